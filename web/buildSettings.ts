@@ -1,0 +1,32 @@
+// Reads the one build-settings file that the host's CMake build reads too, so that the
+// API origin, service hosts and identifier can never differ between the two programs.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+
+export type BuildSettings = {
+  app_identifier: string;
+  desktop_origin_host: string;
+  api_origin: string;
+  service_hosts: string[];
+  public_web_origin: string;
+  second_edition_origin: string;
+  update_origin: string;
+  update_pubkey: string;
+  storage_origin: string;
+  oauth_google_client_id: string;
+  oauth_yandex_client_id: string;
+  analytics_id: string;
+};
+
+const settingsPath = fileURLToPath(new URL('../config/build-settings.json', import.meta.url));
+
+export function loadBuildSettings(profile = process.env.ZEV_PROFILE): BuildSettings {
+  const file = JSON.parse(readFileSync(settingsPath, 'utf8')) as {
+    profile: string;
+    profiles: Record<string, BuildSettings>;
+  };
+  const chosen = profile || file.profile;
+  const settings = file.profiles[chosen];
+  if (!settings) throw new Error(`unknown build profile "${chosen}"`);
+  return settings;
+}

@@ -1,0 +1,30 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import { fileURLToPath } from 'node:url';
+import { loadBuildSettings } from './buildSettings';
+
+const settings = loadBuildSettings();
+
+export default defineConfig({
+  plugins: [react()],
+  define: {
+    __BUILD_SETTINGS__: JSON.stringify(settings),
+  },
+  build: {
+    outDir: 'dist',
+    assetsDir: 'assets',
+    emptyOutDir: true,
+    // The desktop host's web view is Qt 6.4's Chromium 102.
+    target: ['chrome102', 'firefox102', 'safari15'],
+    cssTarget: ['chrome102'],
+    rollupOptions: {
+      input: { app: fileURLToPath(new URL('./index.html', import.meta.url)) },
+      output: {
+        entryFileNames: 'assets/[name]-[hash].js',
+        chunkFileNames: 'assets/[name]-[hash].js',
+        assetFileNames: 'assets/[name]-[hash][extname]',
+      },
+    },
+  },
+  server: { port: 5173, strictPort: true },
+});
