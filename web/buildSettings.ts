@@ -16,6 +16,16 @@ export type BuildSettings = {
   oauth_google_client_id: string;
   oauth_yandex_client_id: string;
   analytics_id: string;
+  /** Exact host names of the service; pages on them talk to their own origin. */
+  first_party_hosts: string[];
+  /** Main domain of the numbered test hosts ("lab" + digits + "." + this domain). */
+  lab_host_domain: string;
+  /** Host names whose pages run the second edition. */
+  second_edition_hosts: string[];
+  /** Origins that all reach the same API. */
+  equivalent_api_origins: string[];
+  /** Content of the page's "mailru-domain" ownership tag; the tag is left out when empty. */
+  site_verification_mailru: string;
 };
 
 const settingsPath = fileURLToPath(new URL('../config/build-settings.json', import.meta.url));
