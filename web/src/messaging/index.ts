@@ -1,0 +1,3 @@
+// Public face of the messaging core.
+export * from './catalogue';
+export * from './envelope';
