@@ -1,0 +1,48 @@
+import { useEffect, useState } from 'react';
+
+export type ConnState = 'connecting' | 'open' | 'closed' | 'disconnected';
+
+export const CLOSED_OVERLAY_DELAY_MS = 1800;
+export const CONNECTING_OVERLAY_DELAY_MS = 3000;
+
+/**
+ * Whether a connection problem has lasted long enough to show. Short drops happen all the time
+ * (network changes, server restarts) and would only make the overlay flicker.
+ */
+export function use_reconnect_overlay_delay(conn: ConnState): boolean {
+  const [isDue, setDue] = useState(false);
+  useEffect(() => {
+    setDue(false);
+    const delay = conn === 'closed' ? CLOSED_OVERLAY_DELAY_MS : conn === 'connecting' ? CONNECTING_OVERLAY_DELAY_MS : null;
+    if (delay === null) return;
+    const timer = setTimeout(() => setDue(true), delay);
+    return () => clearTimeout(timer);
+  }, [conn]);
+  return isDue;
+}
+
+type Props = {
+  conn: ConnState;
+  /** Signed in, boot overlay gone, and the socket has logged in at least once this session. */
+  isEligible: boolean;
+};
+
+export function ConnectionOverlay({ conn, isEligible }: Props) {
+  const isDue = use_reconnect_overlay_delay(conn);
+  if (!isEligible || !isDue) return null;
+  const isConnecting = conn === 'connecting';
+  return (
+    <div className="conn-overlay" role="status" aria-live="polite">
+      <div className="conn-overlay__card">
+        <div className="conn-overlay__title">{isConnecting ? 'Подключение к релею…' : 'Связь потеряна'}</div>
+        <div className="conn-overlay__detail">
+          {isConnecting
+            ? 'Устанавливается защищённое соединение'
+            : 'Повторное подключение с увеличением задержки — сообщения на сервере ждут, пока вы офлайн'}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+export { ConnectionOverlay as connection_overlay };
