@@ -1,3 +1,4 @@
 // Public face of the messaging core.
 export * from './catalogue';
 export * from './envelope';
+export * from './sodium';
