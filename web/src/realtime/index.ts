@@ -1,0 +1,23 @@
+export type { RealtimeFrame, FramePayload, ServerFrameType, ServerPayload } from './frames';
+export { realtimeFrameSchema, parse_frame_text, build_frame, random_uuid_v4, serverPayloadSchemas } from './frames';
+export type { SocketState } from './socketModel';
+export { RealtimeSocket, realtime_socket_url } from './socket';
+export type { SocketEnv, WebSocketLike } from './socket';
+export type { RelayConn, RelayState, RelayAction, RelayModel, RelayEvent, RelayEffect } from './relayModel';
+export { relay_model_step, relay_reducer, initialRelayState, PRE_LOGIN_FRAME_TYPES } from './relayModel';
+export { RelayCoordinator, RelayStore } from './relayCoordinator';
+export type { RelayTransport } from './relayCoordinator';
+export { TabLeaderElection, LEADER_LOCK_NAME } from './election';
+export type { TabSyncMessage } from './tabChannel';
+export { broadcast_tab, on_tab_message, TAB_CHANNEL_NAME } from './tabChannel';
+export type {
+  FrameRouterDeps,
+  FeatureFrameHandlers,
+  LaterFrameType,
+  RealtimeIdentityKeys,
+  RealtimeIdentityRow,
+  RouterChatAction,
+  RouterStudioAction,
+  RouterContactsAction,
+} from './routerDeps';
+export { route_frame, apply_auth_ok, install_frame_router_deps } from './router';
