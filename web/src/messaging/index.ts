@@ -2,3 +2,5 @@
 export * from './catalogue';
 export * from './envelope';
 export * from './sodium';
+export * from './types';
+export * from './db';
