@@ -2,11 +2,12 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { loadBuildSettings } from './buildSettings';
+import { shell_html_settings } from './src/shell/build/htmlSettings';
 
 const settings = loadBuildSettings();
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), shell_html_settings(settings)],
   define: {
     __BUILD_SETTINGS__: JSON.stringify(settings),
   },
