@@ -1,0 +1,166 @@
+#include "http/config.h"
+
+#include <boost/json.hpp>
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#ifndef ZEV_DEFAULT_WEB_ROOT
+#define ZEV_DEFAULT_WEB_ROOT "web/dist"
+#endif
+
+namespace zev::server {
+namespace {
+
+constexpr std::string_view usage_text =
+    "usage: zev-server [--port PORT] [--data DIR] [--web DIR] [--settings FILE] [--test-mode]\n"
+    "  --port PORT      main listener on 127.0.0.1 (default 8787; 0 picks a free port)\n"
+    "  --data DIR       database and keys (default $XDG_DATA_HOME/zev-server)\n"
+    "  --web DIR        the built web application to serve (default the repository's web/dist)\n"
+    "  --settings FILE  JSON settings (min_client_version, update_url, open_registration, ...)\n"
+    "  --test-mode      enable the /__test/ controls and relax rate limits\n"
+    "  --quiet          no access log\n";
+
+std::optional<std::uint16_t> parse_port(std::string_view text)
+{
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+std::optional<std::string> read_string_list(const boost::json::value &value, std::vector<std::string> &out)
+{
+    if (!value.is_array())
+        return "expected a list of texts";
+    std::vector<std::string> items;
+    for (const auto &item : value.as_array()) {
+        if (!item.is_string())
+            return "expected a list of texts";
+        items.emplace_back(item.as_string());
+    }
+    out = std::move(items);
+    return std::nullopt;
+}
+
+std::optional<std::string> optional_text(const boost::json::value &value, std::optional<std::string> &out)
+{
+    if (value.is_null()) {
+        out.reset();
+        return std::nullopt;
+    }
+    if (!value.is_string())
+        return "expected a text or null";
+    out = std::string(value.as_string());
+    return std::nullopt;
+}
+
+} // namespace
+
+std::filesystem::path default_data_dir()
+{
+    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "zev-server";
+    if (const char *home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "zev-server";
+    return std::filesystem::path("standin-data");
+}
+
+std::optional<std::string> apply_settings_file(server_config &config, const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return "cannot read settings file " + file.string();
+    std::stringstream text;
+    text << in.rdbuf();
+    boost::system::error_code ec;
+    auto parsed = boost::json::parse(text.str(), ec);
+    if (ec || !parsed.is_object())
+        return "settings file is not a JSON object";
+    for (const auto &[key, value] : parsed.as_object()) {
+        std::optional<std::string> error;
+        if (key == "min_client_version")
+            error = optional_text(value, config.settings.min_client_version);
+        else if (key == "update_url")
+            error = optional_text(value, config.settings.update_url);
+        else if (key == "open_registration") {
+            if (!value.is_bool())
+                error = "expected true or false";
+            else
+                config.settings.open_registration = value.as_bool();
+        } else if (key == "public_base_url") {
+            if (!value.is_string())
+                error = "expected a text";
+            else
+                config.public_base_url = std::string(value.as_string());
+        } else if (key == "allowed_origins")
+            error = read_string_list(value, config.allowed_origins);
+        else if (key == "admin_usernames")
+            error = read_string_list(value, config.admin_usernames);
+        else if (key == "inviter_usernames")
+            error = read_string_list(value, config.inviter_usernames);
+        else if (key == "integration_manager_usernames")
+            error = read_string_list(value, config.integration_manager_usernames);
+        // Settings of other areas are read by their owners; unknown keys are not an error.
+        if (error)
+            return "setting " + std::string(key) + ": " + *error;
+    }
+    return std::nullopt;
+}
+
+parsed_args parse_args(int argc, char **argv)
+{
+    server_config config;
+    config.data_dir = default_data_dir();
+    config.web_root = ZEV_DEFAULT_WEB_ROOT;
+    std::optional<std::filesystem::path> settings_file;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
+        if (arg == "--help" || arg == "-h")
+            return {std::nullopt, std::string(usage_text), 0};
+        if (arg == "--quiet") {
+            config.log_requests = false;
+            continue;
+        }
+        if (arg == "--test-mode") {
+            config.test_mode = true;
+            continue;
+        }
+        if (arg != "--port" && arg != "--data" && arg != "--web" && arg != "--settings")
+            return {std::nullopt, "unknown option " + std::string(arg) + "\n" + std::string(usage_text), 2};
+        auto given = value();
+        if (!given || given->empty())
+            return {std::nullopt, std::string(arg) + " needs a value\n", 2};
+        if (arg == "--port") {
+            auto port = parse_port(*given);
+            if (!port)
+                return {std::nullopt, "--port: not a port number\n", 2};
+            config.port = *port;
+        } else if (arg == "--data") {
+            config.data_dir = std::filesystem::path(*given);
+        } else if (arg == "--web") {
+            config.web_root = std::filesystem::path(*given);
+        } else {
+            settings_file = std::filesystem::path(*given);
+        }
+    }
+    if (settings_file) {
+        if (auto error = apply_settings_file(config, *settings_file))
+            return {std::nullopt, *error + "\n", 2};
+    }
+    if (config.test_mode)
+        config.settings.rate_limits = false;
+    return {std::move(config), {}, 0};
+}
+
+} // namespace zev::server

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zev::server {
+
+// Size and time limits of the HTTP listener.
+struct http_limits {
+    std::size_t max_header_bytes = 16 * 1024;
+    std::size_t max_json_body_bytes = 1024 * 1024;
+    std::size_t max_raw_body_bytes = 26'214'400;
+    std::chrono::seconds header_timeout{30};
+    std::chrono::seconds body_timeout{120};
+    std::chrono::seconds idle_timeout{60};
+};
+
+// Settings that the running service may change (through the test controls) without a restart.
+struct runtime_settings {
+    std::optional<std::string> min_client_version;
+    std::optional<std::string> update_url; // absolute; defaults to public_base_url + "/loading/update"
+    bool open_registration = true;
+    bool rate_limits = true;
+};
+
+struct server_config {
+    std::string listen_address = "127.0.0.1";
+    std::uint16_t port = 8787;
+    std::filesystem::path data_dir;
+    std::filesystem::path web_root;
+    bool test_mode = false;
+    // Empty: "http://127.0.0.1:<bound port>", filled in once the listener is bound.
+    std::string public_base_url;
+    std::vector<std::string> allowed_origins = {
+        "zev://desktop.localhost", "http://localhost:5173", "http://127.0.0.1:5173",
+        "http://localhost:4173",   "http://127.0.0.1:4173",
+    };
+    std::vector<std::string> admin_usernames;
+    std::vector<std::string> inviter_usernames;
+    std::vector<std::string> integration_manager_usernames;
+    runtime_settings settings;
+    http_limits limits;
+    std::chrono::seconds token_lifetime{std::chrono::hours(24 * 30)};
+    bool log_requests = true;
+};
+
+// Result of reading the command line: a config, or a message for the user and an exit code.
+struct parsed_args {
+    std::optional<server_config> config;
+    std::string message;
+    int exit_code = 0;
+};
+
+[[nodiscard]] parsed_args parse_args(int argc, char **argv);
+[[nodiscard]] std::filesystem::path default_data_dir();
+// Reads a JSON settings file over the config; returns an error text on failure.
+[[nodiscard]] std::optional<std::string> apply_settings_file(server_config &config, const std::filesystem::path &file);
+
+} // namespace zev::server

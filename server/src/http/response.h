@@ -1,0 +1,18 @@
+#pragma once
+
+#include "http/net.h"
+
+#include <boost/json.hpp>
+
+#include <string_view>
+
+namespace zev::server {
+
+// Every JSON answer: no caching, no sniffing.
+[[nodiscard]] response json_response(http::status status, const boost::json::value &body, unsigned version = 11);
+// The one error shape: {"error": CODE} with an upper-case code, and a message only for codes
+// that no client text covers.
+[[nodiscard]] response error_response(http::status status, std::string_view code, std::string_view message = {});
+[[nodiscard]] response ok_response();
+
+} // namespace zev::server

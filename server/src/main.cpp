@@ -1,0 +1,41 @@
+#include "api/routes.h"
+#include "http/app.h"
+#include "http/config.h"
+#include "http/listener.h"
+
+#include <sodium.h>
+
+#include <csignal>
+#include <iostream>
+
+int main(int argc, char **argv)
+{
+    using namespace zev::server;
+    auto args = parse_args(argc, argv);
+    if (!args.config) {
+        (args.exit_code == 0 ? std::cout : std::cerr) << args.message;
+        return args.exit_code;
+    }
+    if (sodium_init() < 0) {
+        std::cerr << "libsodium failed to start\n";
+        return 1;
+    }
+    try {
+        net::io_context io{1};
+        app_context app(std::move(*args.config), io.get_executor());
+        add_all_routes(app);
+        const auto endpoint = start_listener(app);
+
+        net::signal_set signals(io, SIGINT, SIGTERM);
+        signals.async_wait([&](const beast::error_code &, int) { io.stop(); });
+
+        // Tests read this line to learn the port when started with --port 0.
+        std::cout << "zev-server listening on http://" << endpoint.address().to_string() << ":" << endpoint.port()
+                  << (app.config.test_mode ? " (test mode)" : "") << std::endl;
+        io.run();
+    } catch (const std::exception &error) {
+        std::cerr << "zev-server: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
