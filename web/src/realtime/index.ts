@@ -21,3 +21,9 @@ export type {
   RouterContactsAction,
 } from './routerDeps';
 export { route_frame, apply_auth_ok, install_frame_router_deps } from './router';
+export { RealtimeChannel } from './channel';
+export type { RealtimeSnapshot } from './channel';
+export { connection_quality } from './connectionQuality';
+export type { ConnectionQuality } from './connectionQuality';
+export { RealtimeProvider, useRealtime, CLIENT_VERSION } from './RealtimeProvider';
+export type { RealtimeContextValue, RealtimeProviderProps } from './RealtimeProvider';

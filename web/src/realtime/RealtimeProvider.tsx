@@ -1,0 +1,170 @@
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type MutableRefObject,
+  type ReactNode,
+} from 'react';
+import { api_origin, is_desktop_shell, is_native_shell, useSessionResetRegistry } from '../shell';
+import { RealtimeChannel, type RealtimeSnapshot } from './channel';
+import type { ConnectionQuality } from './connectionQuality';
+import { browser_election_env, type ElectionEnv } from './election';
+import type { FramePayload, RealtimeFrame } from './frames';
+import type { BootItemKey, BootItemStatus, RelayAction, RelayConn, RelayState } from './relayModel';
+import { initialRelayState } from './relayModel';
+import { install_frame_router_deps, route_frame, HIDE_BOOT_AFTER_AUTH_MS } from './router';
+import type { FrameRouterDeps } from './routerDeps';
+import type { RealtimeSocket, SocketEnv } from './socket';
+import { realtime_socket_url } from './socket';
+import { page_tab_channel, type TabChannelLike, type TabSyncMessage } from './tabChannel';
+
+/** The version this web build speaks; the socket sends it as `cv`. */
+export const CLIENT_VERSION = '4.2.18';
+
+export type RealtimeContextValue = {
+  conn: RelayConn;
+  authenticated: boolean;
+  socketLoggedIn: boolean;
+  rttMs: number | null;
+  connectionQuality: ConnectionQuality;
+  isWsLeader: boolean;
+  isWsLeaderRef: MutableRefObject<boolean>;
+  clientRef: MutableRefObject<RealtimeSocket | null>;
+  authenticatedRef: MutableRefObject<boolean>;
+  sendRealtimeCommand(frameType: string, payload: FramePayload, id?: string): boolean;
+  dispatchRelay(action: RelayAction): void;
+  registerFrameDeps(deps: FrameRouterDeps): () => void;
+  routeIncomingFrame(frame: RealtimeFrame): Promise<void>;
+  applyFollowerWsState(conn: RelayConn, authenticated: boolean): void;
+};
+
+const RealtimeContext = createContext<RealtimeContextValue | null>(null);
+
+export type RealtimeProviderProps = {
+  /** True while an identity record is loaded and a token is stored: the channel runs exactly then. */
+  isSessionActive: boolean;
+  setBoot(item: BootItemKey, status: BootItemStatus, detail: string): void;
+  hideBoot(): void;
+  dispatchContacts(action: { type: 'reset-presence' }): void;
+  onTabNotice?(message: Extract<TabSyncMessage, { type: 'messages-changed' | 'contacts-changed' | 'idb-changed' }>): void;
+  wasReloadedByUpdate?(): boolean;
+  /** For tests and special pages; the page's own values otherwise. */
+  environment?: { electionEnv?: ElectionEnv; channel?: TabChannelLike | null; socketEnv?: SocketEnv; address?: () => string };
+  children: ReactNode;
+};
+
+const OFFLINE: RealtimeSnapshot = { isWsLeader: false, rttMs: null, connectionQuality: 'offline' };
+
+export function RealtimeProvider(props: RealtimeProviderProps) {
+  const { isSessionActive, children } = props;
+  const propsRef = useRef(props);
+  propsRef.current = props;
+  const resets = useSessionResetRegistry();
+
+  const [channel, setChannel] = useState<RealtimeChannel | null>(null);
+  const [relay, setRelay] = useState<RelayState>(initialRelayState);
+  const [snapshot, setSnapshot] = useState<RealtimeSnapshot>(OFFLINE);
+  const isWsLeaderRef = useRef(false);
+  const clientRef = useRef<RealtimeSocket | null>(null);
+  const authenticatedRef = useRef(false);
+  const channelRef = useRef<RealtimeChannel | null>(null);
+
+  useEffect(() => {
+    if (!isSessionActive) return undefined;
+    const env = propsRef.current.environment ?? {};
+    const created = new RealtimeChannel({
+      address: env.address ?? (() => realtime_socket_url(api_origin(), CLIENT_VERSION)),
+      electionEnv: env.electionEnv ?? browser_election_env(() => is_desktop_shell() || is_native_shell()),
+      channel: env.channel === undefined ? page_tab_channel() : env.channel,
+      socketEnv: env.socketEnv,
+      coordinator: {
+        now: () => Date.now(),
+        setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
+        clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+        dispatchContacts: (action) => propsRef.current.dispatchContacts(action),
+        setBoot: (item, status, detail) => propsRef.current.setBoot(item, status, detail),
+        hideBoot: () => propsRef.current.hideBoot(),
+      },
+      routeFrame: route_frame,
+      followerHideDelayMs: () => (propsRef.current.wasReloadedByUpdate?.() ? 0 : HIDE_BOOT_AFTER_AUTH_MS),
+      onTabNotice: (message) => propsRef.current.onTabNotice?.(message),
+    });
+    const sync = () => {
+      const state = created.store.getState();
+      const snap = created.getSnapshot();
+      authenticatedRef.current = state.authenticated;
+      isWsLeaderRef.current = snap.isWsLeader;
+      clientRef.current = created.client;
+      setRelay(state);
+      setSnapshot(snap);
+    };
+    const unsubscribeStore = created.store.subscribe(sync);
+    const unsubscribeSnapshot = created.subscribe(sync);
+    channelRef.current = created;
+    setChannel(created);
+    created.start();
+    sync();
+    const unregister = resets.register(() => {
+      created.stop();
+      clientRef.current = null;
+    });
+    return () => {
+      unregister();
+      created.stop();
+      unsubscribeStore();
+      unsubscribeSnapshot();
+      channelRef.current = null;
+      clientRef.current = null;
+      isWsLeaderRef.current = false;
+      authenticatedRef.current = false;
+      setChannel(null);
+      setRelay(initialRelayState);
+      setSnapshot(OFFLINE);
+    };
+  }, [isSessionActive, resets]);
+
+  const sendRealtimeCommand = useCallback(
+    (frameType: string, payload: FramePayload, id?: string) => channelRef.current?.sendRealtimeCommand(frameType, payload, id) ?? false,
+    [],
+  );
+  const dispatchRelay = useCallback((action: RelayAction) => channelRef.current?.store.dispatch(action), []);
+  const applyFollowerWsState = useCallback((conn: RelayConn, authenticated: boolean) => {
+    channelRef.current?.coordinator.dispatch({
+      kind: 'follower-ws-state',
+      now: Date.now(),
+      conn,
+      authenticated,
+      socketLoggedIn: authenticated && conn === 'open',
+      hideDelayMs: propsRef.current.wasReloadedByUpdate?.() ? 0 : HIDE_BOOT_AFTER_AUTH_MS,
+    });
+  }, []);
+
+  const value = useMemo<RealtimeContextValue>(
+    () => ({
+      ...relay,
+      ...snapshot,
+      isWsLeaderRef,
+      clientRef,
+      authenticatedRef,
+      sendRealtimeCommand,
+      dispatchRelay,
+      registerFrameDeps: install_frame_router_deps,
+      routeIncomingFrame: route_frame,
+      applyFollowerWsState,
+    }),
+    // a new session gives a new value even when its state matches the last one
+    [relay, snapshot, channel, sendRealtimeCommand, dispatchRelay, applyFollowerWsState],
+  );
+
+  return <RealtimeContext.Provider value={value}>{children}</RealtimeContext.Provider>;
+}
+
+export function useRealtime(): RealtimeContextValue {
+  const value = useContext(RealtimeContext);
+  if (!value) throw new Error('useRealtime outside RealtimeProvider');
+  return value;
+}
