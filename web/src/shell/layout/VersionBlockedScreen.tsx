@@ -1,0 +1,34 @@
+import type { ClientVersionBlock } from '../../session/auth/authEnvironment';
+import { LogoMark } from './LogoMark';
+
+type Props = {
+  block: ClientVersionBlock;
+  /** Opens the update page outside the application. */
+  onOpenUpdate: (url: string) => void;
+};
+
+/** Replaces everything while the service refuses this client version. */
+export function VersionBlockedScreen({ block, onOpenUpdate }: Props) {
+  return (
+    <main className="shell shell--boot">
+      <div className="welcome-card" data-testid="version-blocked">
+        <div className="welcome-card__hero">
+          <LogoMark className="welcome-card__brand-logo" strokeWidth={1.4} />
+          <p className="tag">// требуется обновление клиента</p>
+        </div>
+        <div className="welcome-card__form">
+          <p className="version-blocked__status">Эта версия клиента больше не поддерживается сервером.</p>
+          <p className="version-blocked__min">
+            Минимальная версия: <b>{block.minVersion}</b>
+          </p>
+          <p className="err">Обновите приложение и перезапустите его.</p>
+          {block.updateUrl ? (
+            <button type="button" className="welcome-btn welcome-btn--primary" onClick={() => onOpenUpdate(block.updateUrl!)}>
+              Открыть страницу обновления
+            </button>
+          ) : null}
+        </div>
+      </div>
+    </main>
+  );
+}
