@@ -4,3 +4,5 @@ export * from './envelope';
 export * from './sodium';
 export * from './types';
 export * from './db';
+export * from './conversation';
+export * from './messageStore';
