@@ -1,0 +1,132 @@
+// Starts the real local service for an end-to-end test file: its own temporary data
+// directory, a free port (or the one asked for), ready once /health answers.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export type LocalServiceOptions = {
+  /** Enables the /__test/ controls (seed, faults, config). */
+  testMode?: boolean;
+  /** A fixed port; by default the service picks a free one. */
+  port?: number;
+  /** Extra command-line arguments, e.g. ['--web', dir]. */
+  args?: string[];
+};
+
+export type LocalService = {
+  /** "http://127.0.0.1:<port>" */
+  origin: string;
+  port: number;
+  dataDir: string;
+  /** Calls a test control (POST JSON unless `method` says otherwise) and returns its JSON answer. */
+  control: <T = Record<string, unknown>>(path: string, body?: unknown, method?: string) => Promise<T>;
+  stop: () => Promise<void>;
+};
+
+const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
+
+export function server_binary(): string {
+  const buildDir = process.env.ZEV_BUILD_DIR || join(repoRoot, 'build');
+  return join(buildDir, 'server', 'zev-server');
+}
+
+function wait_for_listening(child: ChildProcess, timeoutMs: number): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    let output = '';
+    const timer = setTimeout(() => fail(new Error(`zev-server did not start within ${timeoutMs} ms:\n${output}`)), timeoutMs);
+    const onData = (chunk: Buffer) => {
+      output += chunk.toString();
+      const match = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(output);
+      if (match) {
+        cleanup();
+        resolvePort(Number(match[1]));
+      }
+    };
+    const onExit = (code: number | null) => fail(new Error(`zev-server exited with ${code} before listening:\n${output}`));
+    const onError = (error: Error) => fail(error);
+    function cleanup() {
+      clearTimeout(timer);
+      child.stdout?.off('data', onData);
+      child.stderr?.off('data', onData);
+      child.off('exit', onExit);
+      child.off('error', onError);
+    }
+    function fail(error: Error) {
+      cleanup();
+      reject(error);
+    }
+    child.stdout?.on('data', onData);
+    child.stderr?.on('data', onData);
+    child.once('exit', onExit);
+    child.once('error', onError);
+  });
+}
+
+async function wait_for_health(origin: string, timeoutMs: number): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  let lastError: unknown = null;
+  while (Date.now() < deadline) {
+    try {
+      const res = await fetch(`${origin}/health`);
+      if (res.ok) return;
+      lastError = new Error(`/health answered ${res.status}`);
+    } catch (error) {
+      lastError = error;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`local service at ${origin} never became healthy: ${String(lastError)}`);
+}
+
+export async function startLocalService(options: LocalServiceOptions = {}): Promise<LocalService> {
+  const dataDir = mkdtempSync(join(tmpdir(), 'zev-server-'));
+  const args = ['--port', String(options.port ?? 0), '--data', dataDir, '--quiet', ...(options.args ?? [])];
+  if (options.testMode) args.push('--test-mode');
+  const child = spawn(server_binary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  // Keep reading so a chatty server never blocks on a full pipe.
+  child.stdout?.resume();
+  child.stderr?.resume();
+
+  let port: number;
+  try {
+    port = await wait_for_listening(child, 15_000);
+  } catch (error) {
+    child.kill('SIGKILL');
+    rmSync(dataDir, { recursive: true, force: true });
+    throw error;
+  }
+  const origin = `http://127.0.0.1:${port}`;
+  await wait_for_health(origin, 10_000);
+
+  const exited = new Promise<void>((r) => {
+    if (child.exitCode !== null || child.signalCode !== null) r();
+    else child.once('exit', () => r());
+  });
+
+  return {
+    origin,
+    port,
+    dataDir,
+    async control<T>(path: string, body: unknown = {}, method = 'POST'): Promise<T> {
+      const res = await fetch(`${origin}${path}`, {
+        method,
+        headers: { 'Content-Type': 'application/json' },
+        body: method === 'GET' ? undefined : JSON.stringify(body),
+      });
+      const text = await res.text();
+      if (!res.ok) throw new Error(`${method} ${path} answered ${res.status}: ${text}`);
+      return (text ? JSON.parse(text) : {}) as T;
+    },
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill('SIGTERM');
+        const killer = setTimeout(() => child.kill('SIGKILL'), 5_000);
+        await exited;
+        clearTimeout(killer);
+      }
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
