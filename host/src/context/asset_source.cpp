@@ -1,0 +1,57 @@
+#include "context/asset_source.h"
+
+#include "context/asset_hash.h"
+
+#include <brotli/decode.h>
+
+#include <memory>
+
+namespace zev::context {
+
+const EmbeddedAsset *AssetTable::find(std::string_view key) const {
+    if (entries.empty() || displacements.empty()) {
+        return nullptr;
+    }
+    const auto hashes = asset_hash::hash(key, hash_key);
+    const auto &d = displacements[hashes.g % displacements.size()];
+    const auto &entry = entries[asset_hash::displace(hashes.f1, hashes.f2, d.d1, d.d2) % entries.size()];
+    return entry.key == key ? &entry : nullptr;
+}
+
+std::optional<QByteArray> brotli_decode(std::span<const unsigned char> stream, std::size_t size_hint) {
+    const std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+    if (!state) {
+        return std::nullopt;
+    }
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(size_hint));
+    std::size_t available_in = stream.size();
+    const auto *next_in = stream.data();
+    unsigned char buffer[64 * 1024];
+    for (;;) {
+        std::size_t available_out = sizeof buffer;
+        auto *next_out = buffer;
+        const auto result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out,
+                                                          &next_out, nullptr);
+        out.append(reinterpret_cast<const char *>(buffer), static_cast<qsizetype>(sizeof buffer - available_out));
+        if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+            // Trailing bytes after a finished stream mean the table points at the wrong range.
+            return available_in == 0 ? std::optional<QByteArray>(std::move(out)) : std::nullopt;
+        }
+        if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+            continue;
+        }
+        return std::nullopt;  // an error, or the stream ended early
+    }
+}
+
+std::optional<QByteArray> AssetSource::get(std::string_view key) const {
+    const auto *asset = descriptor_.table.find(key);
+    if (asset == nullptr) {
+        return std::nullopt;
+    }
+    return brotli_decode(descriptor_.table.stream(*asset), asset->unpacked_size);
+}
+
+} // namespace zev::context

@@ -1,0 +1,7 @@
+#include "framework/app.h"
+
+namespace zev::framework {
+
+App::~App() = default;
+
+} // namespace zev::framework

@@ -1,0 +1,257 @@
+#include "framework/app_builder.h"
+
+#include "framework/app.h"
+#include "framework/app_window.h"
+#include "framework/asset_protocol.h"
+#include "framework/bridge/host_bridge.h"
+#include "framework/local_origin.h"
+#include "framework/web_profile.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include <map>
+
+Q_LOGGING_CATEGORY(lcApp, "zev.app")
+
+namespace zev::framework {
+
+namespace {
+
+bool is_web_url(const QUrl &url) {
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+// Hands a URL that may not load in the window to the system browser, through the opener.
+void open_externally(App &app, const QUrl &url) {
+    auto *opener = app.service(QStringLiteral("opener"));
+    if (opener == nullptr || !is_web_url(url)) {
+        qCInfo(lcApp) << "navigation cancelled:" << url.scheme();
+        return;
+    }
+    opener->handle(app, CallOrigin{QStringLiteral("main"), local_url(QStringLiteral("index.html"))},
+                   QStringLiteral("open_url"), QJsonObject{{QStringLiteral("url"), url.toString()}},
+                   [](const CommandResult &result) {
+                       if (!result.ok()) {
+                           qCWarning(lcApp) << "opening in the system browser failed:" << result.error;
+                       }
+                   });
+}
+
+// A plain window for a blob: pop-up (an attachment opened from the page): no bridge, no scripts.
+void show_plain_popup(QWebEngineProfile &profile, const QUrl &url) {
+    auto *view = new QWebEngineView();
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setPage(new QWebEnginePage(&profile, view));
+    view->resize(1000, 700);
+    view->load(url);
+    view->show();
+}
+
+// Catches the first navigation of a new-window request and decides where it goes.
+class PopupCatcher final : public QWebEnginePage {
+public:
+    PopupCatcher(App &app, QWebEngineProfile &profile) : QWebEnginePage(&profile), app_(app), profile_(profile) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override {
+        if (url.scheme() == QLatin1String("blob")) {
+            show_plain_popup(profile_, url);
+        } else if (!url.isEmpty() && url.toString() != QLatin1String("about:blank")) {
+            open_externally(app_, url);
+        }
+        deleteLater();
+        return false;
+    }
+
+private:
+    App &app_;
+    QWebEngineProfile &profile_;
+};
+
+// The page of the window "main": stays on the local origin.
+class MainPage final : public QWebEnginePage {
+public:
+    MainPage(App &app, QWebEngineProfile &profile, QObject *parent)
+        : QWebEnginePage(&profile, parent), app_(app), profile_(profile) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool is_main_frame) override {
+        if (!is_main_frame || is_local_origin(url)) {
+            return true;
+        }
+        open_externally(app_, url);
+        return false;
+    }
+
+    QWebEnginePage *createWindow(WebWindowType) override {
+        // Chromium needs a page to start the new window's navigation in; the catcher cancels it.
+        return new PopupCatcher(app_, profile_);
+    }
+
+private:
+    App &app_;
+    QWebEngineProfile &profile_;
+};
+
+class AppImpl final : public App {
+public:
+    AppImpl(context::AppContext context, std::vector<std::unique_ptr<Service>> services, CommandDispatcher dispatcher)
+        : context_(std::move(context)), services_(std::move(services)), dispatcher_(std::move(dispatcher)),
+          guard_(create_call_guard(context_)) {
+        for (const auto &service : services_) {
+            services_by_name_[service->name()] = service.get();
+            connect(service.get(), &Service::event_emitted, this, &AppImpl::emit_event);
+        }
+    }
+
+    ~AppImpl() override {
+        // Pages must go before the profile they belong to.
+        window_.reset();
+        profile_.reset();
+    }
+
+    [[nodiscard]] std::optional<QString> build() {
+        const auto *config = context_.configuration.window(QStringLiteral("main"));
+        if (config == nullptr || !config->create) {
+            return QStringLiteral("the configuration has no window \"main\"");
+        }
+        auto profile = create_web_profile(context_.configuration.identifier);
+        if (!profile) {
+            return QStringLiteral("the web profile could not be created");
+        }
+        profile_ = std::move(profile);
+        scheme_handler_ = std::make_unique<AssetSchemeHandler>(context_.assets);
+        profile_->installUrlSchemeHandler(kLocalScheme, scheme_handler_.get());
+
+        window_ = std::make_unique<AppWindow>(*config, *profile_);
+        const auto icon = context_.default_window_icon.to_image();
+        if (!icon.isNull()) {
+            window_->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+        }
+        auto *page = new MainPage(*this, *profile_, &window_->view());
+        page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+        page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        page->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+        window_->view().setPage(page);
+
+        auto *channel = new QWebChannel(page);
+        bridge_ = new HostBridge(*this, *page, config->label, dispatcher_, *guard_, page);
+        channel->registerObject(QStringLiteral("zevBridge"), bridge_);
+        page->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+        add_script(*page, QStringLiteral("zev-bridge"), bridge_script());
+        for (const auto &service : services_) {
+            const auto script = service->startup_script();
+            if (!script.isEmpty()) {
+                add_script(*page, QStringLiteral("zev-service-") + service->name(), script);
+            }
+        }
+        for (const auto &service : services_) {
+            service->attach(*this);
+        }
+        page->load(local_url(config->url));
+        if (config->visible) {
+            window_->show();
+        }
+        return std::nullopt;
+    }
+
+    AppWindow &main_window() override { return *window_; }
+    const context::AppContext &context() const override { return context_; }
+    void exit(int code) override { QCoreApplication::exit(code); }
+
+    void emit_event(const QString &event, const QJsonValue &payload) override {
+        if (bridge_ != nullptr) {
+            emit bridge_->event_fired(event, payload);
+        }
+    }
+
+    Service *service(const QString &name) const override {
+        const auto it = services_by_name_.find(name);
+        return it == services_by_name_.end() ? nullptr : it->second;
+    }
+
+private:
+    static void add_script(QWebEnginePage &page, const QString &name, const QString &source) {
+        QWebEngineScript script;
+        script.setName(name);
+        script.setSourceCode(source);
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        page.scripts().insert(script);
+    }
+
+    context::AppContext context_;
+    std::vector<std::unique_ptr<Service>> services_;
+    std::map<QString, Service *> services_by_name_;
+    CommandDispatcher dispatcher_;
+    std::unique_ptr<CallGuard> guard_;
+    std::unique_ptr<QWebEngineProfile> profile_;
+    std::unique_ptr<AssetSchemeHandler> scheme_handler_;
+    std::unique_ptr<AppWindow> window_;
+    HostBridge *bridge_ = nullptr;  // owned by the page
+};
+
+} // namespace
+
+AppBuilder::AppBuilder() = default;
+AppBuilder::~AppBuilder() = default;
+
+AppBuilder &AppBuilder::register_service(std::unique_ptr<Service> service) {
+    services_.push_back(std::move(service));
+    return *this;
+}
+
+AppBuilder &AppBuilder::set_command_dispatcher(CommandDispatcher dispatcher) {
+    dispatcher_ = std::move(dispatcher);
+    return *this;
+}
+
+AppBuilder &AppBuilder::set_setup_hook(SetupHook hook) {
+    setup_hook_ = std::move(hook);
+    return *this;
+}
+
+void AppBuilder::register_local_scheme() {
+    framework::register_local_scheme();
+}
+
+RunOutcome AppBuilder::run(context::AppContext context) {
+    register_local_scheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Command-line arguments change nothing, so Qt sees none of them.
+    static int argc = 1;
+    static char program[] = "zev-desktop";
+    static char *argv[] = {program, nullptr};
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(context.configuration.product_name);
+    QApplication::setApplicationVersion(context.configuration.version);
+    QApplication::setDesktopFileName(context.configuration.identifier);
+
+    RunOutcome outcome;
+    {
+        AppImpl app(std::move(context), std::move(services_), std::move(dispatcher_));
+        if (auto error = app.build()) {
+            outcome.error = *error;
+            return outcome;
+        }
+        if (setup_hook_) {
+            if (auto error = setup_hook_(app)) {
+                outcome.error = QStringLiteral("set-up failed: ") + *error;
+                return outcome;
+            }
+        }
+        outcome.exit_code = QApplication::exec();
+    }
+    return outcome;
+}
+
+} // namespace zev::framework

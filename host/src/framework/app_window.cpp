@@ -1,0 +1,41 @@
+#include "framework/app_window.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace zev::framework {
+
+AppWindow::AppWindow(const context::WindowConfig &config, QWebEngineProfile &, QWidget *parent)
+    : QWidget(parent), label_(config.label), view_(new QWebEngineView(this)) {
+    auto flags = windowFlags() | Qt::Window;
+    if (!config.decorations) {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (!config.maximizable) {
+        flags &= ~Qt::WindowMaximizeButtonHint;
+    }
+    if (!config.minimizable) {
+        flags &= ~Qt::WindowMinimizeButtonHint;
+    }
+    setWindowFlags(flags);
+    setWindowTitle(config.title);
+    resize(config.width, config.height);
+    // Drops are the web view's, as in a browser; the window itself takes none.
+    setAcceptDrops(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+}
+
+void AppWindow::closeEvent(QCloseEvent *event) {
+    CloseRequest request;
+    emit close_requested(&request);
+    if (request.prevented()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace zev::framework

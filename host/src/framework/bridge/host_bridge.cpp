@@ -1,0 +1,159 @@
+#include "framework/bridge/host_bridge.h"
+
+#include "framework/app.h"
+#include "framework/local_origin.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QWebEnginePage>
+
+Q_LOGGING_CATEGORY(lcBridge, "zev.bridge")
+
+namespace zev::framework {
+
+void route_call(App &app, const CallOrigin &origin, const CommandDispatcher &dispatcher, const CallGuard &guard,
+                const QString &command, const QJsonValue &args_value, const Service::Reply &reply) {
+    if (!args_value.isObject() && !args_value.isNull() && !args_value.isUndefined()) {
+        reply({.value = {}, .error = QStringLiteral("invalid args for command %1: expected an object").arg(command)});
+        return;
+    }
+    const auto args = args_value.toObject();
+    if (dispatcher) {
+        if (auto result = dispatcher(app, command, args)) {
+            reply(std::move(*result));
+            return;
+        }
+    }
+    if (auto refusal = guard.check(origin, command, args)) {
+        qCInfo(lcBridge) << "refused" << command << "from" << origin.url.toString(QUrl::RemoveQuery);
+        reply({.value = {}, .error = std::move(*refusal)});
+        return;
+    }
+    static const QLatin1String prefix("plugin:");
+    if (command.startsWith(prefix)) {
+        const auto bar = command.indexOf(QLatin1Char('|'), prefix.size());
+        if (bar > prefix.size()) {
+            const auto name = command.mid(prefix.size(), bar - prefix.size());
+            if (auto *service = app.service(name)) {
+                service->handle(app, origin, command.mid(bar + 1), args, reply);
+                return;
+            }
+        }
+    }
+    reply({.value = {}, .error = QStringLiteral("command %1 not found").arg(command)});
+}
+
+HostBridge::HostBridge(App &app, QWebEnginePage &page, QString window_label, const CommandDispatcher &dispatcher,
+                       const CallGuard &guard, QObject *parent)
+    : QObject(parent), app_(app), page_(&page), window_label_(std::move(window_label)), dispatcher_(dispatcher),
+      guard_(guard) {
+    connect(&page, &QWebEnginePage::loadStarted, this, [this] { ++document_; });
+}
+
+void HostBridge::invoke(int id, const QString &command, const QJsonValue &args) {
+    if (!page_) {
+        return;
+    }
+    const CallOrigin origin{window_label_, page_->url()};
+    // The transport is reachable from whatever document is loaded; only our own pages may call.
+    if (!is_local_origin(origin.url)) {
+        qCWarning(lcBridge) << "call from a foreign page refused:" << command;
+        emit settled(id, false, QStringLiteral("the host bridge is not available on this page"));
+        return;
+    }
+    const auto document = document_;
+    QPointer<HostBridge> self(this);
+    auto answered = std::make_shared<bool>(false);
+    route_call(app_, origin, dispatcher_, guard_, command, args,
+               [self, id, document, answered](CommandResult result) {
+                   if (*answered) {
+                       return;  // a service answered twice; the promise already settled
+                   }
+                   *answered = true;
+                   if (!self || self->document_ != document) {
+                       return;  // the page that asked is gone
+                   }
+                   if (result.ok()) {
+                       emit self->settled(id, true, result.value);
+                   } else {
+                       emit self->settled(id, false, result.error);
+                   }
+               });
+}
+
+QString bridge_script() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QString channel_library;
+    if (file.open(QIODevice::ReadOnly)) {
+        channel_library = QString::fromUtf8(file.readAll());
+    } else {
+        qCCritical(lcBridge) << "qwebchannel.js is missing from the Qt resources";
+    }
+    // The library is wrapped in the bridge's own scope, so the page sees only __ZEV_HOST__.
+    return QStringLiteral(R"JS((function () {
+  'use strict';
+  if (window.top !== window || window.location.origin !== '%1') return;
+  var QWebChannel = (function () { var module = undefined; %2
+    return QWebChannel; })();
+  var pending = new Map();
+  var listeners = new Map();
+  var nextId = 1;
+  var ready = new Promise(function (resolve, reject) {
+    var attempts = 0;
+    function connect() {
+      if (typeof qt === 'undefined' || !qt.webChannelTransport) {
+        if (++attempts > 200) { reject(new Error('the host bridge did not come up')); return; }
+        setTimeout(connect, 10);
+        return;
+      }
+      new QWebChannel(qt.webChannelTransport, function (channel) {
+        var bridge = channel.objects.zevBridge;
+        bridge.settled.connect(function (id, ok, value) {
+          var call = pending.get(id);
+          if (!call) return;
+          pending.delete(id);
+          if (ok) call.resolve(value === undefined ? null : value);
+          else call.reject(value);
+        });
+        bridge.event_fired.connect(function (event, payload) {
+          var handlers = listeners.get(event);
+          if (!handlers) return;
+          Array.from(handlers).forEach(function (handler) {
+            try { handler({ event: event, payload: payload }); } catch (error) { console.error(error); }
+          });
+        });
+        resolve(bridge);
+      });
+    }
+    connect();
+  });
+  function invoke(command, args) {
+    return ready.then(function (bridge) {
+      return new Promise(function (resolve, reject) {
+        var id = nextId++;
+        pending.set(id, { resolve: resolve, reject: reject });
+        bridge.invoke(id, String(command), args === undefined ? {} : args);
+      });
+    });
+  }
+  function listen(event, handler) {
+    var name = String(event);
+    if (!listeners.has(name)) listeners.set(name, new Set());
+    var entry = function (message) { handler(message); };
+    listeners.get(name).add(entry);
+    return Promise.resolve(function unlisten() {
+      var handlers = listeners.get(name);
+      if (handlers) handlers.delete(entry);
+    });
+  }
+  Object.defineProperty(window, '__ZEV_HOST__', {
+    value: Object.freeze({ invoke: invoke, listen: listen }),
+    enumerable: true,
+  });
+})();
+)JS")
+        .arg(local_origin(), channel_library);
+}
+
+} // namespace zev::framework

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "framework/app_builder.h"
+#include "framework/bridge/call_guard.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QWebEnginePage;
+
+namespace zev::framework {
+
+class App;
+
+// Routes one bridge call: the host's own dispatcher first, then the guard and the service named
+// in "plugin:<service>|<command>"; anything else is an unknown command. `reply` is called exactly once.
+void route_call(App &app, const CallOrigin &origin, const CommandDispatcher &dispatcher, const CallGuard &guard,
+                const QString &command, const QJsonValue &args, const Service::Reply &reply);
+
+// The object the page's bridge script talks to over Qt WebChannel.
+class HostBridge final : public QObject {
+    Q_OBJECT
+
+public:
+    HostBridge(App &app, QWebEnginePage &page, QString window_label, const CommandDispatcher &dispatcher,
+               const CallGuard &guard, QObject *parent = nullptr);
+
+    // Called by the page; the answer comes back through `settled` with the same id.
+    Q_INVOKABLE void invoke(int id, const QString &command, const QJsonValue &args);
+
+signals:
+    void settled(int id, bool ok, const QJsonValue &value);
+    void event_fired(const QString &event, const QJsonValue &payload);
+
+private:
+    App &app_;
+    QPointer<QWebEnginePage> page_;
+    QString window_label_;
+    const CommandDispatcher &dispatcher_;
+    const CallGuard &guard_;
+    quint64 document_ = 0;  // answers meant for an earlier document are dropped
+};
+
+// The script that defines window.__ZEV_HOST__ in local-origin pages (qwebchannel.js included).
+[[nodiscard]] QString bridge_script();
+
+} // namespace zev::framework

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace zev::framework {
+
+// The opener's link-click listener: primary-button clicks on "_blank" links (or with Ctrl or
+// Shift) to http(s), mailto and tel URLs go to "plugin:opener|open_url" instead of the page.
+[[nodiscard]] QString opener_startup_script();
+
+// Defines window.__ZEV_OS__ with this machine's platform information.
+[[nodiscard]] QString os_startup_script();
+
+} // namespace zev::framework

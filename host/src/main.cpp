@@ -1,0 +1,5 @@
+#include "lib/run.h"
+
+int main() {
+    zev::lib::run();
+}
