@@ -1,7 +1,7 @@
 # Turns the capability files and the scope file into the compiled permission tables of the
 # host (a C++ source of plain records), so that nothing about permissions is read at run time.
 #
-# Script mode: cmake -DCAPABILITY_FILES="a.json;b.json" -DSCOPE_FILE=scopes.json
+# Script mode: cmake -DCAPABILITY_FILES="a.json|b.json" -DSCOPE_FILE=scopes.json
 #                    -DSTORAGE_ORIGIN=https://storage.example -DOUTPUT=permission_list_data.cpp -P this file
 cmake_minimum_required(VERSION 3.25)
 
@@ -10,6 +10,8 @@ foreach(_required CAPABILITY_FILES SCOPE_FILE STORAGE_ORIGIN OUTPUT)
     message(FATAL_ERROR "permission data: ${_required} is not set")
   endif()
 endforeach()
+
+string(REPLACE "|" ";" CAPABILITY_FILES "${CAPABILITY_FILES}")
 
 # The storage origin's scheme and host; a port or path in the setting does not narrow the pattern.
 if(NOT STORAGE_ORIGIN MATCHES "^([a-z][a-z0-9+.-]*)://([^/:@]+)(:[0-9]+)?/?$")

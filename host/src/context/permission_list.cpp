@@ -45,6 +45,10 @@ PermissionList PermissionList::compiled() {
     return list;
 }
 
+PermissionList build_permission_list() {
+    return PermissionList::compiled();
+}
+
 void PermissionList::add(const QString &key, PermittedCall call) {
     auto it = entries_.find(key);
     if (it == entries_.end()) {

@@ -54,6 +54,9 @@ private:
     QStringList service_scope_order_;
 };
 
+// The application's list, built once by build_app_context.
+[[nodiscard]] PermissionList build_permission_list();
+
 // Records written by the build (permission_list_data.cpp); read only by PermissionList::compiled().
 namespace permission_data {
 
