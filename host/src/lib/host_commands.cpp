@@ -1,0 +1,95 @@
+#include "lib/host_commands.h"
+
+#include "framework/app.h"
+#include "lib/command_args.h"
+#include "lib/main_window.h"
+#include "lib/tray_icon.h"
+#include "lib/tray_tooltip.h"
+#include "lib/windows_toast.h"
+#include "platform/notification_settings.h"
+
+namespace zev::lib {
+namespace {
+
+template <class... Ts> struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+ParsedHostCommand rejected(QStringView command, QStringView key, QStringView expected) {
+    return {.command = std::nullopt, .argument_error = argument_error(command, key, expected)};
+}
+
+framework::CommandResult answer(const std::optional<QString> &error) {
+    if (error) {
+        return {.value = QJsonValue(*error), .error = *error};
+    }
+    return {.value = QJsonValue(QJsonValue::Null), .error = {}};
+}
+
+} // namespace
+
+std::optional<ParsedHostCommand> parse_host_command(const QString &command, const QJsonObject &args) {
+    if (command == u"set_tray_unread") {
+        const auto count = read_u32(args, u"count");
+        if (!count) {
+            return rejected(command, u"count", u"an unsigned 32-bit integer");
+        }
+        return ParsedHostCommand{.command = SetTrayUnread{*count}, .argument_error = {}};
+    }
+    if (command == u"focus_main_window") {
+        return ParsedHostCommand{.command = FocusMainWindow{}, .argument_error = {}};
+    }
+    if (command == u"open_os_notification_settings") {
+        return ParsedHostCommand{.command = OpenOsNotificationSettings{}, .argument_error = {}};
+    }
+    if (command == u"show_windows_toast_and_handle_activation") {
+        auto title = read_string(args, u"title");
+        if (!title) {
+            return rejected(command, u"title", u"a string");
+        }
+        auto body = read_string(args, u"body");
+        if (!body) {
+            return rejected(command, u"body", u"a string");
+        }
+        return ParsedHostCommand{.command = ShowWindowsToast{std::move(*title), std::move(*body)},
+                                 .argument_error = {}};
+    }
+    return std::nullopt;
+}
+
+void set_tray_unread(QObject &owner, quint32 count) {
+    if (auto *tray = find_tray_icon(owner, QString::fromLatin1(kTrayIconId))) {
+        tray->setToolTip(tray_tooltip(count));
+    }
+}
+
+std::optional<framework::CommandResult> dispatch_command(framework::App &app, const QString &command,
+                                                         const QJsonObject &args) {
+    auto parsed = parse_host_command(command, args);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    if (!parsed->command) {
+        return framework::CommandResult{.value = QJsonValue(parsed->argument_error),
+                                        .error = parsed->argument_error};
+    }
+    return std::visit(Overloaded{
+                          [&](const SetTrayUnread &c) {
+                              set_tray_unread(app, c.count);
+                              return answer(std::nullopt);
+                          },
+                          [&](const FocusMainWindow &) {
+                              show_main_window(app);
+                              return answer(std::nullopt);
+                          },
+                          [&](const OpenOsNotificationSettings &) {
+                              return answer(platform::open_notification_settings());
+                          },
+                          [&](const ShowWindowsToast &c) {
+                              return answer(show_windows_toast_and_handle_activation(app, c.title, c.body));
+                          },
+                      },
+                      *parsed->command);
+}
+
+} // namespace zev::lib

@@ -1,0 +1,36 @@
+#include "lib/setup_app.h"
+
+#include "framework/app.h"
+#include "framework/app_window.h"
+#include "lib/main_window.h"
+#include "lib/tray_icon.h"
+
+#include <QPixmap>
+
+namespace zev::lib {
+
+void handle_menu_event(framework::App &app, const QString &id) {
+    if (id == QLatin1String(TrayIcon::kShowId)) {
+        show_main_window(app);
+    } else if (id == QLatin1String(TrayIcon::kQuitId)) {
+        app.exit(0);
+    }
+}
+
+std::optional<QString> setup_app(framework::App &app) {
+    const auto image = app.context().default_window_icon.to_image();
+    if (image.isNull()) {
+        return QStringLiteral("the application context holds no default window icon");
+    }
+
+    // Owned by the application object for the life of the process.
+    auto *tray = new TrayIcon(QIcon(QPixmap::fromImage(image)), app);
+    QObject::connect(tray, &TrayIcon::menu_event, &app, [&app](const QString &id) { handle_menu_event(app, id); });
+    QObject::connect(tray, &TrayIcon::show_requested, &app, [&app] { show_main_window(app); });
+    tray->show();
+
+    hide_main_window_on_close(app.main_window());
+    return std::nullopt;
+}
+
+} // namespace zev::lib
