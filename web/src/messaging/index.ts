@@ -6,3 +6,6 @@ export * from './types';
 export * from './db';
 export * from './conversation';
 export * from './messageStore';
+export * from './ordering';
+export * from './chatState';
+export * from './ChatProvider';

@@ -5,6 +5,7 @@
 import { open_user_db, get_active_user, META_DM_MIGRATION_PROGRESS, META_SYNC_LAST_SEQ } from './db';
 import { is_non_direct_key, is_topic_key, MAIN_AI_BOT_USER_ID, SIGMA_AI_BOT_USER_ID } from './conversation';
 import { is_deleted_envelope, normalize_topic_plaintext, parse_envelope, tombstone_envelope } from './envelope';
+import { compare_rows } from './ordering';
 import type { ConversationKey, LocalMessageRow, OutboxEntry, StoredContact } from './types';
 
 const TOMBSTONE = tombstone_envelope();
@@ -50,11 +51,7 @@ export function is_persona_row(row: LocalMessageRow): boolean {
   return row_surface(row) === 'studio_vessa';
 }
 
-/** Ascending by `created_at`, then `id` by code-unit comparison. */
-export function compare_rows(a: Pick<LocalMessageRow, 'created_at' | 'id'>, b: Pick<LocalMessageRow, 'created_at' | 'id'>): number {
-  if (a.created_at !== b.created_at) return a.created_at - b.created_at;
-  return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
-}
+export { compare_rows };
 
 function without_undefined<T extends object>(row: T): T {
   const out = {} as T;
