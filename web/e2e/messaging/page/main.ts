@@ -1,0 +1,19 @@
+// A page built only from the messaging modules, so browser tests do not depend on the app shell.
+import { openDB } from 'idb';
+import * as db from '../../../src/messaging/db';
+import * as envelope from '../../../src/messaging/envelope';
+import * as store from '../../../src/messaging/messageStore';
+import * as sodium from '../../../src/messaging/sodium';
+
+const api = { db, envelope, store, sodium, openDB };
+export type MessagingTestApi = typeof api;
+
+declare global {
+  interface Window {
+    zev: MessagingTestApi;
+    zevReady: boolean;
+  }
+}
+
+window.zev = api;
+window.zevReady = true;
