@@ -79,12 +79,15 @@ bool is_id(const QJsonValue &value) {
 }
 
 bool is_base64(const QString &text) {
-    if (text.size() % 4 != 0) {
+    // Bodies of 25 MiB arrive here, so this stays a plain loop over the characters.
+    const auto size = text.size();
+    if (size % 4 != 0) {
         return false;
     }
+    const auto *data = text.constData();
     qsizetype padding = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const auto c = text.at(i).unicode();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
         if (c == u'=') {
             ++padding;
             continue;

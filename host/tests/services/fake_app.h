@@ -1,0 +1,54 @@
+#pragma once
+
+#include "context/app_context.h"
+#include "framework/app.h"
+#include "framework/service.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// An App without a window: holds a context, the services under test, and records exits and events.
+class FakeApp final : public zev::framework::App {
+public:
+    FakeApp() { context_.permission_list = zev::context::build_permission_list(); }
+
+    zev::context::AppContext &mutable_context() { return context_; }
+
+    template <typename T>
+    T &add(std::unique_ptr<T> service) {
+        auto &ref = *service;
+        connect(service.get(), &zev::framework::Service::event_emitted, this, &FakeApp::emit_event);
+        services_[service->name()] = std::move(service);
+        return ref;
+    }
+
+    zev::framework::AppWindow &main_window() override {
+        ADD_FAILURE() << "the service under test asked for the main window";
+        std::abort();
+    }
+    const zev::context::AppContext &context() const override { return context_; }
+    void exit(int code) override { exit_code = code; }
+    void emit_event(const QString &event, const QJsonValue &payload) override { events.append({event, payload}); }
+    zev::framework::Service *service(const QString &name) const override {
+        const auto it = services_.find(name);
+        return it == services_.end() ? nullptr : it->second.get();
+    }
+
+    std::optional<int> exit_code;
+    QList<std::pair<QString, QJsonValue>> events;
+
+private:
+    zev::context::AppContext context_;
+    std::map<QString, std::unique_ptr<zev::framework::Service>> services_;
+};
+
+// Calls a service command as the main page would (after the guard) and waits for its answer.
+zev::framework::CommandResult call(FakeApp &app, const QString &service, const QString &command,
+                                   const QJsonObject &args = {}, int timeout_ms = 20000);

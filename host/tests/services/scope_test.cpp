@@ -1,0 +1,181 @@
+#include "framework/services/opener_service.h"
+#include "framework/services/scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace zev::framework::services;
+using zev::context::ScopeRules;
+
+namespace {
+
+ScopeRules url_rules(std::initializer_list<const char *> allow, std::initializer_list<const char *> deny = {}) {
+    ScopeRules rules;
+    for (const auto *pattern : allow) {
+        rules.allow.push_back(QJsonObject{{QStringLiteral("url"), QString::fromLatin1(pattern)}});
+    }
+    for (const auto *pattern : deny) {
+        rules.deny.push_back(QJsonObject{{QStringLiteral("url"), QString::fromLatin1(pattern)}});
+    }
+    return rules;
+}
+
+struct UrlCase {
+    const char *name;
+    const char *url;
+    bool allowed;
+};
+
+} // namespace
+
+// The storage scope as a release build has it: HTTPS on the storage host and its subdomains.
+class StorageScopeTable : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(StorageScopeTable, OnlyTheStorageHostAndItsSubdomainsOverHttps) {
+    const auto rules = url_rules({"https://storage.zev.example*", "https://*.storage.zev.example*"});
+    EXPECT_EQ(url_in_scope(QString::fromUtf8(GetParam().url), {&rules}), GetParam().allowed) << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, StorageScopeTable,
+    ::testing::Values(UrlCase{"host", "https://storage.zev.example/bucket/key?X-Sig=abc", true},
+                      UrlCase{"host_no_path", "https://storage.zev.example", true},
+                      UrlCase{"host_port", "https://storage.zev.example:8443/k", true},
+                      UrlCase{"upper_case_host", "https://STORAGE.zev.example/k", true},
+                      UrlCase{"subdomain", "https://eu-1.storage.zev.example/k", true},
+                      UrlCase{"deep_subdomain", "https://a.b.storage.zev.example/k", true},
+                      UrlCase{"plain_http", "http://storage.zev.example/k", false},
+                      UrlCase{"lookalike_suffix", "https://storage.zev.example.evil.example/k", false},
+                      UrlCase{"lookalike_prefix", "https://evilstorage.zev.example/k", false},
+                      UrlCase{"userinfo_trick", "https://storage.zev.example@evil.example/k", false},
+                      UrlCase{"userinfo_on_host", "https://user@storage.zev.example/k", false},
+                      UrlCase{"parent_domain", "https://zev.example/k", false},
+                      UrlCase{"other_host", "https://evil.example/storage.zev.example", false},
+                      UrlCase{"relative", "/bucket/key", false},
+                      UrlCase{"garbage", "https://", false},
+                      UrlCase{"file", "file:///etc/passwd", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(UrlScope, DenyWinsOverAllow) {
+    const auto rules = url_rules({"https://*"}, {"https://*.internal.example*"});
+    EXPECT_TRUE(url_in_scope(QStringLiteral("https://a.example/"), {&rules}));
+    EXPECT_FALSE(url_in_scope(QStringLiteral("https://x.internal.example/"), {&rules}));
+}
+
+TEST(UrlScope, CommandAndServiceScopesCombine) {
+    const auto command = url_rules({"https://storage.zev.example*"});
+    const auto service = url_rules({}, {"https://storage.zev.example*"});
+    EXPECT_FALSE(url_in_scope(QStringLiteral("https://storage.zev.example/k"), {&command, &service}));
+    EXPECT_TRUE(url_in_scope(QStringLiteral("https://storage.zev.example/k"), {&command, nullptr}));
+}
+
+TEST(UrlScope, TheLocalProfileUsesItsSettingsSchemeOnAnyPort) {
+    const auto rules = url_rules({"http://127.0.0.1*", "http://*.127.0.0.1*"});
+    EXPECT_TRUE(url_in_scope(QStringLiteral("http://127.0.0.1:8787/_storage/a?sig=1"), {&rules}));
+    EXPECT_TRUE(url_in_scope(QStringLiteral("http://127.0.0.1:40123/x"), {&rules}));
+    EXPECT_FALSE(url_in_scope(QStringLiteral("https://127.0.0.1:8787/x"), {&rules}));
+    EXPECT_FALSE(url_in_scope(QStringLiteral("http://127.0.0.10/x"), {&rules}));
+    EXPECT_FALSE(url_in_scope(QStringLiteral("http://localhost:8787/x"), {&rules}));
+}
+
+class OpenerTable : public ::testing::TestWithParam<std::pair<const char *, const char *>> {};
+
+// Second: what opens, or "" for a refusal.
+TEST_P(OpenerTable, OpensMailTelAndWebUrlsOnly) {
+    const auto rules = url_rules({"mailto:*", "tel:*", "http://*", "https://*"});
+    const auto [input, expected] = GetParam();
+    const auto target = opener_target(QString::fromUtf8(input), QStringLiteral("https://zev.example"), &rules);
+    EXPECT_EQ(target ? target->toString(QUrl::FullyEncoded).toStdString() : std::string(), std::string(expected))
+        << input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, OpenerTable,
+    ::testing::Values(std::pair{"https://example.org/a?b=1", "https://example.org/a?b=1"},
+                      std::pair{"http://example.org/", "http://example.org/"},
+                      std::pair{"mailto:support@zev.example", "mailto:support@zev.example"},
+                      std::pair{"tel:+79990000000", "tel:+79990000000"},
+                      // Our own pages open on the public web origin, path and query kept.
+                      std::pair{"zev://desktop.localhost/legal/terms.html?lang=ru#p2",
+                                "https://zev.example/legal/terms.html?lang=ru#p2"},
+                      std::pair{"file:///etc/passwd", ""}, std::pair{"/etc/passwd", ""},
+                      std::pair{"javascript:alert(1)", ""}, std::pair{"data:text/html,hi", ""},
+                      std::pair{"smb://server/share", ""}, std::pair{"zev://other.localhost/x", ""},
+                      std::pair{"ftp://example.org/", ""}, std::pair{"", ""}));
+
+class PathScope : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        home_ = QDir(root_.path()).filePath(QStringLiteral("home"));
+        outside_ = QDir(root_.path()).filePath(QStringLiteral("outside"));
+        for (const auto *dir : {"home/Documents/sub", "home/Downloads", "home/Desktop", "outside"}) {
+            ASSERT_TRUE(QDir(root_.path()).mkpath(QString::fromLatin1(dir)));
+        }
+        folders_ = {.download = home_ + QStringLiteral("/Downloads"),
+                    .document = home_ + QStringLiteral("/Documents"),
+                    .desktop = home_ + QStringLiteral("/Desktop"),
+                    .home = home_};
+        for (const auto *pattern : {"$DOWNLOAD", "$DOWNLOAD/**", "$DOCUMENT", "$DOCUMENT/**", "$DESKTOP",
+                                    "$DESKTOP/**", "$HOME", "$HOME/**"}) {
+            rules_.allow.push_back(QJsonObject{{QStringLiteral("path"), QString::fromLatin1(pattern)}});
+        }
+    }
+
+    [[nodiscard]] bool allowed(const QString &path) const { return path_in_scope(path, rules_, folders_).has_value(); }
+
+    QTemporaryDir root_;
+    QString home_;
+    QString outside_;
+    ScopeFolders folders_;
+    ScopeRules rules_;
+};
+
+TEST_F(PathScope, InsideAndBelowTheFolders) {
+    EXPECT_TRUE(allowed(home_ + "/Documents/report.pdf"));
+    EXPECT_TRUE(allowed(home_ + "/Documents/sub/new-folder/report.pdf"));  // below, not yet existing
+    EXPECT_TRUE(allowed(home_ + "/Downloads"));
+    EXPECT_TRUE(allowed(home_ + "/.bashrc"));  // the home folder itself is in the list
+    EXPECT_TRUE(allowed(home_ + "/Documents/./sub/../a.txt"));
+}
+
+TEST_F(PathScope, EscapesAndOtherPlacesAreRefused) {
+    EXPECT_FALSE(allowed(outside_ + "/a.txt"));
+    EXPECT_FALSE(allowed(home_ + "/Documents/../../outside/a.txt"));
+    EXPECT_FALSE(allowed(home_ + "/../outside/a.txt"));
+    EXPECT_FALSE(allowed(home_ + "/missing/../../outside/a.txt"));
+    EXPECT_FALSE(allowed(root_.path()));
+    EXPECT_FALSE(allowed(QStringLiteral("/etc/passwd")));
+    EXPECT_FALSE(allowed(QStringLiteral("Documents/a.txt")));  // relative
+    EXPECT_FALSE(allowed(QStringLiteral("C:/Users/u/Documents/a.txt")));
+    EXPECT_FALSE(allowed(QString()));
+    EXPECT_FALSE(allowed(home_ + QStringLiteral("/a") + QChar(u'\0') + QStringLiteral(".txt")));
+    EXPECT_FALSE(allowed(home_ + "x/a.txt"));  // a sibling whose name starts like the folder
+}
+
+TEST_F(PathScope, SymbolicLinksAreFollowedBeforeTheTest) {
+    ASSERT_TRUE(QFile::link(outside_, home_ + "/Documents/escape"));
+    ASSERT_TRUE(QFile::link(outside_ + "/target.txt", home_ + "/Documents/dangling.txt"));
+    ASSERT_TRUE(QFile::link(home_ + "/Documents/sub", home_ + "/Desktop/docs"));
+    EXPECT_FALSE(allowed(home_ + "/Documents/escape/a.txt"));
+    EXPECT_FALSE(allowed(home_ + "/Documents/escape"));
+    // A dangling link would create its target wherever it points.
+    EXPECT_FALSE(allowed(home_ + "/Documents/dangling.txt"));
+    // A link that stays inside is fine and resolves to its target.
+    const auto resolved = path_in_scope(home_ + "/Desktop/docs/a.txt", rules_, folders_);
+    ASSERT_TRUE(resolved.has_value());
+    EXPECT_EQ(*resolved, QFileInfo(home_ + "/Documents/sub").canonicalFilePath() + "/a.txt");
+}
+
+TEST_F(PathScope, AFolderThatIsALinkStillCounts) {
+    const auto real_docs = outside_ + "/real-docs";
+    ASSERT_TRUE(QDir().mkpath(real_docs));
+    folders_.document = root_.path() + "/docs-link";
+    ASSERT_TRUE(QFile::link(real_docs, folders_.document));
+    EXPECT_TRUE(allowed(folders_.document + "/a.txt"));
+    EXPECT_TRUE(allowed(real_docs + "/a.txt"));
+    EXPECT_FALSE(allowed(outside_ + "/a.txt"));
+}
