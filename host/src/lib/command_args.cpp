@@ -29,9 +29,4 @@ std::optional<QString> read_string(const QJsonObject &args, QStringView key) {
     return value.toString();
 }
 
-QString argument_error(QStringView command, QStringView key, QStringView expected) {
-    return QStringLiteral("invalid args `%1` for command `%2`: expected %3")
-        .arg(key.toString(), command.toString(), expected.toString());
-}
-
 } // namespace zev::lib

@@ -14,7 +14,4 @@ namespace zev::lib {
 // Reads a JSON string; any other type, or an absent key, gives nothing.
 [[nodiscard]] std::optional<QString> read_string(const QJsonObject &args, QStringView key);
 
-// The bridge's rejection of a missing or ill-typed argument: it names the command and the key.
-[[nodiscard]] QString argument_error(QStringView command, QStringView key, QStringView expected);
-
 } // namespace zev::lib

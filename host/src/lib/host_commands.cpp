@@ -1,6 +1,7 @@
 #include "lib/host_commands.h"
 
 #include "framework/app.h"
+#include "framework/bridge/permission_args.h"
 #include "lib/command_args.h"
 #include "lib/main_window.h"
 #include "lib/tray_icon.h"
@@ -15,8 +16,11 @@ template <class... Ts> struct Overloaded : Ts... {
     using Ts::operator()...;
 };
 
-ParsedHostCommand rejected(QStringView command, QStringView key, QStringView expected) {
-    return {.command = std::nullopt, .argument_error = argument_error(command, key, expected)};
+// The bridge's standard argument error, the same text the service commands get.
+ParsedHostCommand rejected(const QString &command, const QJsonObject &args, const QString &key,
+                           const QString &expected) {
+    const auto reason = args.contains(key) ? QStringLiteral("expected %1").arg(expected) : QStringLiteral("missing");
+    return {.command = std::nullopt, .argument_error = framework::argument_error(command, key, reason)};
 }
 
 framework::CommandResult answer(const std::optional<QString> &error) {
@@ -32,7 +36,7 @@ std::optional<ParsedHostCommand> parse_host_command(const QString &command, cons
     if (command == u"set_tray_unread") {
         const auto count = read_u32(args, u"count");
         if (!count) {
-            return rejected(command, u"count", u"an unsigned 32-bit integer");
+            return rejected(command, args, QStringLiteral("count"), QStringLiteral("an unsigned 32-bit integer"));
         }
         return ParsedHostCommand{.command = SetTrayUnread{*count}, .argument_error = {}};
     }
@@ -45,11 +49,11 @@ std::optional<ParsedHostCommand> parse_host_command(const QString &command, cons
     if (command == u"show_windows_toast_and_handle_activation") {
         auto title = read_string(args, u"title");
         if (!title) {
-            return rejected(command, u"title", u"a string");
+            return rejected(command, args, QStringLiteral("title"), QStringLiteral("a string"));
         }
         auto body = read_string(args, u"body");
         if (!body) {
-            return rejected(command, u"body", u"a string");
+            return rejected(command, args, QStringLiteral("body"), QStringLiteral("a string"));
         }
         return ParsedHostCommand{.command = ShowWindowsToast{std::move(*title), std::move(*body)},
                                  .argument_error = {}};

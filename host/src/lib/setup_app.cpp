@@ -5,6 +5,7 @@
 #include "lib/main_window.h"
 #include "lib/tray_icon.h"
 
+#include <QApplication>
 #include <QPixmap>
 
 namespace zev::lib {
@@ -30,6 +31,9 @@ std::optional<QString> setup_app(framework::App &app) {
     tray->show();
 
     hide_main_window_on_close(app.main_window());
+    // The process lives in the tray: closing some other window (a dialog, a pop-up) while the main
+    // one is hidden must not end it. Only "Выйти" and the framework's own exits do.
+    QApplication::setQuitOnLastWindowClosed(false);
     return std::nullopt;
 }
 

@@ -44,11 +44,5 @@ TEST(ReadString, AcceptsOnlyStrings) {
     }
 }
 
-TEST(ArgumentError, NamesTheCommandAndTheKey) {
-    const auto text = argument_error(u"set_tray_unread", u"count", u"an unsigned 32-bit integer");
-    EXPECT_TRUE(text.contains(QStringLiteral("set_tray_unread")));
-    EXPECT_TRUE(text.contains(QStringLiteral("count")));
-}
-
 } // namespace
 } // namespace zev::lib

@@ -1,0 +1,133 @@
+// A stand-in desktop on a private D-Bus session bus: a status-notifier watcher (so the host's tray
+// registers an item whose tooltip and menu a test can read and click) and a notification daemon
+// (which records every notification and can click one). The D-Bus side lives in
+// host/tests/fakes/dbus_desktop.py; this module talks to it over its stdin and stdout.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { createInterface } from 'node:readline';
+import { resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export type Notification = {
+  id: number;
+  app_name: string;
+  summary: string;
+  body: string;
+  actions: string[];
+};
+
+export type MenuEntry = { id: number; label: string; enabled: boolean; type: string };
+
+export type FakeDesktop = {
+  /** Every Notify call so far, in order. */
+  notifications: Notification[];
+  /** Resolves once a status-notifier item registered (the host's tray icon). */
+  waitForTrayItem: (timeoutMs?: number) => Promise<void>;
+  /** Resolves with the first notification that `match` accepts, waiting for it if needed. */
+  waitForNotification: (match: (n: Notification) => boolean, timeoutMs?: number) => Promise<Notification>;
+  trayTooltip: () => Promise<{ title: string; text: string }>;
+  trayMenu: () => Promise<MenuEntry[]>;
+  clickTrayMenu: (label: string) => Promise<void>;
+  /** Clicks the notification's body (its "default" action). */
+  clickNotification: (id: number) => Promise<void>;
+  stop: () => Promise<void>;
+};
+
+const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
+const script = resolve(repoRoot, 'host/tests/fakes/dbus_desktop.py');
+
+type Line = { event?: string; reply?: number; value?: unknown; error?: string } & Record<string, unknown>;
+
+/**
+ * Starts the fake desktop on the bus at `busAddress` (the host's private session bus). It must be
+ * running before the host starts: Qt decides between the D-Bus tray and none at start-up.
+ */
+export async function startFakeDesktop(busAddress: string, timeoutMs = 15_000): Promise<FakeDesktop> {
+  // Debian's python3 carries the dbus and gi bindings; a python from elsewhere on PATH may not.
+  const child: ChildProcess = spawn('/usr/bin/python3', [script], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr?.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
+
+  const notifications: Notification[] = [];
+  const waiters = new Set<() => void>();
+  const replies = new Map<number, (line: Line) => void>();
+  let trayRegistered = false;
+  let ready = false;
+  let exited = false;
+  let seq = 0;
+
+  const wake = () => waiters.forEach((w) => w());
+  const lines = createInterface({ input: child.stdout! });
+  lines.on('line', (text) => {
+    const line = JSON.parse(text) as Line;
+    if (line.event === 'ready') ready = true;
+    if (line.event === 'item_registered') trayRegistered = true;
+    if (line.event === 'notify') notifications.push(line as unknown as Notification);
+    if (typeof line.reply === 'number') {
+      replies.get(line.reply)?.(line);
+      replies.delete(line.reply);
+    }
+    wake();
+  });
+  child.on('exit', () => {
+    exited = true;
+    wake();
+  });
+
+  function waitFor(condition: () => boolean, what: string, ms: number): Promise<void> {
+    return new Promise((resolveWait, reject) => {
+      const check = () => {
+        if (condition()) {
+          done();
+          resolveWait();
+        } else if (exited) {
+          done();
+          reject(new Error(`fake desktop exited while waiting for ${what}:\n${stderr}`));
+        }
+      };
+      const timer = setTimeout(() => {
+        done();
+        reject(new Error(`fake desktop: no ${what} within ${ms} ms\n${stderr}`));
+      }, ms);
+      const done = () => {
+        clearTimeout(timer);
+        waiters.delete(check);
+      };
+      waiters.add(check);
+      check();
+    });
+  }
+
+  function command<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+    const id = ++seq;
+    return new Promise<T>((resolveCommand, reject) => {
+      replies.set(id, (line) => (line.error ? reject(new Error(`fake desktop ${cmd}: ${line.error}`)) : resolveCommand(line.value as T)));
+      child.stdin!.write(`${JSON.stringify({ seq: id, cmd, ...args })}\n`);
+    });
+  }
+
+  await waitFor(() => ready, 'start-up', timeoutMs);
+
+  return {
+    notifications,
+    waitForTrayItem: (ms = timeoutMs) => waitFor(() => trayRegistered, 'tray item', ms),
+    async waitForNotification(match, ms = timeoutMs) {
+      await waitFor(() => notifications.some(match), 'matching notification', ms);
+      return notifications.find(match)!;
+    },
+    trayTooltip: () => command('tooltip'),
+    trayMenu: () => command('menu'),
+    clickTrayMenu: (label) => command('menu_click', { label }),
+    clickNotification: (id) => command('click_toast', { id }),
+    async stop() {
+      if (exited) return;
+      const gone = new Promise<void>((r) => child.once('exit', () => r()));
+      child.stdin!.end();
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5_000);
+      await gone;
+      clearTimeout(timer);
+    },
+  };
+}
