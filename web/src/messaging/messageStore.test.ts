@@ -100,6 +100,25 @@ describe('put_message and patch_message', () => {
     expect((await store.get_message('m1'))!.plaintext).toBe(make_text_envelope('original'));
   });
 
+  it('merges a batch exactly like consecutive single puts, duplicates and refusals included', async () => {
+    await store.put_message(row({ id: 'known', plaintext: make_text_envelope('original') }));
+    const batch = [
+      own({ id: 'a', pending: true, seenLocal: true, created_at: 1 }),
+      own({ id: 'a', pending: false, created_at: 9 }),
+      own({ id: 'a', delivered: true }),
+      row({ id: 'known', peerId: 'mallory', from_id: 'mallory' }),
+      row({ id: 'bad', peerId: 'x', from_id: 'y', to_id: 'z' }),
+      row({ id: 'b', deleted: true }),
+    ];
+    const results = await store.put_messages(batch);
+    expect(results.map((r) => r?.id ?? null)).toEqual(['a', 'a', 'a', null, null, 'b']);
+    expect(await store.get_message('a')).toMatchObject({ pending: false, seenLocal: true, delivered: true, created_at: 1000 });
+    expect((await store.get_message('known'))!.plaintext).toBe(make_text_envelope('original'));
+    expect(await store.get_message('bad')).toBeUndefined();
+    expect(await store.get_message('b')).toMatchObject({ deleted: true, plaintext: tombstone_envelope() });
+    expect(await store.put_messages([])).toEqual([]);
+  });
+
   it('drops patches that would take back confirmations and receipts', async () => {
     await store.put_message(own({ failed: false, read: true, pending: false }));
     expect(await store.patch_message('m1', { failed: true, read: false, pending: true })).toMatchObject({ failed: false, read: true, pending: false });

@@ -170,6 +170,39 @@ export async function put_message(row: LocalMessageRow): Promise<LocalMessageRow
   return merged;
 }
 
+/**
+ * `put_message` for a batch (a history page, a sync page): the same merge for every row, in one
+ * transaction. Results in the order of the input; null where a row was refused.
+ */
+export async function put_messages(rows: LocalMessageRow[]): Promise<Array<LocalMessageRow | null>> {
+  if (rows.length === 0) return [];
+  const db = await open_user_db();
+  const activeUser = get_active_user();
+  const tx = db.transaction('messages', 'readwrite');
+  // Rows of the same id in one batch merge in input order, like consecutive put_message calls.
+  const pending = new Map<string, Promise<LocalMessageRow | undefined>>();
+  const results = rows.map((row) => {
+    if (!is_consistent_row(row)) {
+      warn_row('rejected inconsistent row', row);
+      return Promise.resolve(null);
+    }
+    const previous = pending.get(row.id) ?? tx.store.get(row.id);
+    const result = previous.then(async (stored) => {
+      if (stored && !may_merge(stored, row)) {
+        warn_row('refused a copy naming another sender or conversation', row);
+        return null;
+      }
+      const merged = merge_message_rows(stored, row, activeUser);
+      await tx.store.put(merged);
+      return merged;
+    });
+    pending.set(row.id, result.then((merged) => merged ?? previous));
+    return result;
+  });
+  const [written] = await Promise.all([Promise.all(results), tx.done]);
+  return written;
+}
+
 /** Merges a partial change into a stored row; null when there is no such row or it was refused. */
 export async function patch_message(id: string, patch: Partial<LocalMessageRow>): Promise<LocalMessageRow | null> {
   const db = await open_user_db();
