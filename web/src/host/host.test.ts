@@ -1,0 +1,194 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import {
+  HostError,
+  NO_BRIDGE_MESSAGE,
+  WINDOW_RESIZE_EVENT,
+  base64_to_bytes,
+  bytes_to_base64,
+  check_update,
+  create_fake_host,
+  has_host_bridge,
+  host_fetch,
+  image_from_bytes,
+  invoke,
+  listen,
+  main_window,
+  save_dialog,
+  write_file,
+  type FakeHost,
+  type UpdateProgressEvent,
+} from './index';
+
+describe('bytes over the bridge', () => {
+  it.each([
+    ['empty', new Uint8Array(0)],
+    ['one byte', new Uint8Array([0xff])],
+    ['two bytes', new Uint8Array([0, 1])],
+    ['every byte value', Uint8Array.from({ length: 256 }, (_, i) => i)],
+    // Crosses the slice boundary with a length that is not a multiple of 3.
+    ['several slices', Uint8Array.from({ length: 0x8000 * 3 * 2 + 5 }, (_, i) => (i * 7) & 0xff)],
+  ])('round-trips %s', (_name, bytes) => {
+    const text = bytes_to_base64(bytes);
+    expect(text).toBe(Buffer.from(bytes).toString('base64'));
+    expect(base64_to_bytes(text)).toEqual(bytes);
+  });
+
+  it('takes an ArrayBuffer as well', () => {
+    expect(bytes_to_base64(new Uint8Array([104, 105]).buffer)).toBe('aGk=');
+  });
+});
+
+describe('without the desktop host', () => {
+  it('rejects calls and listening with a clear error', async () => {
+    expect(has_host_bridge()).toBe(false);
+    await expect(invoke('plugin:window|minimize')).rejects.toThrow(NO_BRIDGE_MESSAGE);
+    await expect(listen('x', () => undefined)).rejects.toBeInstanceOf(HostError);
+  });
+});
+
+describe('with the host bridge', () => {
+  let host: FakeHost;
+
+  beforeEach(() => {
+    host = create_fake_host().install();
+  });
+  afterEach(() => host.uninstall());
+
+  it('passes arguments and turns a refusal into a HostError with the host text', async () => {
+    host.on('plugin:window|is_maximized', () => true);
+    expect(await invoke('plugin:window|is_maximized')).toBe(true);
+    host.on('plugin:window|set_title', () => {
+      throw 'plugin:window|set_title not allowed: the command is not on the permission list';
+    });
+    const refusal = invoke('plugin:window|set_title', { title: 'x' });
+    await expect(refusal).rejects.toMatchObject({
+      name: 'HostError',
+      command: 'plugin:window|set_title',
+      message: 'plugin:window|set_title not allowed: the command is not on the permission list',
+    });
+    expect(host.calls.map((c) => c.command)).toEqual(['plugin:window|is_maximized', 'plugin:window|set_title']);
+  });
+
+  it('window buttons ask the window commands', async () => {
+    for (const command of ['minimize', 'toggle_maximize', 'close']) host.on(`plugin:window|${command}`, () => null);
+    await main_window.minimize();
+    await main_window.toggle_maximize();
+    await main_window.close();
+    expect(host.calls.map((c) => c.command)).toEqual([
+      'plugin:window|minimize',
+      'plugin:window|toggle_maximize',
+      'plugin:window|close',
+    ]);
+  });
+
+  it('resize events reach the handler until it unsubscribes', async () => {
+    const sizes: number[] = [];
+    const stop = await main_window.on_resized((size) => sizes.push(size.width));
+    host.emit(WINDOW_RESIZE_EVENT, { width: 1200, height: 800 });
+    stop();
+    host.emit(WINDOW_RESIZE_EVENT, { width: 900, height: 800 });
+    expect(sizes).toEqual([1200]);
+    expect(host.listener_count(WINDOW_RESIZE_EVENT)).toBe(0);
+  });
+
+  it('sets and clears the overlay badge with a host image', async () => {
+    host.on('plugin:image|from_bytes', (args) => (args.bytes === 'iVBORw==' ? 7 : 0));
+    host.on('plugin:window|set_overlay_icon', () => null);
+    host.on('plugin:resources|close', () => null);
+    const image = await image_from_bytes(new Uint8Array([0x89, 0x50, 0x4e, 0x47]));
+    await main_window.set_overlay_icon(image);
+    await image.close();
+    await main_window.set_overlay_icon(null);
+    expect(host.calls.slice(1)).toEqual([
+      { command: 'plugin:window|set_overlay_icon', args: { value: 7 } },
+      { command: 'plugin:resources|close', args: { rid: 7 } },
+      { command: 'plugin:window|set_overlay_icon', args: { value: null } },
+    ]);
+  });
+
+  it('saves through the dialog and the file write; a closed dialog is null', async () => {
+    host.on('plugin:dialog|save', (args) => (args.defaultPath === 'keys.json' ? '/home/u/Documents/keys.json' : null));
+    host.on('plugin:fs|write_file', () => null);
+    const path = await save_dialog({ title: 'Сохранить файл', defaultPath: 'keys.json' });
+    expect(path).toBe('/home/u/Documents/keys.json');
+    await write_file(path!, new TextEncoder().encode('{}'));
+    expect(host.calls[1]).toEqual({
+      command: 'plugin:fs|write_file',
+      args: { path: '/home/u/Documents/keys.json', data: 'e30=' },
+    });
+    expect(await save_dialog({ defaultPath: 'other.txt' })).toBeNull();
+  });
+
+  it('host_fetch sends the body, reads the answer in pieces and releases it', async () => {
+    const pieces = [
+      { data: bytes_to_base64(new TextEncoder().encode('hel')), done: false },
+      { data: bytes_to_base64(new TextEncoder().encode('lo')), done: true },
+    ];
+    host
+      .on('plugin:http|fetch', () => 3)
+      .on('plugin:http|fetch_send', () => ({ status: 201, statusText: 'Created', url: 'u', headers: [['etag', 'x']], rid: 4 }))
+      .on('plugin:http|fetch_read_body', () => pieces.shift());
+    const response = await host_fetch('http://127.0.0.1:8787/_storage/a', {
+      method: 'PUT',
+      headers: { 'Content-Type': 'application/octet-stream' },
+      body: new Uint8Array([1, 2, 3]),
+    });
+    expect(response.ok).toBe(true);
+    expect(response.status).toBe(201);
+    expect(await response.text()).toBe('hello');
+    expect(host.calls[0].args).toEqual({
+      url: 'http://127.0.0.1:8787/_storage/a',
+      method: 'PUT',
+      headers: [['Content-Type', 'application/octet-stream']],
+      body: 'AQID',
+    });
+    await expect(response.bytes()).rejects.toThrow();
+  });
+
+  it('host_fetch reports a storage refusal as a non-ok answer and an abort as AbortError', async () => {
+    host.on('plugin:http|fetch', () => 1).on('plugin:http|fetch_cancel', () => null);
+    host.on('plugin:http|fetch_send', () => ({ status: 403, statusText: 'Forbidden', url: 'u', headers: [], rid: 2 }));
+    expect((await host_fetch('http://127.0.0.1:8787/x')).ok).toBe(false);
+
+    let finish: (value: unknown) => void = () => undefined;
+    host.on('plugin:http|fetch_send', () => new Promise((resolve) => (finish = resolve)));
+    const controller = new AbortController();
+    const pending = host_fetch('http://127.0.0.1:8787/x', { signal: controller.signal });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    controller.abort();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    finish(Promise.reject('request cancelled'));
+    await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
+    expect(host.calls.some((c) => c.command === 'plugin:http|fetch_cancel')).toBe(true);
+  });
+
+  it('the updater reports progress on its own channel and stops listening afterwards', async () => {
+    host.on('plugin:updater|check', () => ({
+      rid: 9,
+      version: '4.3.0',
+      currentVersion: '4.2.18',
+      body: 'notes',
+      date: '2026-12-16',
+    }));
+    host.on('plugin:updater|download_and_install', (args) => {
+      const channel = String(args.channel);
+      host.emit(channel, { event: 'Started', data: { contentLength: 10 } });
+      host.emit(channel, { event: 'Progress', data: { chunkLength: 10 } });
+      host.emit(channel, { event: 'Finished' });
+      return null;
+    });
+    const update = await check_update();
+    expect(update?.version).toBe('4.3.0');
+    const events: UpdateProgressEvent['event'][] = [];
+    await update!.download_and_install((event) => events.push(event.event));
+    expect(events).toEqual(['Started', 'Progress', 'Finished']);
+    const channel = String(host.calls[1].args.channel);
+    expect(channel).toMatch(/^updater:\/\/progress\//);
+    expect(host.listener_count(channel)).toBe(0);
+  });
+
+  it('no update is null', async () => {
+    host.on('plugin:updater|check', () => null);
+    expect(await check_update()).toBeNull();
+  });
+});
