@@ -119,6 +119,12 @@ describe('put_message and patch_message', () => {
     expect(await store.put_messages([])).toEqual([]);
   });
 
+  it('refuses a copy whose recipient would leave the stored row outside its conversation', async () => {
+    await store.put_message(own());
+    expect(await store.put_message(own({ to_id: 'someone-else' }))).toBeNull();
+    expect((await store.get_message('m1'))!.to_id).toBe(PEER);
+  });
+
   it('drops patches that would take back confirmations and receipts', async () => {
     await store.put_message(own({ failed: false, read: true, pending: false }));
     expect(await store.patch_message('m1', { failed: true, read: false, pending: true })).toMatchObject({ failed: false, read: true, pending: false });

@@ -165,6 +165,11 @@ export async function put_message(row: LocalMessageRow): Promise<LocalMessageRow
     return null;
   }
   const merged = merge_message_rows(stored, row, activeUser);
+  if (!is_consistent_row(merged)) {
+    warn_row('refused a copy that makes the row inconsistent', row);
+    await tx.done;
+    return null;
+  }
   await tx.store.put(merged);
   await tx.done;
   return merged;
@@ -193,6 +198,10 @@ export async function put_messages(rows: LocalMessageRow[]): Promise<Array<Local
         return null;
       }
       const merged = merge_message_rows(stored, row, activeUser);
+      if (!is_consistent_row(merged)) {
+        warn_row('refused a copy that makes the row inconsistent', row);
+        return null;
+      }
       await tx.store.put(merged);
       return merged;
     });

@@ -1,5 +1,5 @@
 import { createHash } from 'node:crypto';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import {
   base64_to_bytes,
   box_decrypt_text,
@@ -93,6 +93,14 @@ beforeAll(async () => {
 });
 
 describe('initSodium', () => {
+  it('refuses to hand out the instance before it is ready', async () => {
+    vi.resetModules();
+    const fresh = await import('./sodium');
+    expect(() => fresh.sodium()).toThrow('libsodium not ready — call initSodium()');
+    await fresh.initSodium();
+    expect(() => fresh.sodium()).not.toThrow();
+  });
+
   it('resolves again at once and exposes the instance', async () => {
     await initSodium();
     expect(typeof sodium().crypto_box_easy).toBe('function');
