@@ -110,6 +110,22 @@ describe('messaging databases in Chromium', () => {
     await context.close();
   });
 
+  it('two tabs starting together agree on one device key', async () => {
+    const context = await browser.context();
+    const [first, second] = await Promise.all([context.newPage(), context.newPage()]);
+    await Promise.all([open(first), open(second)]);
+    const secret = Buffer.from(Uint8Array.from({ length: 64 }, (_, i) => 255 - i)).toString('base64');
+    // Both tabs create their key at the same moment; only one may be kept.
+    await Promise.all([first.evaluate(() => window.zev.db.get_device_key().then(() => true)), second.evaluate(() => window.zev.db.get_device_key().then(() => true))]);
+    await first.evaluate(
+      (secretB64) => window.zev.db.save_identity_row({ userId: 'u2', username: 'b', email: 'b@x', publicKeyEdB64: 'cGs=', secretKeyEdB64: secretB64 }),
+      secret,
+    );
+    const seenBySecond = await second.evaluate(async () => (await window.zev.db.load_identity_row())?.secretKeyEdB64);
+    expect(seenBySecond).toBe(secret);
+    await context.close();
+  });
+
   it('copies a legacy database once and deletes it', async () => {
     const context = await browser.context();
     const page = await context.newPage();
