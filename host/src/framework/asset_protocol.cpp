@@ -11,7 +11,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-Q_LOGGING_CATEGORY(lcAssets, "zev.assets")
+// Fall-backs are routine (every client-side route takes one), so debug lines are off by default.
+Q_LOGGING_CATEGORY(lcAssets, "zev.assets", QtInfoMsg)
 
 namespace zev::framework {
 

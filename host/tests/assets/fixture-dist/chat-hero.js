@@ -1,0 +1,2 @@
+window.chatHero = 1;
+console.log("hero");
