@@ -90,6 +90,8 @@ export type AuthContextValue = {
   resendEmailVerification: () => Promise<void>;
   requestPasswordReset: () => Promise<void>;
   logoutLocal: () => Promise<void>;
+  /** The same as `logoutLocal`, under the name the provider tree's contract uses. */
+  logout: () => Promise<void>;
   handleRenameUsername: (name: string) => Promise<void>;
   setIdentityRow: (row: IdentityRow | null) => void;
   setKeys: (keys: AuthKeys | null) => void;
@@ -642,6 +644,7 @@ export function AuthProvider({ environment: env, children }: Props) {
       resendEmailVerification,
       requestPasswordReset,
       logoutLocal,
+      logout: logoutLocal,
       handleRenameUsername,
       setIdentityRow,
       setKeys,

@@ -111,7 +111,7 @@ export function ResetPasswordForm({ confirm, href = window.location.href, onHome
   }
 
   return (
-    <div className="reset-password-page" data-testid="reset-password-page">
+    <div className="reset-password-page" data-screen="reset-password" data-testid="reset-password-page">
       <div className="reset-password-page__card">
         <LogoMark className="reset-password-page__logo" strokeWidth={1.2} />
         <h1 className="reset-password-page__title">Сброс пароля</h1>

@@ -210,7 +210,7 @@ export function AppShell({ slots = {}, connection, hasSessionToken, hasSelection
   }
 
   return (
-    <div className="app-root" data-screen="app">
+    <div className={isNarrow ? 'app-root app-root--narrow' : 'app-root'} data-screen="app" data-layout={isNarrow ? 'narrow' : 'wide'}>
       {showOverlay ? (
         <BootOverlay
           items={auth.bootItems}

@@ -1,5 +1,1 @@
-import { ScreenPlaceholder } from './ScreenPlaceholder';
-
-export function ResetPasswordPage() {
-  return <ScreenPlaceholder title="Сброс пароля" screen="reset-password" />;
-}
+export { ResetPasswordPage } from '../../session/auth';
