@@ -1,24 +1,106 @@
 #include "realtime/ws_entry.h"
 
 #include "http/app.h"
+#include "http/cors.h"
+#include "http/response.h"
+#include "realtime/hub.h"
+#include "realtime/realtime_state.h"
+#include "realtime/test_controls.h"
+#include "realtime/ws_session.h"
+
+#include <boost/url.hpp>
 
 namespace zev::server::realtime {
+namespace {
 
-struct realtime_state {};
+constexpr std::size_t max_message_bytes = 1024 * 1024;
+constexpr int max_unauthenticated_per_address = 64;
 
-void install(app_context &app) { app.realtime = std::make_shared<realtime_state>(); }
-
-net::awaitable<void> run_ws_session(beast::tcp_stream stream, request req, app_context &)
+net::awaitable<void> refuse_upgrade(beast::tcp_stream &stream, const request &req, http::status status,
+                                    std::string_view code)
 {
-    // No real-time channel yet: refuse the upgrade plainly.
-    response res{http::status::service_unavailable, req.version()};
-    res.set(http::field::content_type, "application/json; charset=utf-8");
-    res.body() = R"({"error":"UNAVAILABLE"})";
+    auto res = error_response(status, code);
+    res.version(req.version());
     res.keep_alive(false);
     res.prepare_payload();
     co_await http::async_write(stream, res, net::as_tuple(net::use_awaitable));
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+}
+
+std::optional<std::string> client_version_of(const request &req)
+{
+    const auto target = std::string_view(req.target().data(), req.target().size());
+    auto parsed = boost::urls::parse_origin_form(target);
+    if (!parsed)
+        return std::nullopt;
+    const auto params = parsed->params();
+    const auto it = params.find("cv");
+    if (it == params.end() || !(*it).has_value)
+        return std::nullopt;
+    return std::string((*it).value);
+}
+
+bool same_origin(const request &req, std::string_view origin)
+{
+    const auto host = req[http::field::host];
+    return !host.empty() && (origin == "http://" + std::string(host) || origin == "https://" + std::string(host));
+}
+
+} // namespace
+
+void install(app_context &app)
+{
+    app.realtime = std::make_shared<realtime_state>();
+    {
+        std::lock_guard lock(app.db_mutex);
+        app.db.exec_script("CREATE TABLE IF NOT EXISTS realtime_user_seq ("
+                           " user_id TEXT PRIMARY KEY, last_seq INTEGER NOT NULL)");
+    }
+    add_realtime_test_routes(app);
+}
+
+net::awaitable<void> run_ws_session(beast::tcp_stream stream, request req, app_context &app)
+{
+    auto &state = state_of(app);
+    if (std::chrono::steady_clock::now() < state.refuse_until) {
+        co_await refuse_upgrade(stream, req, http::status::service_unavailable, "UNAVAILABLE");
+        co_return;
+    }
+    const auto origin = req[http::field::origin];
+    if (!origin.empty() && !origin_allowed(app.config, origin) && !same_origin(req, origin)) {
+        co_await refuse_upgrade(stream, req, http::status::forbidden, "FORBIDDEN");
+        co_return;
+    }
+
+    std::string remote;
+    {
+        beast::error_code ec;
+        const auto endpoint = stream.socket().remote_endpoint(ec);
+        if (!ec)
+            remote = endpoint.address().to_string();
+    }
+    bool over_limit = false;
+    {
+        std::lock_guard lock(state.mutex);
+        over_limit = ++state.unauthenticated_by_address[remote] > max_unauthenticated_per_address;
+    }
+
+    websocket::stream<beast::tcp_stream> ws(std::move(stream));
+    ws.read_message_max(max_message_bytes);
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = std::chrono::seconds(30);
+    // The client pings every 25 s; a socket silent for three of those is gone.
+    timeouts.idle_timeout = std::chrono::seconds(75);
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
+
+    auto session = std::make_shared<ws_session>(std::move(ws), app, remote, client_version_of(req));
+    if (!co_await session->accept(req))
+        co_return;
+    if (over_limit)
+        session->close(4000, "too_many_sockets");
+    co_await session->run();
 }
 
 } // namespace zev::server::realtime

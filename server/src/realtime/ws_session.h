@@ -1,0 +1,90 @@
+#pragma once
+
+#include "http/net.h"
+#include "realtime/frames.h"
+#include "realtime/realtime_state.h"
+
+#include <boost/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zev::server {
+struct app_context;
+}
+
+namespace zev::server::realtime {
+
+// One WebSocket connection. Reads run in run(); writes go through a queue drained by one
+// writer coroutine, because Beast allows a single outstanding write per stream.
+class ws_session : public std::enable_shared_from_this<ws_session> {
+public:
+    ws_session(websocket::stream<beast::tcp_stream> ws, app_context &app, std::string remote_address,
+               std::optional<std::string> client_version);
+
+    // Completes the opening handshake; false when the peer went away meanwhile.
+    net::awaitable<bool> accept(const request &req);
+    // Runs the connection to its end.
+    net::awaitable<void> run();
+
+    void send_frame(std::string_view type, const boost::json::object &payload);
+    void send_text(std::shared_ptr<const std::string> text);
+    void send_error(std::string_view code, std::string_view message, std::optional<std::string> reply_to,
+                    boost::json::object extra = {});
+    // Queues a close after whatever is already queued.
+    void close(std::uint16_t code, std::string reason);
+
+    [[nodiscard]] const std::string &user_id() const { return user_id_; }
+    [[nodiscard]] bool authenticated() const { return authenticated_; }
+    [[nodiscard]] std::uint64_t serial() const { return serial_; }
+
+private:
+    struct close_request {
+        std::uint16_t code;
+        std::string reason;
+    };
+    using outgoing = std::variant<std::shared_ptr<const std::string>, close_request>;
+
+    net::awaitable<void> write_loop();
+    net::awaitable<void> login_deadline();
+    void handle_text(std::string_view text);
+    void handle_frame(client_frame frame);
+    void handle_ping(const client_frame &frame);
+    void handle_auth_response(const client_frame &frame);
+    void complete_login(std::string user_id);
+    void handle_after_login(const client_frame &frame);
+    void record_received(const client_frame &frame);
+    void file_received(const std::string &user_id, received_frame entry);
+    void flush_prelogin_log(const std::string &user_id);
+    void end();
+
+    websocket::stream<beast::tcp_stream> ws_;
+    app_context &app_;
+    std::string remote_address_;
+    std::optional<std::string> client_version_;
+    std::deque<outgoing> queue_;
+    net::steady_timer wake_;
+    bool writer_done_ = false;
+    bool closing_ = false;
+    bool ended_ = false;
+
+    std::vector<unsigned char> challenge_;
+    std::int64_t challenge_at_ms_ = 0;
+    bool login_attempted_ = false;
+    bool authenticated_ = false;
+    std::string user_id_;
+    std::string presence_state_ = "foreground";
+    std::vector<client_frame> held_;
+    std::vector<received_frame> prelogin_log_;
+    std::size_t held_bytes_ = 0;
+    std::size_t last_text_size_ = 0;
+    std::uint64_t serial_;
+};
+
+} // namespace zev::server::realtime
