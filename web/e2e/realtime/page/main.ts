@@ -1,0 +1,89 @@
+// A bare page that runs the real-time channel the way the app does, minus the screens: the
+// election, the socket, the tab relay and the router, against the local service.
+import { RealtimeChannel } from '../../../src/realtime/channel';
+import { browser_election_env } from '../../../src/realtime/election';
+import type { RealtimeFrame } from '../../../src/realtime/frames';
+import { install_frame_router_deps, route_frame } from '../../../src/realtime/router';
+import { realtime_socket_url } from '../../../src/realtime/socket';
+import { page_tab_channel } from '../../../src/realtime/tabChannel';
+import { fake_router_deps } from '../../../src/realtime/testing/fakeRouterDeps';
+
+declare global {
+  interface Window {
+    rt: {
+      channel: RealtimeChannel;
+      routed: RealtimeFrame[];
+      boot: Array<[string, string, string]>;
+      sends: Array<{ at: number; type: string; ok: boolean }>;
+      startChatter(type: string, everyMs: number): void;
+      stopChatter(): void;
+      state(): { conn: string; authenticated: boolean; socketLoggedIn: boolean; isWsLeader: boolean };
+    };
+    rtReady: boolean;
+  }
+}
+
+const params = new URLSearchParams(location.search);
+const service = params.get('service') ?? '';
+const userId = params.get('user') ?? '';
+const token = params.get('token') ?? '';
+
+const routed: RealtimeFrame[] = [];
+const boot: Array<[string, string, string]> = [];
+const sends: Array<{ at: number; type: string; ok: boolean }> = [];
+
+const channel: RealtimeChannel = new RealtimeChannel({
+  address: () => realtime_socket_url(service, '4.2.18'),
+  electionEnv: browser_election_env(() => false),
+  channel: page_tab_channel(),
+  coordinator: {
+    now: () => Date.now(),
+    setTimeout: (fn, ms) => window.setTimeout(fn, ms),
+    clearTimeout: (handle) => window.clearTimeout(handle as number),
+    dispatchContacts: () => undefined,
+    setBoot: (item, status, detail) => boot.push([item, status, detail]),
+    hideBoot: () => undefined,
+  },
+  routeFrame: async (frame) => {
+    routed.push(frame);
+    await route_frame(frame);
+  },
+  followerHideDelayMs: () => 900,
+});
+
+install_frame_router_deps(
+  fake_router_deps({
+    getIdentityRow: () => ({ userId }),
+    getToken: () => token,
+    isWsLeader: () => channel.getSnapshot().isWsLeader,
+    sendRealtimeCommand: (type, payload, id) => channel.sendRealtimeCommand(type, payload, id),
+    dispatchRelay: (action) => channel.store.dispatch(action),
+    setBoot: (item, status, detail) => boot.push([item, status, detail]),
+    hideBoot: () => undefined,
+    repairSync: () => undefined,
+  }),
+);
+
+let chatter: number | null = null;
+
+window.rt = {
+  channel,
+  routed,
+  boot,
+  sends,
+  startChatter(type, everyMs) {
+    if (chatter !== null) window.clearInterval(chatter);
+    chatter = window.setInterval(() => {
+      sends.push({ at: Date.now(), type, ok: channel.sendRealtimeCommand(type, {}) });
+    }, everyMs);
+  },
+  stopChatter() {
+    if (chatter !== null) window.clearInterval(chatter);
+    chatter = null;
+  },
+  state() {
+    return { ...channel.store.getState(), isWsLeader: channel.getSnapshot().isWsLeader };
+  },
+};
+channel.start();
+window.rtReady = true;
