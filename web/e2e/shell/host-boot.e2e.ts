@@ -17,7 +17,10 @@ let fakeBin: string;
 const requests: string[] = [];
 const openedLog = () => join(fakeBin, 'opened.log');
 
+const hasHost = existsSync(host_binary());
+
 beforeAll(async () => {
+  if (!hasHost) return;
   // The system URL handler, replaced by one that only writes down what it was asked to open.
   fakeBin = mkdtempSync(join(tmpdir(), 'zev-shell-host-'));
   const script = join(fakeBin, 'xdg-open');
@@ -38,7 +41,7 @@ afterAll(async () => {
 
 const appScreen = () => document.querySelector('[data-screen]') !== null;
 
-describe.skipIf(!existsSync(host_binary()))('inside the desktop host', () => {
+describe.skipIf(!hasHost)('inside the desktop host', () => {
   it('boots on the local origin in the stored theme', async () => {
     await host.page.waitFor(appScreen, { timeoutMs: 20_000 });
     const state = await host.page.evaluate(() => ({
