@@ -27,6 +27,10 @@ export const CLIENT_VERSION = '4.2.18';
 
 export type RealtimeContextValue = {
   conn: RelayConn;
+  /** `conn` under the name the shell's layout reads. */
+  connState: RelayConn;
+  /** `isWsLeader` under the name the shell's layout reads. */
+  isOwner: boolean;
   authenticated: boolean;
   socketLoggedIn: boolean;
   rttMs: number | null;
@@ -147,6 +151,8 @@ export function RealtimeProvider(props: RealtimeProviderProps) {
     () => ({
       ...relay,
       ...snapshot,
+      connState: relay.conn,
+      isOwner: snapshot.isWsLeader,
       isWsLeaderRef,
       clientRef,
       authenticatedRef,

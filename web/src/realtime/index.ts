@@ -27,3 +27,6 @@ export { connection_quality } from './connectionQuality';
 export type { ConnectionQuality } from './connectionQuality';
 export { RealtimeProvider, useRealtime, CLIENT_VERSION } from './RealtimeProvider';
 export type { RealtimeContextValue, RealtimeProviderProps } from './RealtimeProvider';
+export { AppRealtimeProvider, WireFrameRouter, wire_frame_router } from './appWiring';
+export { register_realtime_feature } from './featureDeps';
+export type { RealtimeFeatureDeps } from './featureDeps';

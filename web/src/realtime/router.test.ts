@@ -261,8 +261,8 @@ describe('sys.error', () => {
   it.each([
     ['MSG_NOT_CONTACT with a message id', { code: 'MSG_NOT_CONTACT', message: 'x', replyTo: ID }, ['failOutgoingMessage', ID]],
     ['MSG_NOT_CONTACT with a short id', { code: 'MSG_NOT_CONTACT', message: 'no contact', replyTo: 'abc' }, ['dispatchChat', { type: 'set-error', error: 'MSG_NOT_CONTACT: no contact' }]],
-    ['version too low', { code: 'CLIENT_VERSION_TOO_LOW', min_version: '5.0.0', update_url: 'https://u' }, ['applyVersionBlock', { minVersion: '5.0.0', updateUrl: 'https://u' }]],
-    ['version required without details', { code: 'CLIENT_VERSION_REQUIRED' }, ['applyVersionBlock', { minVersion: '0.0.0', updateUrl: null }]],
+    ['version too low', { code: 'CLIENT_VERSION_TOO_LOW', min_version: '5.0.0', update_url: 'https://u' }, ['applyVersionBlock', { code: 'CLIENT_VERSION_TOO_LOW', minVersion: '5.0.0', updateUrl: 'https://u' }]],
+    ['version required without details', { code: 'CLIENT_VERSION_REQUIRED' }, ['applyVersionBlock', { code: 'CLIENT_VERSION_REQUIRED', minVersion: '0.0.0', updateUrl: null }]],
     ['expired challenge', { code: 'AUTH_CHALLENGE_EXPIRED' }, ['invalidateSession']],
     ['invalid token', { code: 'AUTH_INVALID_TOKEN', message: 'x' }, ['invalidateSession']],
     ['not found, other text', { code: 'MSG_NOT_FOUND', message: 'gone' }, ['dispatchChat', { type: 'set-error', error: 'MSG_NOT_FOUND: gone' }]],

@@ -283,7 +283,7 @@ function handle_sys_error(payload: ServerPayload<'sys.error'>, deps: FrameRouter
   if (code && VERSION_CODES.has(code)) {
     const minVersion = typeof payload.min_version === 'string' && payload.min_version ? payload.min_version : '0.0.0';
     const updateUrl = typeof payload.update_url === 'string' && payload.update_url ? payload.update_url : null;
-    deps.applyVersionBlock({ minVersion, updateUrl });
+    deps.applyVersionBlock({ code: code as Parameters<FrameRouterDeps['applyVersionBlock']>[0]['code'], minVersion, updateUrl });
     return undefined;
   }
   if (code && AUTH_CODES.has(code)) {

@@ -109,7 +109,11 @@ export type FrameRouterDeps = {
   // The seams into the session, the messaging store and the crypto wrappers.
   getToken(): string | null;
   invalidateSession(): void;
-  applyVersionBlock(block: { minVersion: string; updateUrl: string | null }): void;
+  applyVersionBlock(block: {
+    code: 'CLIENT_VERSION_REQUIRED' | 'CLIENT_VERSION_INVALID' | 'CLIENT_VERSION_TOO_LOW';
+    minVersion: string;
+    updateUrl: string | null;
+  }): void;
   signDetached(message: Uint8Array, secretKey: Uint8Array): Uint8Array | Promise<Uint8Array>;
   replaceStoredContacts(contacts: unknown[]): void | Promise<void>;
   /** Takes a refused direct message out of the outbox and marks it failed (announced and patched). */

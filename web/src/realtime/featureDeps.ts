@@ -1,0 +1,54 @@
+// The router's callbacks that later feature modules own (contacts and unread counts, history
+// sync, the outbox, studio jobs, push registration, calls). Each module registers what it has;
+// until one does, its frames are routed to nothing and its callbacks do nothing.
+import type { FeatureFrameHandlers, FrameRouterDeps } from './routerDeps';
+import type { TabSyncMessage } from './tabChannel';
+
+export type RealtimeFeatureDeps = Partial<
+  Pick<
+    FrameRouterDeps,
+    | 'getIncoming'
+    | 'voiceSessionRef'
+    | 'dispatchStudio'
+    | 'getStudioJobs'
+    | 'refreshStudioJobs'
+    | 'notifyMessagesChanged'
+    | 'repairSync'
+    | 'dispatchContacts'
+    | 'refreshContacts'
+    | 'refreshUnreadCounts'
+    | 'notifyContactsChanged'
+    | 'replaceStoredContacts'
+    | 'failOutgoingMessage'
+    | 'getMessageAiSurface'
+    | 'ensurePushRegistration'
+  >
+> & {
+  frameHandlers?: FeatureFrameHandlers;
+  /** "messages-changed", "contacts-changed" and "idb-changed" from other tabs. */
+  onTabNotice?(message: Extract<TabSyncMessage, { type: 'messages-changed' | 'contacts-changed' | 'idb-changed' }>): void;
+  /** The window event `quen:messages-changed` of this tab. */
+  onMessagesChanged?(peerId: string): void;
+};
+
+const registrations: RealtimeFeatureDeps[] = [];
+
+/** Adds a module's callbacks; a later registration wins for the same member. Returns the removal. */
+export function register_realtime_feature(deps: RealtimeFeatureDeps): () => void {
+  registrations.push(deps);
+  return () => {
+    const index = registrations.indexOf(deps);
+    if (index >= 0) registrations.splice(index, 1);
+  };
+}
+
+export function feature_deps(): RealtimeFeatureDeps {
+  const merged: RealtimeFeatureDeps = {};
+  const handlers: FeatureFrameHandlers = {};
+  for (const deps of registrations) {
+    Object.assign(merged, deps);
+    Object.assign(handlers, deps.frameHandlers ?? {});
+  }
+  merged.frameHandlers = handlers;
+  return merged;
+}
