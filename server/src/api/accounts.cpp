@@ -81,6 +81,9 @@ net::awaitable<response> login(request_context &ctx)
         co_return error_response(http::status::forbidden, "PASSWORD_NOT_SET");
     if (!user || !matches)
         co_return error_response(http::status::unauthorized, "INVALID_CREDENTIALS", "Неверная почта или пароль");
+    // Only after the password matched: the answer must not tell strangers which e-mails exist.
+    if (!user->email_verified)
+        co_return error_response(http::status::forbidden, "EMAIL_NOT_VERIFIED");
 
     ctx.log_user = user->id;
     co_return json_response(http::status::ok, boost::json::object{{"token", app.issue_token(*user)},

@@ -1,5 +1,7 @@
 #include "api/routes.h"
 
+#include "api/accounts_flows.h"
+
 #include "http/app.h"
 #include "realtime/ws_entry.h"
 
@@ -9,6 +11,7 @@ void add_all_routes(app_context &app)
 {
     add_client_routes(app);
     add_account_routes(app);
+    add_account_flow_routes(app);
     add_test_control_routes(app);
     realtime::install(app);
 }
