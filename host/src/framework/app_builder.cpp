@@ -146,6 +146,7 @@ public:
         channel->registerObject(QStringLiteral("zevBridge"), bridge_);
         page->setWebChannel(channel, QWebEngineScript::MainWorld);
 
+        add_script(*page, QStringLiteral("zev-local-fetch"), local_fetch_script());
         add_script(*page, QStringLiteral("zev-bridge"), bridge_script());
         for (const auto &service : services_) {
             const auto script = service->startup_script();
@@ -169,7 +170,7 @@ public:
 
     void emit_event(const QString &event, const QJsonValue &payload) override {
         if (bridge_ != nullptr) {
-            emit bridge_->event_fired(event, payload);
+            emit bridge_->event_fired(event, wrap_json(payload));
         }
     }
 

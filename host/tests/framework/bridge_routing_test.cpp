@@ -144,4 +144,16 @@ TEST(BridgeScript, DefinesTheHostObjectOnlyForTheLocalOrigin) {
     EXPECT_TRUE(script.contains(QLatin1String("QWebChannel = function")));
 }
 
+TEST(BridgeScript, ValuesCrossTheChannelAsJsonText) {
+    EXPECT_EQ(wrap_json(QJsonValue()), QStringLiteral("[null]"));
+    EXPECT_EQ(wrap_json(QStringLiteral("done")), QStringLiteral("[\"done\"]"));
+    EXPECT_EQ(wrap_json(QJsonObject{{QStringLiteral("n"), 3}}), QStringLiteral("[{\"n\":3}]"));
+}
+
+TEST(LocalFetchScript, OnlyTakesOverRequestsToTheLocalOrigin) {
+    const auto script = local_fetch_script();
+    EXPECT_TRUE(script.contains(QLatin1String("var origin = 'zev://desktop.localhost';")));
+    EXPECT_TRUE(script.contains(QLatin1String("!== origin) return nativeFetch(input, init);")));
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 #include "framework/local_origin.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QWebEnginePage>
@@ -59,7 +61,7 @@ void HostBridge::invoke(int id, const QString &command, const QJsonValue &args) 
     // The transport is reachable from whatever document is loaded; only our own pages may call.
     if (!is_local_origin(origin.url)) {
         qCWarning(lcBridge) << "call from a foreign page refused:" << command;
-        emit settled(id, false, QStringLiteral("the host bridge is not available on this page"));
+        emit settled(id, false, QString(), QStringLiteral("the host bridge is not available on this page"));
         return;
     }
     const auto document = document_;
@@ -75,11 +77,15 @@ void HostBridge::invoke(int id, const QString &command, const QJsonValue &args) 
                        return;  // the page that asked is gone
                    }
                    if (result.ok()) {
-                       emit self->settled(id, true, result.value);
+                       emit self->settled(id, true, wrap_json(result.value), QString());
                    } else {
-                       emit self->settled(id, false, result.error);
+                       emit self->settled(id, false, QString(), result.error);
                    }
                });
+}
+
+QString wrap_json(const QJsonValue &value) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
 }
 
 QString bridge_script() {
@@ -109,16 +115,17 @@ QString bridge_script() {
       }
       new QWebChannel(qt.webChannelTransport, function (channel) {
         var bridge = channel.objects.zevBridge;
-        bridge.settled.connect(function (id, ok, value) {
+        bridge.settled.connect(function (id, ok, valueJson, error) {
           var call = pending.get(id);
           if (!call) return;
           pending.delete(id);
-          if (ok) call.resolve(value === undefined ? null : value);
-          else call.reject(value);
+          if (ok) call.resolve(JSON.parse(valueJson)[0]);
+          else call.reject(error);
         });
-        bridge.event_fired.connect(function (event, payload) {
+        bridge.event_fired.connect(function (event, payloadJson) {
           var handlers = listeners.get(event);
           if (!handlers) return;
+          var payload = JSON.parse(payloadJson)[0];
           Array.from(handlers).forEach(function (handler) {
             try { handler({ event: event, payload: payload }); } catch (error) { console.error(error); }
           });
@@ -154,6 +161,54 @@ QString bridge_script() {
 })();
 )JS")
         .arg(local_origin(), channel_library);
+}
+
+QString local_fetch_script() {
+    return QStringLiteral(R"JS((function () {
+  'use strict';
+  var origin = '%1';
+  if (window.location.origin !== origin || typeof window.fetch !== 'function') return;
+  var nativeFetch = window.fetch.bind(window);
+  function headersOf(xhr) {
+    var headers = new Headers();
+    xhr.getAllResponseHeaders().trim().split(/[\r\n]+/).forEach(function (line) {
+      var colon = line.indexOf(':');
+      if (colon > 0) headers.append(line.slice(0, colon).trim(), line.slice(colon + 1).trim());
+    });
+    return headers;
+  }
+  window.fetch = function fetch(input, init) {
+    var request;
+    try { request = new Request(input, init); } catch (error) { return nativeFetch(input, init); }
+    if (new URL(request.url).origin !== origin) return nativeFetch(input, init);
+    var body = request.method === 'GET' || request.method === 'HEAD' ? Promise.resolve(null) : request.arrayBuffer();
+    return body.then(function (payload) {
+      return new Promise(function (resolve, reject) {
+        if (request.signal && request.signal.aborted) {
+          reject(new DOMException('The operation was aborted.', 'AbortError'));
+          return;
+        }
+        var xhr = new XMLHttpRequest();
+        xhr.open(request.method, request.url);
+        xhr.responseType = 'arraybuffer';
+        request.headers.forEach(function (value, name) { xhr.setRequestHeader(name, value); });
+        xhr.onload = function () {
+          var status = xhr.status || 200;
+          var nullBody = request.method === 'HEAD' || status === 204 || status === 304;
+          resolve(new Response(nullBody ? null : xhr.response, {
+            status: status, statusText: xhr.statusText, headers: headersOf(xhr),
+          }));
+        };
+        xhr.onerror = function () { reject(new TypeError('Failed to fetch')); };
+        xhr.onabort = function () { reject(new DOMException('The operation was aborted.', 'AbortError')); };
+        if (request.signal) request.signal.addEventListener('abort', function () { xhr.abort(); });
+        xhr.send(payload);
+      });
+    });
+  };
+})();
+)JS")
+        .arg(local_origin());
 }
 
 } // namespace zev::framework

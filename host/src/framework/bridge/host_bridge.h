@@ -33,8 +33,10 @@ public:
     Q_INVOKABLE void invoke(int id, const QString &command, const QJsonValue &args);
 
 signals:
-    void settled(int id, bool ok, const QJsonValue &value);
-    void event_fired(const QString &event, const QJsonValue &payload);
+    // Values travel as JSON text ("[value]"): Qt WebChannel turns a scalar QJsonValue into
+    // an empty array on the way to the page. `error` is the plain text of a failure.
+    void settled(int id, bool ok, const QString &value_json, const QString &error);
+    void event_fired(const QString &event, const QString &payload_json);
 
 private:
     App &app_;
@@ -47,5 +49,12 @@ private:
 
 // The script that defines window.__ZEV_HOST__ in local-origin pages (qwebchannel.js included).
 [[nodiscard]] QString bridge_script();
+
+// fetch() of the page's own assets: the web view refuses fetch on custom schemes (XHR works), so
+// local-origin requests go through XHR; every other request is the browser's own fetch.
+[[nodiscard]] QString local_fetch_script();
+
+// "[value]" as compact JSON, the form values cross the channel in.
+[[nodiscard]] QString wrap_json(const QJsonValue &value);
 
 } // namespace zev::framework

@@ -1,0 +1,237 @@
+// The real host under Xvfb: where the page comes from, how paths resolve, the window, and links
+// that must leave the window for the system browser.
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { LOCAL_ORIGIN, launchHost, list_pages, type HostHandle } from '../support/host';
+
+let host: HostHandle;
+let fakeBin: string;
+let openedLog: string;
+
+// The system's URL handler is xdg-open; a fake one first on PATH records what it was given.
+function opened(): string[] {
+  return existsSync(openedLog) ? readFileSync(openedLog, 'utf8').split('\n').filter(Boolean) : [];
+}
+
+async function waitForOpened(url: string, timeoutMs = 10_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  while (!opened().includes(url)) {
+    if (Date.now() > deadline) throw new Error(`${url} never reached xdg-open; got ${JSON.stringify(opened())}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function waitForIndex(): Promise<void> {
+  await host.page.waitFor(
+    (origin: string) => location.href === `${origin}/index.html` && document.readyState === 'complete',
+    { args: [LOCAL_ORIGIN], timeoutMs: 20_000 },
+  );
+}
+
+beforeAll(async () => {
+  fakeBin = mkdtempSync(join(tmpdir(), 'zev-fake-bin-'));
+  openedLog = join(fakeBin, 'opened.log');
+  writeFileSync(join(fakeBin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`);
+  chmodSync(join(fakeBin, 'xdg-open'), 0o755);
+  host = await launchHost({ pathPrepend: [fakeBin] });
+  await waitForIndex();
+});
+
+afterAll(async () => {
+  await host?.stop();
+  rmSync(fakeBin, { recursive: true, force: true });
+});
+
+describe('the page', () => {
+  it('loads index.html from the local origin with the bridge and the platform information', async () => {
+    const page = await host.page.evaluate(() => ({
+      href: location.href,
+      origin: location.origin,
+      secure: window.isSecureContext,
+      hostBridge: typeof (window as unknown as { __ZEV_HOST__?: { invoke?: unknown } }).__ZEV_HOST__?.invoke,
+      os: (window as unknown as { __ZEV_OS__?: Record<string, string> }).__ZEV_OS__,
+      osFrozen: Object.isFrozen((window as unknown as { __ZEV_OS__?: object }).__ZEV_OS__),
+    }));
+    expect(page.href).toBe(`${LOCAL_ORIGIN}/index.html`);
+    expect(page.origin).toBe(LOCAL_ORIGIN);
+    expect(page.secure).toBe(true);
+    expect(page.hostBridge).toBe('function');
+    expect(page.os?.platform).toBe('linux');
+    expect(page.os?.family).toBe('unix');
+    expect(page.osFrozen).toBe(true);
+  });
+
+  it('answers unknown bridge commands with a rejection, not silence', async () => {
+    const error = await host.page.evaluate(() =>
+      (window as unknown as { __ZEV_HOST__: { invoke: (c: string, a?: object) => Promise<unknown> } }).__ZEV_HOST__
+        .invoke('no_such_command', {})
+        .then(
+          () => 'resolved',
+          (e: unknown) => String(e),
+        ),
+    );
+    expect(error).toMatch(/not found|not allowed/);
+  });
+
+  it('resolves /terms to the legal page and routes /admin and unknown paths to index.html', async () => {
+    const bodies = await host.page.evaluate(async () => {
+      const text = async (path: string) => (await fetch(path)).text();
+      return {
+        index: await text('/index.html'),
+        root: await text('/'),
+        terms: await text('/terms'),
+        termsSlash: await text('/terms/'),
+        termsPage: await text('/terms.html'),
+        termsUpper: await text('/TERMS'),
+        admin: await text('/admin'),
+        adminEncoded: await text('/%61dmin'),
+        loading: await text('/loading/update?x=1#y'),
+      };
+    });
+    expect(bodies.index).toContain('<');
+    expect(bodies.root).toBe(bodies.index);
+    expect(bodies.terms).toBe(bodies.termsPage);
+    expect(bodies.termsSlash).toBe(bodies.termsPage);
+    expect(bodies.termsUpper).toBe(bodies.index);
+    expect(bodies.admin).toBe(bodies.index);
+    expect(bodies.adminEncoded).toBe(bodies.index);
+    expect(bodies.loading).toBe(bodies.index);
+  });
+
+  it('opens /admin in the window as the application page, keeping the path', async () => {
+    await host.page.evaluate(() => location.assign('/admin'));
+    await host.page.waitFor(() => location.pathname === '/admin' && document.readyState === 'complete');
+    const state = await host.page.evaluate(() => ({
+      type: document.contentType,
+      bridge: typeof (window as unknown as { __ZEV_HOST__?: object }).__ZEV_HOST__,
+    }));
+    expect(state.type).toBe('text/html');
+    expect(state.bridge).toBe('object');
+    await host.page.evaluate(() => location.assign('/index.html'));
+    await waitForIndex();
+  });
+});
+
+describe('the window "main"', () => {
+  it('is frameless at 1200 x 800, neither maximized nor centred', async () => {
+    const window = await host.window('ZEV');
+    expect(window.frameless).toBe(true);
+    expect([window.width, window.height]).toEqual([1200, 800]);
+    expect(window.maximized).toBe(false);
+    expect(window.fullscreen).toBe(false);
+    // Xvfb's screen is 1600 x 1000: a centred window would sit at (200, 100).
+    expect([window.x, window.y]).not.toEqual([200, 100]);
+  });
+});
+
+describe('links that leave the application', () => {
+  it('sends a clicked "_blank" link to the system browser and keeps the window where it is', async () => {
+    const url = 'https://example.test/real-click?x=1';
+    const box = await host.page.evaluate((href: string) => {
+      const a = document.createElement('a');
+      a.href = href;
+      a.target = '_blank';
+      a.textContent = 'external';
+      a.style.cssText = 'position:fixed;left:40px;top:40px;width:120px;height:30px;display:block;z-index:99999;background:#fff';
+      document.body.appendChild(a);
+      const r = a.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    }, url);
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await host.page.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
+    }
+    await waitForOpened(url);
+    expect(await host.page.url()).toBe(`${LOCAL_ORIGIN}/index.html`);
+    expect(await list_pages(host.debuggingPort)).toHaveLength(1);
+  });
+
+  it('takes exactly the clicks the opener rules name', async () => {
+    type Case = {
+      name: string;
+      href?: string;
+      target?: string;
+      init?: MouseEventInit;
+      child?: boolean;
+      cancelFirst?: boolean;
+      taken: boolean;
+    };
+    const cases: Case[] = [
+      { name: 'blank https', href: 'https://example.test/a', target: '_blank', taken: true },
+      { name: 'blank http', href: 'http://example.test/b', target: '_blank', taken: true },
+      { name: 'blank mailto', href: 'mailto:someone@example.test', target: '_blank', taken: true },
+      { name: 'blank tel', href: 'tel:+70000000001', target: '_blank', taken: true },
+      { name: 'ctrl', href: 'https://example.test/ctrl', init: { ctrlKey: true }, taken: true },
+      { name: 'shift', href: 'https://example.test/shift', init: { shiftKey: true }, taken: true },
+      { name: 'inner element', href: 'https://example.test/child', target: '_blank', child: true, taken: true },
+      { name: 'plain', href: 'https://example.test/plain', taken: false },
+      { name: 'alt', href: 'https://example.test/alt', target: '_blank', init: { altKey: true }, taken: false },
+      { name: 'meta', href: 'https://example.test/meta', target: '_blank', init: { metaKey: true }, taken: false },
+      { name: 'middle', href: 'https://example.test/middle', target: '_blank', init: { button: 1 }, taken: false },
+      { name: 'javascript', href: 'javascript:void(0)', target: '_blank', taken: false },
+      { name: 'relative', href: '/terms', target: '_blank', taken: false },
+      { name: 'no href', target: '_blank', taken: false },
+      { name: 'cancelled by page', href: 'https://example.test/cancelled', target: '_blank', cancelFirst: true, taken: false },
+    ];
+    const results = await host.page.evaluate((all: Case[]) => {
+      return all.map((c) => {
+        const a = document.createElement('a');
+        if (c.href !== undefined) a.setAttribute('href', c.href);
+        if (c.target) a.target = c.target;
+        const inner = document.createElement('span');
+        inner.textContent = c.name;
+        a.appendChild(inner);
+        document.body.appendChild(a);
+        const cancel = (e: Event) => e.preventDefault();
+        if (c.cancelFirst) window.addEventListener('click', cancel, true);
+        // After the opener's own listener (registered at document creation): record, then stop
+        // whatever the browser would do, so only the opener can send anything out.
+        let taken = false;
+        const record = (e: Event) => {
+          taken = e.defaultPrevented;
+          e.preventDefault();
+        };
+        window.addEventListener('click', record);
+        const event = new MouseEvent('click', { bubbles: true, cancelable: true, composed: true, button: 0, ...c.init });
+        (c.child ? inner : a).dispatchEvent(event);
+        window.removeEventListener('click', record);
+        window.removeEventListener('click', cancel, true);
+        a.remove();
+        return { name: c.name, taken: c.cancelFirst ? null : taken };
+      });
+    }, cases);
+    for (const c of cases) {
+      const result = results.find((r) => r.name === c.name);
+      if (!c.cancelFirst) expect(result?.taken, c.name).toBe(c.taken);
+    }
+    // Every taken URL reaches the system handler; a last sentinel shows nothing else is on its way.
+    const sentinel = 'https://example.test/sentinel';
+    await host.page.evaluate((href: string) => {
+      const a = document.createElement('a');
+      a.href = href;
+      a.target = '_blank';
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+    }, sentinel);
+    for (const c of cases.filter((k) => k.taken)) await waitForOpened(new URL(c.href!).href);
+    await waitForOpened(sentinel);
+    const sent = opened();
+    for (const c of cases.filter((k) => !k.taken && k.href?.startsWith('https:'))) {
+      expect(sent, c.name).not.toContain(c.href);
+    }
+    expect(await host.page.url()).toBe(`${LOCAL_ORIGIN}/index.html`);
+  });
+
+  it('cancels navigations and new windows to other origins, handing web URLs to the browser', async () => {
+    await host.page.evaluate(() => {
+      window.open('https://example.test/popup');
+    });
+    await waitForOpened('https://example.test/popup');
+    await host.page.evaluate(() => location.assign('https://example.test/navigate'));
+    await waitForOpened('https://example.test/navigate');
+    expect(await host.page.url()).toBe(`${LOCAL_ORIGIN}/index.html`);
+    expect(await list_pages(host.debuggingPort)).toHaveLength(1);
+  });
+});
