@@ -1,6 +1,7 @@
 // The root component: checks the page's origin, picks the screen from the path and, for the
 // messenger, wraps the application in its providers.
 import { lazy, Suspense, useEffect, useState, type ReactNode } from 'react';
+import { hide_native_splash } from './nativeSplash';
 import { is_native_shell } from './platform';
 import { AndroidUpdateProvider, DesktopUpdateProvider } from './providers/UpdateProviders';
 import { RootProviders } from './providers/RootProviders';
@@ -41,9 +42,7 @@ function useHideNativeSplash(isActive: boolean): void {
     const first = requestAnimationFrame(() => {
       second = requestAnimationFrame(() => {
         if (cancelled) return;
-        void import('./nativeSplash').then(({ hide_native_splash }) => {
-          if (!cancelled) hide_native_splash();
-        });
+        hide_native_splash();
       });
     });
     return () => {
