@@ -4,7 +4,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -15,10 +14,10 @@ namespace zev::context {
 // One grant of a command: who may call it. Every grant the host ships names the window "main"
 // and the local origin; the list still carries the fields so the check reads them, not a guess.
 struct PermittedCall {
-    QStringList windows;   // window-label patterns ("*" matches any run of characters)
-    QStringList webviews;  // per-web-view grants; none are given
+    QStringList windows;  // window-label patterns ("*" matches any run of characters)
+    QStringList webviews; // per-web-view grants; none are given
     bool local_only = true;
-    std::optional<quint32> scope_id;  // selects a command scope (the HTTP commands)
+    std::optional<quint32> scope_id; // selects a command scope (the HTTP commands)
 };
 
 // Allowed and denied argument values, each a JSON object such as {"url": "https://host*"}.
@@ -30,7 +29,7 @@ struct ScopeRules {
 // The command permission list compiled into the application: command key -> grants, plus the
 // command scopes (by id) and the service scopes (by service name). Immutable once built.
 class PermissionList {
-public:
+  public:
     // The list produced from host/config/capabilities at build time.
     [[nodiscard]] static PermissionList compiled();
 
@@ -46,8 +45,8 @@ public:
     [[nodiscard]] const std::map<quint32, ScopeRules> &command_scopes() const { return command_scopes_; }
     [[nodiscard]] std::size_t entry_count() const;
 
-private:
-    QStringList keys_;  // in the order of the capability files
+  private:
+    QStringList keys_; // in the order of the capability files
     QHash<QString, std::vector<PermittedCall>> entries_;
     std::map<quint32, ScopeRules> command_scopes_;
     QHash<QString, ScopeRules> service_scopes_;
@@ -62,15 +61,15 @@ namespace permission_data {
 
 struct EntryRecord {
     const char *key;
-    const char *windows;   // label patterns separated by '\n'
-    const char *webviews;  // likewise; empty for none
+    const char *windows;  // label patterns separated by '\n'
+    const char *webviews; // likewise; empty for none
     bool local_only;
-    int scope_id;  // -1: no command scope
+    int scope_id; // -1: no command scope
 };
 
 struct ScopeRecord {
-    int scope_id;         // a command scope id, or -1 for a service scope
-    const char *service;  // the service of a service scope
+    int scope_id;        // a command scope id, or -1 for a service scope
+    const char *service; // the service of a service scope
     bool allow;
     const char *value_json;
 };

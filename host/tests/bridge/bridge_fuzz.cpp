@@ -8,7 +8,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -30,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const CallOrigin origin{QStringLiteral("main"), page};
     const auto refusal = check_call(list, origin, command, args);
     if (!refusal && command.startsWith(QStringLiteral("plugin:")) && !is_local_origin(page)) {
-        std::abort();  // a service command from a foreign page got through
+        std::abort(); // a service command from a foreign page got through
     }
 
     const auto *storage = list.command_scope(1);

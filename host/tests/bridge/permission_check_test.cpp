@@ -2,10 +2,9 @@
 #include "framework/bridge/permission_args.h"
 #include "framework/bridge/permission_check.h"
 
-#include <gtest/gtest.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <gtest/gtest.h>
 
 using namespace zev::framework;
 
@@ -52,19 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"restart", "main", "zev://desktop.localhost/index.html", "plugin:process|restart", true},
         CallCase{"process_exit", "main", "zev://desktop.localhost/index.html", "plugin:process|exit", false},
         CallCase{"set_title", "main", "zev://desktop.localhost/index.html", "plugin:window|set_title", false},
-        CallCase{"set_overlay_icon", "main", "zev://desktop.localhost/", "plugin:window|set_overlay_icon", true},
+        CallCase{"set_overlay_icon", "main", "zev://desktop.localhost/", "plugin:window|set_overlay_icon",
+                 true},
         CallCase{"window_show", "main", "zev://desktop.localhost/", "plugin:window|show", false},
         CallCase{"fs_remove", "main", "zev://desktop.localhost/", "plugin:fs|remove", false},
         CallCase{"fs_write_text", "main", "zev://desktop.localhost/", "plugin:fs|write_text_file", false},
         CallCase{"fs_scope_entry", "main", "zev://desktop.localhost/", "plugin:fs|scope-app-index", true},
-        CallCase{"notification", "main", "zev://desktop.localhost/", "plugin:notification|is_permission_granted", true},
+        CallCase{"notification", "main", "zev://desktop.localhost/",
+                 "plugin:notification|is_permission_granted", true},
         CallCase{"updater_check", "main", "zev://desktop.localhost/a/b?x=1", "plugin:updater|check", true},
         CallCase{"key_is_whole_string", "main", "zev://desktop.localhost/", "plugin:process|restart ", false},
         CallCase{"key_case", "main", "zev://desktop.localhost/", "plugin:Process|restart", false},
         CallCase{"other_window", "settings", "zev://desktop.localhost/", "plugin:process|restart", false},
         CallCase{"window_prefix", "main2", "zev://desktop.localhost/", "plugin:window|minimize", false},
         CallCase{"remote_page", "main", "https://desktop.localhost/", "plugin:process|restart", false},
-        CallCase{"lookalike_host", "main", "zev://desktop.localhost.evil.example/", "plugin:process|restart", false},
+        CallCase{"lookalike_host", "main", "zev://desktop.localhost.evil.example/", "plugin:process|restart",
+                 false},
         CallCase{"other_port", "main", "zev://desktop.localhost:8080/", "plugin:process|restart", false},
         CallCase{"dev_server", "main", "http://localhost:5173/", "plugin:window|minimize", false},
         // The host's own commands have no grants; the bridge's dispatcher answers them first, and
@@ -77,7 +79,8 @@ TEST(PermissionCheck, MatchingGrantGivesTheHttpScope) {
     const auto *grant = matching_grant(list(), main_page(), QStringLiteral("plugin:http|fetch_send"));
     ASSERT_NE(grant, nullptr);
     EXPECT_EQ(grant->scope_id, 3u);
-    EXPECT_EQ(matching_grant(list(), {QStringLiteral("other"), main_page().url}, QStringLiteral("plugin:http|fetch")),
+    EXPECT_EQ(matching_grant(list(), {QStringLiteral("other"), main_page().url},
+                             QStringLiteral("plugin:http|fetch")),
               nullptr);
 }
 
@@ -93,7 +96,7 @@ struct ArgCase {
     const char *name;
     const char *command;
     const char *args;
-    const char *bad_key;  // nullptr: valid
+    const char *bad_key; // nullptr: valid
 };
 
 class ArgumentTable : public ::testing::TestWithParam<ArgCase> {};
@@ -108,7 +111,8 @@ TEST_P(ArgumentTable, ErrorsNameTheCommandAndTheKey) {
     }
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->contains(command)) << error->toStdString();
-    EXPECT_TRUE(error->contains(QStringLiteral("`%1`").arg(QLatin1String(c.bad_key)))) << error->toStdString();
+    EXPECT_TRUE(error->contains(QStringLiteral("`%1`").arg(QLatin1String(c.bad_key))))
+        << error->toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,13 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"overlay_text", "plugin:window|set_overlay_icon", R"({"value":"1"})", "value"},
         ArgCase{"close_rid_missing", "plugin:resources|close", R"({})", "rid"},
         ArgCase{"close_rid_huge", "plugin:resources|close", R"({"rid":1e300})", "rid"},
-        ArgCase{"fetch_ok", "plugin:http|fetch",
-                R"({"url":"http://127.0.0.1/x","method":"PUT","headers":[["Content-Type","a/b"]],"body":"AAEC"})",
-                nullptr},
-        ArgCase{"fetch_headers_object", "plugin:http|fetch", R"({"url":"http://a/","headers":{"a":"b"}})", "headers"},
-        ArgCase{"fetch_header_triple", "plugin:http|fetch", R"({"url":"http://a/","headers":[["a","b","c"]]})",
+        ArgCase{
+            "fetch_ok", "plugin:http|fetch",
+            R"({"url":"http://127.0.0.1/x","method":"PUT","headers":[["Content-Type","a/b"]],"body":"AAEC"})",
+            nullptr},
+        ArgCase{"fetch_headers_object", "plugin:http|fetch", R"({"url":"http://a/","headers":{"a":"b"}})",
                 "headers"},
-        ArgCase{"notify_ok", "plugin:notification|notify", R"({"title":"@anna","body":"Новое сообщение"})", nullptr},
+        ArgCase{"fetch_header_triple", "plugin:http|fetch",
+                R"({"url":"http://a/","headers":[["a","b","c"]]})", "headers"},
+        ArgCase{"notify_ok", "plugin:notification|notify", R"({"title":"@anna","body":"Новое сообщение"})",
+                nullptr},
         ArgCase{"notify_no_title", "plugin:notification|notify", R"({"body":"x"})", "title"},
         ArgCase{"open_url_ok", "plugin:opener|open_url", R"({"url":"https://a.example/"})", nullptr},
         ArgCase{"open_url_missing", "plugin:opener|open_url", R"({})", "url"},

@@ -1,9 +1,8 @@
 #include "context/permission_list.h"
 
-#include <gtest/gtest.h>
-
 #include <QJsonArray>
 #include <QSet>
+#include <gtest/gtest.h>
 
 using zev::context::build_permission_list;
 
@@ -31,8 +30,8 @@ TEST(PermissionList, HoldsTheGrantedKeysInTheirOrder) {
     ASSERT_NE(list.entries(QStringLiteral("plugin:window|is_maximized")), nullptr);
     EXPECT_EQ(list.entries(QStringLiteral("plugin:window|is_maximized"))->size(), 2u);
     EXPECT_EQ(service_order(list.keys()),
-              (QStringList{"app", "event", "window", "webview", "image", "menu", "tray", "path", "resources", "dialog",
-                           "fs", "http", "notification", "opener", "os", "process", "updater"}));
+              (QStringList{"app", "event", "window", "webview", "image", "menu", "tray", "path", "resources",
+                           "dialog", "fs", "http", "notification", "opener", "os", "process", "updater"}));
     EXPECT_EQ(list.keys().first(), QStringLiteral("plugin:app|bundle_type"));
     EXPECT_EQ(list.keys().last(), QStringLiteral("plugin:updater|install"));
 }
@@ -51,9 +50,11 @@ TEST(PermissionList, EveryGrantIsForTheMainWindowOnTheLocalOrigin) {
 
 TEST(PermissionList, HttpCommandsCarryScopesOneToFive) {
     const auto list = build_permission_list();
-    const std::pair<const char *, quint32> expected[] = {
-        {"plugin:http|fetch", 1},     {"plugin:http|fetch_cancel", 2},      {"plugin:http|fetch_send", 3},
-        {"plugin:http|fetch_read_body", 4}, {"plugin:http|fetch_cancel_body", 5}};
+    const std::pair<const char *, quint32> expected[] = {{"plugin:http|fetch", 1},
+                                                         {"plugin:http|fetch_cancel", 2},
+                                                         {"plugin:http|fetch_send", 3},
+                                                         {"plugin:http|fetch_read_body", 4},
+                                                         {"plugin:http|fetch_cancel_body", 5}};
     for (const auto &[key, id] : expected) {
         const auto *entries = list.entries(QString::fromLatin1(key));
         ASSERT_NE(entries, nullptr) << key;
@@ -70,7 +71,8 @@ TEST(PermissionList, HttpCommandsCarryScopesOneToFive) {
         const auto second = scope->allow[1].value(u"url").toString();
         // The storage origin's scheme and host, then every subdomain of it.
         EXPECT_TRUE(first.endsWith(u'*'));
-        EXPECT_EQ(second, first.section(QStringLiteral("://"), 0, 0) + QStringLiteral("://*.") + first.section(QStringLiteral("://"), 1));
+        EXPECT_EQ(second, first.section(QStringLiteral("://"), 0, 0) + QStringLiteral("://*.") +
+                              first.section(QStringLiteral("://"), 1));
     }
 }
 
@@ -85,8 +87,9 @@ TEST(PermissionList, ServiceScopesForFilesAndTheOpener) {
     };
     const auto *fs = list.service_scope(QStringLiteral("fs"));
     ASSERT_NE(fs, nullptr);
-    EXPECT_EQ(values(fs->allow, "path"), (QStringList{"$DOWNLOAD", "$DOWNLOAD/**", "$DOCUMENT", "$DOCUMENT/**",
-                                                      "$DESKTOP", "$DESKTOP/**", "$HOME", "$HOME/**"}));
+    EXPECT_EQ(values(fs->allow, "path"),
+              (QStringList{"$DOWNLOAD", "$DOWNLOAD/**", "$DOCUMENT", "$DOCUMENT/**", "$DESKTOP",
+                           "$DESKTOP/**", "$HOME", "$HOME/**"}));
     EXPECT_TRUE(fs->deny.empty());
     const auto *opener = list.service_scope(QStringLiteral("opener"));
     ASSERT_NE(opener, nullptr);

@@ -1,11 +1,10 @@
 #include "context/generated_config.h"
 #include "framework/services/minisign.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace zev::framework::services;
 
@@ -27,7 +26,8 @@ TEST(DevUpdateKey, PackagesSignedWithTheBuildsKeyVerifyAgainstTheCompiledKey) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("#!/bin/sh\nexit 0\n");
     file.close();
-    ASSERT_EQ(QProcess::execute(QStringLiteral(ZEV_DEVKEY_TOOL), {QStringLiteral("sign"), key_file, package}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ZEV_DEVKEY_TOOL), {QStringLiteral("sign"), key_file, package}),
+              0);
     QFile signature_file(package + QStringLiteral(".sig"));
     ASSERT_TRUE(signature_file.open(QIODevice::ReadOnly));
     const auto signature = parse_minisign_signature(signature_file.readAll());

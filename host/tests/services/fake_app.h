@@ -4,11 +4,9 @@
 #include "framework/app.h"
 #include "framework/service.h"
 
-#include <gtest/gtest.h>
-
 #include <QJsonObject>
 #include <QList>
-
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,13 +14,12 @@
 
 // An App without a window: holds a context, the services under test, and records exits and events.
 class FakeApp final : public zev::framework::App {
-public:
+  public:
     FakeApp() { context_.permission_list = zev::context::build_permission_list(); }
 
     zev::context::AppContext &mutable_context() { return context_; }
 
-    template <typename T>
-    T &add(std::unique_ptr<T> service) {
+    template <typename T> T &add(std::unique_ptr<T> service) {
         auto &ref = *service;
         connect(service.get(), &zev::framework::Service::event_emitted, this, &FakeApp::emit_event);
         services_[service->name()] = std::move(service);
@@ -35,7 +32,9 @@ public:
     }
     const zev::context::AppContext &context() const override { return context_; }
     void exit(int code) override { exit_code = code; }
-    void emit_event(const QString &event, const QJsonValue &payload) override { events.append({event, payload}); }
+    void emit_event(const QString &event, const QJsonValue &payload) override {
+        events.append({event, payload});
+    }
     zev::framework::Service *service(const QString &name) const override {
         const auto it = services_.find(name);
         return it == services_.end() ? nullptr : it->second.get();
@@ -44,7 +43,7 @@ public:
     std::optional<int> exit_code;
     QList<std::pair<QString, QJsonValue>> events;
 
-private:
+  private:
     zev::context::AppContext context_;
     std::map<QString, std::unique_ptr<zev::framework::Service>> services_;
 };

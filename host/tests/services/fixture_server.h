@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QList>
 #include <QTcpServer>
-
 #include <functional>
 
 // A small HTTP/1.1 server on 127.0.0.1 for service tests: one request per connection, answered
@@ -12,11 +11,11 @@
 class FixtureServer : public QObject {
     Q_OBJECT
 
-public:
+  public:
     struct Request {
         QByteArray method;
         QByteArray path;
-        QHash<QByteArray, QByteArray> headers;  // lower-case names
+        QHash<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };
     struct Response {
@@ -32,7 +31,7 @@ public:
     [[nodiscard]] QByteArray origin() const;
     [[nodiscard]] const QList<Request> &requests() const { return requests_; }
 
-private:
+  private:
     void serve(QTcpSocket *socket);
 
     QTcpServer server_;

@@ -1,5 +1,4 @@
 #include "fake_app.h"
-
 #include "framework/services/dialog_service.h"
 #include "framework/services/fs_service.h"
 #include "framework/services/scope.h"
@@ -21,7 +20,7 @@ QByteArray read_all(const QString &path) {
 
 // The file service against a home folder of its own: HOME points into a temporary folder.
 class FsServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(root_.isValid());
         home_ = root_.path() + "/home";
@@ -44,7 +43,8 @@ protected:
     void choose(const QString &path) { dialog_->grants().grant(*resolve_path(path)); }
 
     zev::framework::CommandResult write(const QString &path, const QByteArray &data) {
-        return call(app_, "fs", "write_file", {{"path", path}, {"data", QString::fromLatin1(data.toBase64())}});
+        return call(app_, "fs", "write_file",
+                    {{"path", path}, {"data", QString::fromLatin1(data.toBase64())}});
     }
 
     QTemporaryDir root_;
@@ -84,7 +84,8 @@ TEST_F(FsServiceTest, AChosenPathOutsideTheScopeIsRefusedAndNothingIsWritten) {
     choose(outside);
     const auto result = write(outside, "x");
     EXPECT_FALSE(result.ok());
-    EXPECT_TRUE(result.error.contains(QStringLiteral("outside the permitted folders"))) << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains(QStringLiteral("outside the permitted folders")))
+        << result.error.toStdString();
     EXPECT_FALSE(QFile::exists(outside));
 }
 

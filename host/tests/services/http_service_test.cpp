@@ -1,6 +1,5 @@
 #include "fake_app.h"
 #include "fixture_server.h"
-
 #include "framework/services/http_service.h"
 #include "framework/services/resource_table.h"
 
@@ -25,13 +24,15 @@ const QByteArray &big_body() {
 // The local build's storage scope is the storage origin's scheme and host on any port; the
 // fixture server listens on 127.0.0.1, so it stands in for the storage.
 class HttpServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server_ = std::make_unique<FixtureServer>([this](const FixtureServer::Request &request) {
             FixtureServer::Response response;
             if (request.path.startsWith("/redirect-out")) {
                 response.status = 302;
-                response.headers.append(qMakePair(QByteArray("Location"), "http://localhost:" + QByteArray::number(server_->port()) + QByteArray("/big")));
+                response.headers.append(qMakePair(QByteArray("Location"),
+                                                  "http://localhost:" + QByteArray::number(server_->port()) +
+                                                      QByteArray("/big")));
             } else if (request.path.startsWith("/redirect-in")) {
                 response.status = 302;
                 response.headers.append(qMakePair(QByteArray("Location"), server_->origin() + "/small"));
@@ -90,10 +91,11 @@ protected:
 } // namespace
 
 TEST_F(HttpServiceTest, UploadsA25MiBBody) {
-    const auto response = send({{"method", "PUT"},
-                                {"url", url("/upload/key?sig=1")},
-                                {"headers", QJsonArray{QJsonArray{"Content-Type", "application/octet-stream"}}},
-                                {"body", QString::fromLatin1(big_.toBase64())}});
+    const auto response =
+        send({{"method", "PUT"},
+              {"url", url("/upload/key?sig=1")},
+              {"headers", QJsonArray{QJsonArray{"Content-Type", "application/octet-stream"}}},
+              {"body", QString::fromLatin1(big_.toBase64())}});
     EXPECT_EQ(response.value("status").toInt(), 200);
     ASSERT_EQ(server_->requests().size(), 1);
     EXPECT_EQ(server_->requests().first().method, "PUT");
@@ -107,7 +109,7 @@ TEST_F(HttpServiceTest, StreamsA25MiBBodyInPieces) {
     const auto body = read_body(response.value("rid"), &chunks);
     EXPECT_EQ(body.size(), big_.size());
     EXPECT_TRUE(body == big_);
-    EXPECT_GE(chunks, 7);  // never more than a few MiB per answer
+    EXPECT_GE(chunks, 7); // never more than a few MiB per answer
     // The body is gone once read to the end.
     EXPECT_FALSE(call(app_, "http", "fetch_read_body", {{"rid", response.value("rid")}}).ok());
 }
@@ -118,20 +120,21 @@ TEST_F(HttpServiceTest, AnswersStatusHeadersAndTheFinalUrl) {
     EXPECT_EQ(response.value("url").toString(), url("/small"));
     bool found = false;
     for (const auto &pair : response.value("headers").toArray()) {
-        found = found || (pair[0].toString().compare("X-Fixture", Qt::CaseInsensitive) == 0 && pair[1] == "yes");
+        found =
+            found || (pair[0].toString().compare("X-Fixture", Qt::CaseInsensitive) == 0 && pair[1] == "yes");
     }
     EXPECT_TRUE(found);
     EXPECT_EQ(read_body(response.value("rid")), QByteArray("small"));
     const auto missing = send({{"url", url("/nothing")}});
-    EXPECT_EQ(missing.value("status").toInt(), 404);  // an error status is an answer, not a failure
+    EXPECT_EQ(missing.value("status").toInt(), 404); // an error status is an answer, not a failure
 }
 
 TEST_F(HttpServiceTest, URLsOutsideTheStorageScopeAreRefusedAndNothingIsSent) {
-    for (const auto &target : {QStringLiteral("http://localhost:%1/big").arg(server_->port()),
-                               QStringLiteral("https://127.0.0.1:%1/big").arg(server_->port()),
-                               QStringLiteral("http://127.0.0.1.evil.example/big"),
-                               QStringLiteral("http://127.0.0.1@evil.example/big"),
-                               QStringLiteral("file:///etc/passwd")}) {
+    for (const auto &target :
+         {QStringLiteral("http://localhost:%1/big").arg(server_->port()),
+          QStringLiteral("https://127.0.0.1:%1/big").arg(server_->port()),
+          QStringLiteral("http://127.0.0.1.evil.example/big"),
+          QStringLiteral("http://127.0.0.1@evil.example/big"), QStringLiteral("file:///etc/passwd")}) {
         const auto made = call(app_, "http", "fetch", {{"url", target}});
         EXPECT_FALSE(made.ok()) << target.toStdString();
     }
@@ -143,7 +146,7 @@ TEST_F(HttpServiceTest, RedirectsOutOfTheScopeAreNotFollowed) {
     ASSERT_TRUE(made.ok());
     const auto sent = call(app_, "http", "fetch_send", {{"rid", made.value}});
     EXPECT_FALSE(sent.ok() && sent.value["status"].toInt() == 200);
-    EXPECT_EQ(server_->requests().size(), 1);  // the redirect target was never asked
+    EXPECT_EQ(server_->requests().size(), 1); // the redirect target was never asked
 }
 
 TEST_F(HttpServiceTest, CancelledRequestsAndBodies) {
@@ -158,8 +161,9 @@ TEST_F(HttpServiceTest, CancelledRequestsAndBodies) {
 }
 
 TEST_F(HttpServiceTest, BadMethodsAndHeadersAreRefused) {
-    EXPECT_FALSE(call(app_, "http", "fetch", {{"url", url("/small")}, {"method", "GET /x HTTP/1.1\r\n"}}).ok());
     EXPECT_FALSE(
-        call(app_, "http", "fetch", {{"url", url("/small")}, {"headers", QJsonArray{QJsonArray{"X-A", "a\r\nB: c"}}}})
-            .ok());
+        call(app_, "http", "fetch", {{"url", url("/small")}, {"method", "GET /x HTTP/1.1\r\n"}}).ok());
+    EXPECT_FALSE(call(app_, "http", "fetch",
+                      {{"url", url("/small")}, {"headers", QJsonArray{QJsonArray{"X-A", "a\r\nB: c"}}}})
+                     .ok());
 }

@@ -1,18 +1,18 @@
 #include "framework/services/opener_service.h"
 #include "framework/services/scope.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace zev::framework::services;
 using zev::context::ScopeRules;
 
 namespace {
 
-ScopeRules url_rules(std::initializer_list<const char *> allow, std::initializer_list<const char *> deny = {}) {
+ScopeRules url_rules(std::initializer_list<const char *> allow,
+                     std::initializer_list<const char *> deny = {}) {
     ScopeRules rules;
     for (const auto *pattern : allow) {
         rules.allow.push_back(QJsonObject{{QStringLiteral("url"), QString::fromLatin1(pattern)}});
@@ -36,7 +36,8 @@ class StorageScopeTable : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(StorageScopeTable, OnlyTheStorageHostAndItsSubdomainsOverHttps) {
     const auto rules = url_rules({"https://storage.zev.example*", "https://*.storage.zev.example*"});
-    EXPECT_EQ(url_in_scope(QString::fromUtf8(GetParam().url), {&rules}), GetParam().allowed) << GetParam().url;
+    EXPECT_EQ(url_in_scope(QString::fromUtf8(GetParam().url), {&rules}), GetParam().allowed)
+        << GetParam().url;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"userinfo_on_host", "https://user@storage.zev.example/k", false},
                       UrlCase{"parent_domain", "https://zev.example/k", false},
                       UrlCase{"other_host", "https://evil.example/storage.zev.example", false},
-                      UrlCase{"relative", "/bucket/key", false},
-                      UrlCase{"garbage", "https://", false},
+                      UrlCase{"relative", "/bucket/key", false}, UrlCase{"garbage", "https://", false},
                       UrlCase{"file", "file:///etc/passwd", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -87,8 +87,10 @@ class OpenerTable : public ::testing::TestWithParam<std::pair<const char *, cons
 TEST_P(OpenerTable, OpensMailTelAndWebUrlsOnly) {
     const auto rules = url_rules({"mailto:*", "tel:*", "http://*", "https://*"});
     const auto [input, expected] = GetParam();
-    const auto target = opener_target(QString::fromUtf8(input), QStringLiteral("https://zev.example"), &rules);
-    EXPECT_EQ(target ? target->toString(QUrl::FullyEncoded).toStdString() : std::string(), std::string(expected))
+    const auto target =
+        opener_target(QString::fromUtf8(input), QStringLiteral("https://zev.example"), &rules);
+    EXPECT_EQ(target ? target->toString(QUrl::FullyEncoded).toStdString() : std::string(),
+              std::string(expected))
         << input;
 }
 
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"ftp://example.org/", ""}, std::pair{"", ""}));
 
 class PathScope : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(root_.isValid());
         home_ = QDir(root_.path()).filePath(QStringLiteral("home"));
@@ -125,7 +127,9 @@ protected:
         }
     }
 
-    [[nodiscard]] bool allowed(const QString &path) const { return path_in_scope(path, rules_, folders_).has_value(); }
+    [[nodiscard]] bool allowed(const QString &path) const {
+        return path_in_scope(path, rules_, folders_).has_value();
+    }
 
     QTemporaryDir root_;
     QString home_;
@@ -136,9 +140,9 @@ protected:
 
 TEST_F(PathScope, InsideAndBelowTheFolders) {
     EXPECT_TRUE(allowed(home_ + "/Documents/report.pdf"));
-    EXPECT_TRUE(allowed(home_ + "/Documents/sub/new-folder/report.pdf"));  // below, not yet existing
+    EXPECT_TRUE(allowed(home_ + "/Documents/sub/new-folder/report.pdf")); // below, not yet existing
     EXPECT_TRUE(allowed(home_ + "/Downloads"));
-    EXPECT_TRUE(allowed(home_ + "/.bashrc"));  // the home folder itself is in the list
+    EXPECT_TRUE(allowed(home_ + "/.bashrc")); // the home folder itself is in the list
     EXPECT_TRUE(allowed(home_ + "/Documents/./sub/../a.txt"));
 }
 
@@ -149,11 +153,11 @@ TEST_F(PathScope, EscapesAndOtherPlacesAreRefused) {
     EXPECT_FALSE(allowed(home_ + "/missing/../../outside/a.txt"));
     EXPECT_FALSE(allowed(root_.path()));
     EXPECT_FALSE(allowed(QStringLiteral("/etc/passwd")));
-    EXPECT_FALSE(allowed(QStringLiteral("Documents/a.txt")));  // relative
+    EXPECT_FALSE(allowed(QStringLiteral("Documents/a.txt"))); // relative
     EXPECT_FALSE(allowed(QStringLiteral("C:/Users/u/Documents/a.txt")));
     EXPECT_FALSE(allowed(QString()));
     EXPECT_FALSE(allowed(home_ + QStringLiteral("/a") + QChar(u'\0') + QStringLiteral(".txt")));
-    EXPECT_FALSE(allowed(home_ + "x/a.txt"));  // a sibling whose name starts like the folder
+    EXPECT_FALSE(allowed(home_ + "x/a.txt")); // a sibling whose name starts like the folder
 }
 
 TEST_F(PathScope, SymbolicLinksAreFollowedBeforeTheTest) {

@@ -14,7 +14,8 @@ int main() {
         const auto path =
             answer.open(QIODevice::ReadOnly) ? QString::fromUtf8(answer.readAll()).trimmed() : QString();
         // Answered from the event loop, as a real dialog would be.
-        QTimer::singleShot(0, [done, path] { done(path.isEmpty() ? std::nullopt : std::optional<QString>(path)); });
+        QTimer::singleShot(
+            0, [done, path] { done(path.isEmpty() ? std::nullopt : std::optional<QString>(path)); });
     });
     zev::lib::run();
 }

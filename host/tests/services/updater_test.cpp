@@ -1,11 +1,10 @@
 #include "fake_app.h"
 #include "fixture_server.h"
-#include "minisign_signer.h"
-
 #include "framework/services/minisign.h"
 #include "framework/services/resource_table.h"
 #include "framework/services/update_manifest.h"
 #include "framework/services/updater_service.h"
+#include "minisign_signer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,12 +15,14 @@
 using namespace zev::framework::services;
 
 TEST(UpdateManifest, CheckUrlFillsTheTemplate) {
-    EXPECT_EQ(update_check_url(QStringLiteral("https://u.example/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}"),
-                               QStringLiteral("linux"), QStringLiteral("x86_64"), QStringLiteral("4.2.18")),
-              QStringLiteral("https://u.example/api/desktop/updates/linux/x86_64/4.2.18"));
+    EXPECT_EQ(
+        update_check_url(
+            QStringLiteral("https://u.example/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}"),
+            QStringLiteral("linux"), QStringLiteral("x86_64"), QStringLiteral("4.2.18")),
+        QStringLiteral("https://u.example/api/desktop/updates/linux/x86_64/4.2.18"));
     // A value can never add a path segment or a query.
-    EXPECT_EQ(update_check_url(QStringLiteral("https://u.example/{{target}}/{{current_version}}"), QStringLiteral("a/b"),
-                               QString(), QStringLiteral("1?x")),
+    EXPECT_EQ(update_check_url(QStringLiteral("https://u.example/{{target}}/{{current_version}}"),
+                               QStringLiteral("a/b"), QString(), QStringLiteral("1?x")),
               QStringLiteral("https://u.example/a%2Fb/1%3Fx"));
 }
 
@@ -51,12 +52,14 @@ TEST(UpdateManifest, ReadsFlatAndPerPlatformManifests) {
         R"({"version":"4.3.0","platforms":{"windows-x86_64":{"url":"https://u.example/p.exe","signature":"s"}}})",
         "4.2.18", "linux-x86_64")));
     // Not newer: no update, even when the service offers it.
-    EXPECT_TRUE(std::holds_alternative<NoUpdate>(parse_update_manifest(
-        R"({"version":"4.2.18","url":"https://u.example/p.run","signature":"sig"})", "4.2.18", "linux-x86_64")));
+    EXPECT_TRUE(std::holds_alternative<NoUpdate>(
+        parse_update_manifest(R"({"version":"4.2.18","url":"https://u.example/p.run","signature":"sig"})",
+                              "4.2.18", "linux-x86_64")));
     for (const auto *bad : {R"([])", R"({"version":"soon","url":"https://u.example/p","signature":"s"})",
                             R"({"version":"4.3.0","url":"file:///tmp/p","signature":"s"})",
                             R"({"version":"4.3.0","url":"https://u.example/p"})", "not json"}) {
-        EXPECT_TRUE(std::holds_alternative<QString>(parse_update_manifest(bad, "4.2.18", "linux-x86_64"))) << bad;
+        EXPECT_TRUE(std::holds_alternative<QString>(parse_update_manifest(bad, "4.2.18", "linux-x86_64")))
+            << bad;
     }
 }
 
@@ -72,19 +75,19 @@ TEST(Minisign, KeysAndSignaturesAreReadStrictly) {
 
     const auto signature = key.sign("package");
     EXPECT_TRUE(parse_minisign_signature(signature).has_value());
-    EXPECT_TRUE(parse_minisign_signature(signature.toBase64()).has_value());  // the Base64 form too
+    EXPECT_TRUE(parse_minisign_signature(signature.toBase64()).has_value()); // the Base64 form too
     auto lines = signature.split('\n');
-    EXPECT_FALSE(parse_minisign_signature(lines[0] + "\n" + lines[1] + "\n").has_value());  // truncated
+    EXPECT_FALSE(parse_minisign_signature(lines[0] + "\n" + lines[1] + "\n").has_value()); // truncated
     auto wrong_algorithm = signature;
     wrong_algorithm.replace(lines[1], QByteArray::fromBase64(lines[1]).replace(0, 2, "Xx").toBase64());
     EXPECT_FALSE(parse_minisign_signature(wrong_algorithm).has_value());
 }
 
 class Updater : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         package_ = "#!/bin/sh\necho installing zev 4.3.0\n";
-        package_.append(QByteArray(300 * 1024, 'x'));  // several reads and progress events
+        package_.append(QByteArray(300 * 1024, 'x')); // several reads and progress events
         signature_ = key_.sign(package_);
         server_ = std::make_unique<FixtureServer>([this](const FixtureServer::Request &request) {
             FixtureServer::Response response;
@@ -93,16 +96,19 @@ public:
                     response.status = 204;
                     return response;
                 }
-                const QJsonObject manifest{{"version", "4.3.0"},
-                                           {"notes", "Исправления"},
-                                           {"pub_date", "2026-12-16T10:00:00.000Z"},
-                                           {"url", QString::fromLatin1(server_->origin() + "/updates/packages/zev.run")},
-                                           {"signature", QString::fromLatin1(signature_)}};
+                const QJsonObject manifest{
+                    {"version", "4.3.0"},
+                    {"notes", "Исправления"},
+                    {"pub_date", "2026-12-16T10:00:00.000Z"},
+                    {"url", QString::fromLatin1(server_->origin() + "/updates/packages/zev.run")},
+                    {"signature", QString::fromLatin1(signature_)}};
                 response.body = QJsonDocument(manifest).toJson();
-                response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+                response.headers.append(
+                    qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
             } else if (request.path == "/updates/packages/zev.run") {
                 response.body = served_package_.isNull() ? package_ : served_package_;
-                response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+                response.headers.append(
+                    qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
             } else {
                 response.status = 404;
             }
@@ -189,7 +195,8 @@ TEST_F(Updater, RefusedUpdatesRunNothing) {
         std::function<void(Updater &)> prepare;
     };
     const Case cases[] = {
-        {"tampered package", [](Updater &t) { t.served_package_ = QByteArray(t.package_).replace("4.3.0", "6.6.6"); }},
+        {"tampered package",
+         [](Updater &t) { t.served_package_ = QByteArray(t.package_).replace("4.3.0", "6.6.6"); }},
         {"another key", [](Updater &t) { t.signature_ = TestSigningKey::generate().sign(t.package_); }},
         {"another key with our key id",
          [](Updater &t) {
@@ -199,8 +206,11 @@ TEST_F(Updater, RefusedUpdatesRunNothing) {
          }},
         {"malformed signature", [](Updater &t) { t.signature_ = "untrusted comment: x\nnot-base64\n"; }},
         {"changed trusted comment",
-         [](Updater &t) { t.signature_ = QByteArray(t.signature_).replace("file:zev-update.run", "file:other.run"); }},
-        {"no configured key", [](Updater &t) { t.app_.mutable_context().configuration.updater.pubkey.clear(); }},
+         [](Updater &t) {
+             t.signature_ = QByteArray(t.signature_).replace("file:zev-update.run", "file:other.run");
+         }},
+        {"no configured key",
+         [](Updater &t) { t.app_.mutable_context().configuration.updater.pubkey.clear(); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

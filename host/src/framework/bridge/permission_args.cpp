@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QJsonArray>
-
 #include <cmath>
 #include <vector>
 
@@ -10,9 +9,9 @@ namespace zev::framework {
 namespace {
 
 enum class ArgType {
-    String,         // any text
-    Text,           // non-empty text
-    OptionalText,   // text or null
+    String,       // any text
+    Text,         // non-empty text
+    OptionalText, // text or null
     Bool,
     Id,             // a whole number from 0 to 2^53 (resource ids)
     OptionalId,     // an id or null
@@ -46,7 +45,8 @@ const QHash<QString, Specs> &command_specs() {
         {QStringLiteral("plugin:resources|close"), {{"rid", ArgType::Id, true}}},
         {QStringLiteral("plugin:dialog|save"),
          {{"title", ArgType::OptionalText, false}, {"defaultPath", ArgType::OptionalText, false}}},
-        {QStringLiteral("plugin:fs|write_file"), {{"path", ArgType::Text, true}, {"data", ArgType::Base64, true}}},
+        {QStringLiteral("plugin:fs|write_file"),
+         {{"path", ArgType::Text, true}, {"data", ArgType::Base64, true}}},
         {QStringLiteral("plugin:fs|read_file"), {{"path", ArgType::Text, true}}},
         {QStringLiteral("plugin:fs|read_text_file"), {{"path", ArgType::Text, true}}},
         {QStringLiteral("plugin:fs|exists"), {{"path", ArgType::Text, true}}},
@@ -61,11 +61,13 @@ const QHash<QString, Specs> &command_specs() {
         {QStringLiteral("plugin:http|fetch_cancel_body"), {{"rid", ArgType::Id, true}}},
         {QStringLiteral("plugin:notification|notify"),
          {{"title", ArgType::String, true}, {"body", ArgType::OptionalText, false}}},
-        {QStringLiteral("plugin:opener|open_url"), {{"url", ArgType::Text, true}, {"with", ArgType::OptionalText, false}}},
+        {QStringLiteral("plugin:opener|open_url"),
+         {{"url", ArgType::Text, true}, {"with", ArgType::OptionalText, false}}},
         {QStringLiteral("plugin:updater|download_and_install"),
          {{"rid", ArgType::Id, true}, {"channel", ArgType::Event, false}}},
         {QStringLiteral("plugin:event|listen"), {{"event", ArgType::Event, true}}},
-        {QStringLiteral("plugin:event|unlisten"), {{"event", ArgType::Event, true}, {"id", ArgType::Id, false}}},
+        {QStringLiteral("plugin:event|unlisten"),
+         {{"event", ArgType::Event, true}, {"id", ArgType::Id, false}}},
     };
     return specs;
 }
@@ -75,7 +77,8 @@ bool is_id(const QJsonValue &value) {
         return false;
     }
     const auto number = value.toDouble();
-    return std::isfinite(number) && number >= 0 && number <= 9007199254740992.0 && std::floor(number) == number;
+    return std::isfinite(number) && number >= 0 && number <= 9007199254740992.0 &&
+           std::floor(number) == number;
 }
 
 bool is_base64(const QString &text) {
@@ -93,7 +96,7 @@ bool is_base64(const QString &text) {
             continue;
         }
         if (padding > 0) {
-            return false;  // padding only at the end
+            return false; // padding only at the end
         }
         const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
                         c == u'+' || c == u'/';
@@ -129,15 +132,17 @@ std::optional<QString> type_error(const QJsonValue &value, ArgType type) {
                    ? std::nullopt
                    : std::optional(QStringLiteral("expected a non-empty string"));
     case ArgType::OptionalText:
-        return value.isNull() || value.isString() ? std::nullopt
-                                                  : std::optional(QStringLiteral("expected a string or null"));
+        return value.isNull() || value.isString()
+                   ? std::nullopt
+                   : std::optional(QStringLiteral("expected a string or null"));
     case ArgType::Bool:
         return value.isBool() ? std::nullopt : std::optional(QStringLiteral("expected a boolean"));
     case ArgType::Id:
         return is_id(value) ? std::nullopt : std::optional(QStringLiteral("expected a resource id"));
     case ArgType::OptionalId:
-        return value.isNull() || is_id(value) ? std::nullopt
-                                              : std::optional(QStringLiteral("expected a resource id or null"));
+        return value.isNull() || is_id(value)
+                   ? std::nullopt
+                   : std::optional(QStringLiteral("expected a resource id or null"));
     case ArgType::Base64:
         return value.isString() && is_base64(value.toString())
                    ? std::nullopt

@@ -56,8 +56,9 @@ std::optional<QString> check_call(const context::PermissionList &list, const Cal
     if (!is_local_origin(origin.url)) {
         // The origin only: the page's path and query may carry tokens.
         qCWarning(lcPermission) << "denied" << command << "from origin"
-                                << origin.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                                       QUrl::RemoveUserInfo)
+                                << origin.url
+                                       .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                                 QUrl::RemoveUserInfo)
                                        .toString();
         return QStringLiteral("%1 not allowed: the page is not on the application's origin").arg(command);
     }

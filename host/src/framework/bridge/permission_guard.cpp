@@ -1,13 +1,12 @@
-#include "framework/bridge/call_guard.h"
-
 #include "context/app_context.h"
+#include "framework/bridge/call_guard.h"
 #include "framework/bridge/permission_check.h"
 
 namespace zev::framework {
 namespace {
 
 class PermissionGuard final : public CallGuard {
-public:
+  public:
     explicit PermissionGuard(const context::PermissionList &list) : list_(list) {}
 
     [[nodiscard]] std::optional<QString> check(const CallOrigin &origin, const QString &command,
@@ -15,8 +14,8 @@ public:
         return check_call(list_, origin, command, args);
     }
 
-private:
-    const context::PermissionList &list_;  // part of the context, which outlives the bridge
+  private:
+    const context::PermissionList &list_; // part of the context, which outlives the bridge
 };
 
 } // namespace

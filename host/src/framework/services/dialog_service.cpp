@@ -53,7 +53,8 @@ void DialogService::handle(App &app, const CallOrigin &, const QString &command,
     auto default_path = optional_text_arg(args, QStringLiteral("defaultPath")).value_or(QString());
     if (!default_path.isEmpty() && !QDir::isAbsolutePath(default_path)) {
         // The page passes a bare file name; offer it in the Downloads folder.
-        default_path = QDir(ScopeFolders::from_system().download).filePath(QFileInfo(default_path).fileName());
+        default_path =
+            QDir(ScopeFolders::from_system().download).filePath(QFileInfo(default_path).fileName());
     }
     QPointer<DialogService> self(this);
     save_prompt()(&app.main_window(), title, default_path, [self, reply](std::optional<QString> path) {

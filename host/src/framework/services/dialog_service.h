@@ -14,7 +14,7 @@ namespace zev::framework::services {
 class DialogService final : public Service {
     Q_OBJECT
 
-public:
+  public:
     using Done = std::function<void(std::optional<QString> path)>;
     // Shows a save dialog over `parent` and calls `done` once with the chosen path or nullopt.
     using SavePrompt =
@@ -30,7 +30,7 @@ public:
 
     [[nodiscard]] PathGrants &grants() { return grants_; }
 
-private:
+  private:
     PathGrants grants_;
 };
 

@@ -8,7 +8,7 @@ namespace zev::framework::services {
 class FsService final : public Service {
     Q_OBJECT
 
-public:
+  public:
     FsService();
 
     void handle(App &app, const CallOrigin &origin, const QString &command, const QJsonObject &args,

@@ -20,11 +20,11 @@ namespace {
 
 // A request made by fetch and not yet answered.
 class PendingRequest final : public Resource {
-public:
+  public:
     QNetworkRequest request;
     QByteArray method;
     QByteArray body;
-    QPointer<QNetworkReply> reply;  // set once sent
+    QPointer<QNetworkReply> reply; // set once sent
     bool cancelled = false;
 
     ~PendingRequest() override {
@@ -37,7 +37,7 @@ public:
 
 // An answer whose body the page reads.
 class ResponseBody final : public Resource {
-public:
+  public:
     explicit ResponseBody(QNetworkReply *r) : reply(r) {}
     ~ResponseBody() override {
         if (reply) {
@@ -46,7 +46,7 @@ public:
         }
     }
     QPointer<QNetworkReply> reply;
-    bool reading = false;  // one fetch_read_body at a time
+    bool reading = false; // one fetch_read_body at a time
 };
 
 bool is_token(const QString &text) {
@@ -54,7 +54,8 @@ bool is_token(const QString &text) {
     return token.match(text).hasMatch();
 }
 
-std::vector<const context::ScopeRules *> scopes_for(App &app, const CallOrigin &origin, const QString &command) {
+std::vector<const context::ScopeRules *> scopes_for(App &app, const CallOrigin &origin,
+                                                    const QString &command) {
     const auto &list = app.context().permission_list;
     const auto *grant = matching_grant(list, origin, command);
     std::vector<const context::ScopeRules *> scopes;
@@ -123,13 +124,16 @@ void HttpService::fetch(App &app, const CallOrigin &origin, const QJsonObject &a
     const auto url_text = args.value(QStringLiteral("url")).toString();
     if (!url_in_scope(url_text, scopes_for(app, origin, QStringLiteral("plugin:http|fetch")))) {
         qCWarning(lcHttp) << "fetch refused: the URL is outside the storage scope";
-        reply(failure(QStringLiteral("url not allowed: %1 is outside the permitted scope")
-                          .arg(QUrl(url_text).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString())));
+        reply(
+            failure(QStringLiteral("url not allowed: %1 is outside the permitted scope")
+                        .arg(QUrl(url_text).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString())));
         return;
     }
-    const auto method = optional_text_arg(args, QStringLiteral("method")).value_or(QStringLiteral("GET")).toUpper();
+    const auto method =
+        optional_text_arg(args, QStringLiteral("method")).value_or(QStringLiteral("GET")).toUpper();
     if (!is_token(method)) {
-        reply(failure(QStringLiteral("invalid argument `method` of command `plugin:http|fetch`: not a method")));
+        reply(failure(
+            QStringLiteral("invalid argument `method` of command `plugin:http|fetch`: not a method")));
         return;
     }
     auto pending = std::make_shared<PendingRequest>();
@@ -163,14 +167,15 @@ void HttpService::send(App &app, const CallOrigin &origin, quint64 id, const Rep
     pending->body.clear();
     pending->reply = network_reply;
     const auto scopes = scopes_for(app, origin, QStringLiteral("plugin:http|fetch_send"));
-    connect(network_reply, &QNetworkReply::redirected, network_reply, [network_reply, scopes](const QUrl &target) {
-        if (url_in_scope(target.toString(QUrl::FullyEncoded), scopes)) {
-            emit network_reply->redirectAllowed();
-        } else {
-            qCWarning(lcHttp) << "redirect out of the storage scope refused";
-            network_reply->abort();
-        }
-    });
+    connect(network_reply, &QNetworkReply::redirected, network_reply,
+            [network_reply, scopes](const QUrl &target) {
+                if (url_in_scope(target.toString(QUrl::FullyEncoded), scopes)) {
+                    emit network_reply->redirectAllowed();
+                } else {
+                    qCWarning(lcHttp) << "redirect out of the storage scope refused";
+                    network_reply->abort();
+                }
+            });
     // Answer once the status and headers are known (or the request ended without them).
     auto answered = std::make_shared<bool>(false);
     auto answer = [&app, id, network_reply, reply, answered] {
@@ -180,7 +185,7 @@ void HttpService::send(App &app, const CallOrigin &origin, quint64 id, const Rep
         const auto status = network_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
             if (!network_reply->isFinished()) {
-                return;  // a redirect's headers: wait for the final answer
+                return; // a redirect's headers: wait for the final answer
             }
             *answered = true;
             resource_table(app).close(id);
@@ -192,7 +197,7 @@ void HttpService::send(App &app, const CallOrigin &origin, quint64 id, const Rep
         const auto code = status.toInt();
         if (code >= 300 && code < 400 && !network_reply->isFinished() &&
             network_reply->header(QNetworkRequest::LocationHeader).isValid()) {
-            return;  // being redirected
+            return; // being redirected
         }
         *answered = true;
         // The body outlives the request record: hand the reply over before closing it.
@@ -202,12 +207,14 @@ void HttpService::send(App &app, const CallOrigin &origin, quint64 id, const Rep
         }
         resource_table(app).close(id);
         const auto body_id = resource_table(app).add(std::make_shared<ResponseBody>(network_reply));
-        reply({.value = QJsonObject{{QStringLiteral("status"), code},
-                                    {QStringLiteral("statusText"),
-                                     network_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()},
-                                    {QStringLiteral("url"), network_reply->url().toString(QUrl::FullyEncoded)},
-                                    {QStringLiteral("headers"), header_pairs(*network_reply)},
-                                    {QStringLiteral("rid"), static_cast<double>(body_id)}},
+        reply({.value =
+                   QJsonObject{
+                       {QStringLiteral("status"), code},
+                       {QStringLiteral("statusText"),
+                        network_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()},
+                       {QStringLiteral("url"), network_reply->url().toString(QUrl::FullyEncoded)},
+                       {QStringLiteral("headers"), header_pairs(*network_reply)},
+                       {QStringLiteral("rid"), static_cast<double>(body_id)}},
                .error = {}});
     };
     connect(network_reply, &QNetworkReply::metaDataChanged, this, answer);
@@ -245,7 +252,8 @@ void HttpService::read_body(App &app, quint64 id, const Reply &reply) {
             if (failed) {
                 reply(failure(error));
             } else {
-                reply({.value = QJsonObject{{QStringLiteral("data"), QString()}, {QStringLiteral("done"), true}},
+                reply({.value =
+                           QJsonObject{{QStringLiteral("data"), QString()}, {QStringLiteral("done"), true}},
                        .error = {}});
             }
             return true;

@@ -15,7 +15,7 @@ namespace zev::framework::services {
 class HttpService final : public Service {
     Q_OBJECT
 
-public:
+  public:
     // The most one fetch_read_body answers; the page asks again until `done`.
     static constexpr qint64 kBodyChunk = 4 * 1024 * 1024;
 
@@ -24,14 +24,14 @@ public:
     void handle(App &app, const CallOrigin &origin, const QString &command, const QJsonObject &args,
                 Reply reply) override;
 
-private:
+  private:
     QNetworkAccessManager &network();
 
     void fetch(App &app, const CallOrigin &origin, const QJsonObject &args, const Reply &reply);
     void send(App &app, const CallOrigin &origin, quint64 id, const Reply &reply);
     void read_body(App &app, quint64 id, const Reply &reply);
 
-    QNetworkAccessManager *network_ = nullptr;  // child of this service
+    QNetworkAccessManager *network_ = nullptr; // child of this service
 };
 
 } // namespace zev::framework::services

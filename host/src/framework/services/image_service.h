@@ -9,18 +9,18 @@ namespace zev::framework::services {
 
 // An image the page made with "plugin:image|from_bytes" (the overlay badge).
 class ImageResource final : public Resource {
-public:
+  public:
     explicit ImageResource(QImage image) : image_(std::move(image)) {}
     [[nodiscard]] const QImage &image() const { return image_; }
 
-private:
+  private:
     QImage image_;
 };
 
 class ImageService final : public Service {
     Q_OBJECT
 
-public:
+  public:
     ImageService();
 
     void handle(App &app, const CallOrigin &origin, const QString &command, const QJsonObject &args,

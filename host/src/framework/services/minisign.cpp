@@ -2,10 +2,8 @@
 
 #include <QFile>
 #include <QList>
-
-#include <sodium.h>
-
 #include <cstring>
+#include <sodium.h>
 
 namespace zev::framework::services {
 namespace {
@@ -35,8 +33,8 @@ QList<QByteArray> lines_of(const QByteArray &text) {
 }
 
 std::optional<QByteArray> strict_base64(const QByteArray &text) {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        text.trimmed(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         return std::nullopt;
     }
@@ -132,15 +130,17 @@ SignatureCheck verify_minisign_file(const QString &path, const MinisignSignature
         }
         std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
         crypto_generichash_final(&state, hash.data(), hash.size());
-        file_ok = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data()) == 0;
+        file_ok = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(),
+                                              key.key.data()) == 0;
     } else {
         const auto content = file.readAll();
         if (file.error() != QFileDevice::NoError) {
             return SignatureCheck::Unreadable;
         }
-        file_ok = crypto_sign_verify_detached(signature.signature.data(),
-                                              reinterpret_cast<const unsigned char *>(content.constData()),
-                                              static_cast<unsigned long long>(content.size()), key.key.data()) == 0;
+        file_ok =
+            crypto_sign_verify_detached(signature.signature.data(),
+                                        reinterpret_cast<const unsigned char *>(content.constData()),
+                                        static_cast<unsigned long long>(content.size()), key.key.data()) == 0;
     }
     if (!file_ok) {
         return SignatureCheck::Invalid;
@@ -148,10 +148,10 @@ SignatureCheck verify_minisign_file(const QString &path, const MinisignSignature
     // The trusted comment is signed too, so it cannot be swapped between packages.
     QByteArray global_message(reinterpret_cast<const char *>(signature.signature.data()), 64);
     global_message += signature.trusted_comment;
-    const bool comment_ok =
-        crypto_sign_verify_detached(signature.global_signature.data(),
-                                    reinterpret_cast<const unsigned char *>(global_message.constData()),
-                                    static_cast<unsigned long long>(global_message.size()), key.key.data()) == 0;
+    const bool comment_ok = crypto_sign_verify_detached(
+                                signature.global_signature.data(),
+                                reinterpret_cast<const unsigned char *>(global_message.constData()),
+                                static_cast<unsigned long long>(global_message.size()), key.key.data()) == 0;
     return comment_ok ? SignatureCheck::Valid : SignatureCheck::Invalid;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -16,11 +15,11 @@ struct MinisignPublicKey {
 };
 
 struct MinisignSignature {
-    bool prehashed = false;  // "ED": the file's BLAKE2b-512 hash was signed; "Ed": the file itself
+    bool prehashed = false; // "ED": the file's BLAKE2b-512 hash was signed; "Ed": the file itself
     std::array<std::uint8_t, 8> key_id{};
     std::array<std::uint8_t, 64> signature{};
-    QByteArray trusted_comment;  // the text after "trusted comment: "
-    std::array<std::uint8_t, 64> global_signature{};  // over signature ‖ trusted comment
+    QByteArray trusted_comment;                      // the text after "trusted comment: "
+    std::array<std::uint8_t, 64> global_signature{}; // over signature ‖ trusted comment
 };
 
 // The text of a public key file ("untrusted comment: ..." then the key line), or only its key line.
@@ -34,10 +33,10 @@ struct MinisignSignature {
 
 enum class SignatureCheck {
     Valid,
-    Malformed,   // the signature or key text cannot be read
-    ForeignKey,  // signed by another key than the configured one
-    Invalid,     // the bytes or the trusted comment were changed, or the signature is forged
-    Unreadable,  // the file could not be read
+    Malformed,  // the signature or key text cannot be read
+    ForeignKey, // signed by another key than the configured one
+    Invalid,    // the bytes or the trusted comment were changed, or the signature is forged
+    Unreadable, // the file could not be read
 };
 
 // Checks the file at `path` (read in pieces for the prehashed form).

@@ -20,8 +20,8 @@ constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kInterface[] = "org.freedesktop.Notifications";
 
 QDBusMessage notifications_call(const QString &method) {
-    return QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
-                                          method);
+    return QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
+                                          QLatin1String(kInterface), method);
 }
 
 } // namespace
@@ -37,18 +37,19 @@ void NotificationService::check_available(std::function<void(bool)> done) {
     // Asking the server for its information also starts an activatable one.
     const auto call = bus.asyncCall(notifications_call(QStringLiteral("GetServerInformation")), 5000);
     auto *watcher = new QDBusPendingCallWatcher(call, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
-        const bool ok = !w->isError();
-        if (!ok) {
-            qCInfo(lcNotification) << "no notification service:" << w->error().name();
-        }
-        w->deleteLater();
-        done(ok);
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [done = std::move(done)](QDBusPendingCallWatcher *w) {
+                const bool ok = !w->isError();
+                if (!ok) {
+                    qCInfo(lcNotification) << "no notification service:" << w->error().name();
+                }
+                w->deleteLater();
+                done(ok);
+            });
 }
 
-void NotificationService::handle(App &app, const CallOrigin &, const QString &command, const QJsonObject &args,
-                                 Reply reply) {
+void NotificationService::handle(App &app, const CallOrigin &, const QString &command,
+                                 const QJsonObject &args, Reply reply) {
     if (command == u"is_permission_granted") {
         check_available([reply](bool available) { reply({.value = available, .error = {}}); });
         return;
@@ -71,8 +72,8 @@ void NotificationService::handle(App &app, const CallOrigin &, const QString &co
     auto message = notifications_call(QStringLiteral("Notify"));
     message << app.context().configuration.product_name << 0u << QString()
             << args.value(QStringLiteral("title")).toString()
-            << optional_text_arg(args, QStringLiteral("body")).value_or(QString()) << QStringList() << QVariantMap()
-            << -1;
+            << optional_text_arg(args, QStringLiteral("body")).value_or(QString()) << QStringList()
+            << QVariantMap() << -1;
     const auto call = bus.asyncCall(message, 10000);
     auto *watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [reply](QDBusPendingCallWatcher *w) {
@@ -80,7 +81,8 @@ void NotificationService::handle(App &app, const CallOrigin &, const QString &co
         w->deleteLater();
         if (answer.isError()) {
             qCWarning(lcNotification) << "Notify failed:" << answer.error().name();
-            reply(failure(QStringLiteral("the notification could not be shown: %1").arg(answer.error().name())));
+            reply(failure(
+                QStringLiteral("the notification could not be shown: %1").arg(answer.error().name())));
             return;
         }
         reply({});

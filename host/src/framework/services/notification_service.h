@@ -9,13 +9,13 @@ namespace zev::framework::services {
 class NotificationService final : public Service {
     Q_OBJECT
 
-public:
+  public:
     NotificationService();
 
     void handle(App &app, const CallOrigin &origin, const QString &command, const QJsonObject &args,
                 Reply reply) override;
 
-private:
+  private:
     void check_available(std::function<void(bool)> done);
 };
 

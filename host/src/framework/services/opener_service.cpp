@@ -38,7 +38,8 @@ std::optional<QUrl> opener_target(const QString &url_text, const QString &public
 
 OpenerService::OpenerService(QString public_web_origin, Launcher launcher)
     : Service(QStringLiteral("opener")), public_web_origin_(std::move(public_web_origin)),
-      launcher_(launcher ? std::move(launcher) : Launcher([](const QUrl &url) { return QDesktopServices::openUrl(url); })) {}
+      launcher_(launcher ? std::move(launcher)
+                         : Launcher([](const QUrl &url) { return QDesktopServices::openUrl(url); })) {}
 
 QString OpenerService::startup_script() const {
     return opener_startup_script();
@@ -58,7 +59,8 @@ void OpenerService::handle(App &app, const CallOrigin &, const QString &command,
     const auto target =
         opener_target(url_text, public_web_origin_, app.context().permission_list.service_scope(name()));
     if (!target) {
-        reply(failure(QStringLiteral("not allowed to open url: only mailto:, tel:, http: and https: URLs open")));
+        reply(failure(
+            QStringLiteral("not allowed to open url: only mailto:, tel:, http: and https: URLs open")));
         return;
     }
     if (!launcher_(*target)) {

@@ -4,7 +4,6 @@
 #include "framework/service.h"
 
 #include <QUrl>
-
 #include <functional>
 #include <optional>
 
@@ -21,7 +20,7 @@ namespace zev::framework::services {
 class OpenerService final : public Service {
     Q_OBJECT
 
-public:
+  public:
     using Launcher = std::function<bool(const QUrl &)>;
 
     explicit OpenerService(QString public_web_origin, Launcher launcher = {});
@@ -30,7 +29,7 @@ public:
     void handle(App &app, const CallOrigin &origin, const QString &command, const QJsonObject &args,
                 Reply reply) override;
 
-private:
+  private:
     QString public_web_origin_;
     Launcher launcher_;
 };

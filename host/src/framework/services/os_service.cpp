@@ -10,7 +10,7 @@ namespace zev::framework::services {
 
 std::optional<QJsonValue> os_info(const QString &command) {
     if (command == u"platform" || command == u"os_type") {
-        return QSysInfo::kernelType();  // "linux" here, "winnt" would be Windows
+        return QSysInfo::kernelType(); // "linux" here, "winnt" would be Windows
     }
     if (command == u"family") {
         return QStringLiteral("unix");

@@ -13,7 +13,7 @@ namespace zev::framework::services {
 class OsService final : public Service {
     Q_OBJECT
 
-public:
+  public:
     OsService();
 
     [[nodiscard]] QString startup_script() const override;

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
-
 #include <chrono>
 
 namespace zev::framework::services {
@@ -13,7 +12,7 @@ namespace zev::framework::services {
 // path (once, within ten minutes of the choice) and reads only such paths, so a script in the
 // page cannot reach the rest of the home folder on its own.
 class PathGrants {
-public:
+  public:
     static constexpr std::chrono::minutes kWriteWindow{10};
 
     void grant(const QString &resolved_path, const QDateTime &now = QDateTime::currentDateTimeUtc());
@@ -22,7 +21,7 @@ public:
     bool take_write(const QString &resolved_path, const QDateTime &now = QDateTime::currentDateTimeUtc());
     [[nodiscard]] bool may_read(const QString &resolved_path) const;
 
-private:
+  private:
     QHash<QString, QDateTime> writable_until_;
     QSet<QString> readable_;
 };

@@ -11,13 +11,15 @@ namespace zev::framework::services {
 namespace {
 
 bool start_program_again() {
-    return QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                   QCoreApplication::arguments().mid(1));
 }
 
 } // namespace
 
 ProcessService::ProcessService(Starter starter)
-    : Service(QStringLiteral("process")), starter_(starter ? std::move(starter) : Starter(start_program_again)) {}
+    : Service(QStringLiteral("process")),
+      starter_(starter ? std::move(starter) : Starter(start_program_again)) {}
 
 void ProcessService::handle(App &app, const CallOrigin &, const QString &command, const QJsonObject &,
                             Reply reply) {

@@ -10,7 +10,7 @@ namespace zev::framework::services {
 class ProcessService final : public Service {
     Q_OBJECT
 
-public:
+  public:
     using Starter = std::function<bool()>;
 
     explicit ProcessService(Starter starter = {});
@@ -18,7 +18,7 @@ public:
     void handle(App &app, const CallOrigin &origin, const QString &command, const QJsonObject &args,
                 Reply reply) override;
 
-private:
+  private:
     Starter starter_;
 };
 

@@ -13,7 +13,7 @@ bool host_matches(const QString &host, const QString &pattern) {
         return !host.isEmpty();
     }
     if (pattern.startsWith(u"*.")) {
-        const auto suffix = pattern.mid(1);  // ".host"
+        const auto suffix = pattern.mid(1); // ".host"
         return host.size() > suffix.size() && host.endsWith(suffix, Qt::CaseInsensitive);
     }
     return !pattern.isEmpty() && host.compare(pattern, Qt::CaseInsensitive) == 0;
@@ -72,10 +72,10 @@ bool url_matches_pattern(const QUrl &url, const QString &pattern) {
         any_tail = true;
     }
     if (authority.contains(u'/') || authority.contains(u'@') || authority.contains(u':')) {
-        return false;  // the scopes this host ships never name ports, paths or users
+        return false; // the scopes this host ships never name ports, paths or users
     }
     if (!url.userInfo().isEmpty()) {
-        return false;  // "https://storage@elsewhere" is never the storage host
+        return false; // "https://storage@elsewhere" is never the storage host
     }
     if (!host_matches(url.host(QUrl::FullyEncoded), authority)) {
         return false;
@@ -119,7 +119,7 @@ std::optional<QString> resolve_path(const QString &path) {
         return std::nullopt;
     }
     QString current = QStringLiteral("/");
-    bool past_existing = false;  // once a component is missing, the rest is only text
+    bool past_existing = false; // once a component is missing, the rest is only text
     const auto parts = QDir::fromNativeSeparators(path).split(u'/', Qt::SkipEmptyParts);
     for (const auto &part : parts) {
         if (part == u".") {
@@ -138,7 +138,7 @@ std::optional<QString> resolve_path(const QString &path) {
         if (info.isSymLink()) {
             const auto target = info.canonicalFilePath();
             if (target.isEmpty()) {
-                return std::nullopt;  // dangling: a write would create the link's target elsewhere
+                return std::nullopt; // dangling: a write would create the link's target elsewhere
             }
             current = target;
         } else if (info.exists()) {

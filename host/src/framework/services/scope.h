@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 #include <vector>
 
@@ -17,7 +16,8 @@ namespace zev::framework::services {
 
 // Allowed when a "url" value of `allow` matches and no "url" value of `deny` does. An invalid
 // or relative URL never matches.
-[[nodiscard]] bool url_in_scope(const QString &url_text, const std::vector<const context::ScopeRules *> &scopes);
+[[nodiscard]] bool url_in_scope(const QString &url_text,
+                                const std::vector<const context::ScopeRules *> &scopes);
 
 // The folders that the "$NAME" variables of path scopes stand for.
 struct ScopeFolders {

@@ -17,10 +17,11 @@ namespace zev::framework::services {
 namespace {
 
 class UnsupportedService final : public Service {
-public:
+  public:
     explicit UnsupportedService(QString name) : Service(std::move(name)) {}
 
-    void handle(App &, const CallOrigin &, const QString &command, const QJsonObject &, Reply reply) override {
+    void handle(App &, const CallOrigin &, const QString &command, const QJsonObject &,
+                Reply reply) override {
         reply(not_supported(name(), command));
     }
 };

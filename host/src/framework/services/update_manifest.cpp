@@ -42,7 +42,7 @@ int compare_identifiers(const QString &a, const QString &b) {
         return an < bn ? -1 : (an > bn ? 1 : 0);
     }
     if (a_numeric != b_numeric) {
-        return a_numeric ? -1 : 1;  // numeric identifiers sort first
+        return a_numeric ? -1 : 1; // numeric identifiers sort first
     }
     return a < b ? -1 : (a > b ? 1 : 0);
 }
@@ -74,16 +74,17 @@ std::optional<int> compare_versions(const QString &a_text, const QString &b_text
 QString update_check_url(const QString &endpoint_template, const QString &target, const QString &arch,
                          const QString &current_version) {
     auto url = endpoint_template;
-    const auto encode = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
+    const auto encode = [](const QString &value) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(value));
+    };
     url.replace(QStringLiteral("{{target}}"), encode(target));
     url.replace(QStringLiteral("{{arch}}"), encode(arch));
     url.replace(QStringLiteral("{{current_version}}"), encode(current_version));
     return url;
 }
 
-std::variant<OfferedUpdate, NoUpdate, QString> parse_update_manifest(const QByteArray &json,
-                                                                     const QString &current_version,
-                                                                     const QString &platform_key) {
+std::variant<OfferedUpdate, NoUpdate, QString>
+parse_update_manifest(const QByteArray &json, const QString &current_version, const QString &platform_key) {
     QJsonParseError error{};
     const auto document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {

@@ -21,7 +21,7 @@ namespace zev::framework::services {
 namespace {
 
 class UpdateResource final : public Resource {
-public:
+  public:
     explicit UpdateResource(OfferedUpdate u) : update(std::move(u)) {}
     OfferedUpdate update;
 };
@@ -73,7 +73,8 @@ void UpdaterService::check(App &app, const Reply &reply) {
         return;
     }
     const auto current = config.version;
-    const QUrl url(update_check_url(config.updater.endpoints.first(), target(), arch(), current), QUrl::StrictMode);
+    const QUrl url(update_check_url(config.updater.endpoints.first(), target(), arch(), current),
+                   QUrl::StrictMode);
     if (!url.isValid()) {
         reply(failure(QStringLiteral("the update endpoint is not a valid URL")));
         return;
@@ -167,9 +168,10 @@ void UpdaterService::download_and_install(App &app, const QJsonObject &args, con
         }
         *started = true;
         const auto length = download->header(QNetworkRequest::ContentLengthHeader);
-        report(progress_event(QStringLiteral("Started"),
-                              {{QStringLiteral("contentLength"),
-                                length.isValid() ? QJsonValue(length.toDouble()) : QJsonValue(QJsonValue::Null)}}));
+        report(progress_event(
+            QStringLiteral("Started"),
+            {{QStringLiteral("contentLength"),
+              length.isValid() ? QJsonValue(length.toDouble()) : QJsonValue(QJsonValue::Null)}}));
     };
     connect(download, &QNetworkReply::metaDataChanged, this, start_once);
     connect(download, &QNetworkReply::readyRead, this, [download, file, write_failed, start_once, report] {
@@ -208,7 +210,7 @@ void UpdaterService::download_and_install(App &app, const QJsonObject &args, con
                 report(progress_event(QStringLiteral("Finished")));
                 const auto verdict = verify_minisign_file(file->fileName(), signature, key);
                 if (verdict != SignatureCheck::Valid) {
-                    fail(describe(verdict));  // the temporary folder and the package go with `directory`
+                    fail(describe(verdict)); // the temporary folder and the package go with `directory`
                     return;
                 }
                 if (auto error = installer_(file->fileName())) {

@@ -16,7 +16,7 @@ namespace zev::framework::services {
 class UpdaterService final : public Service {
     Q_OBJECT
 
-public:
+  public:
     using Installer = std::function<std::optional<QString>(const QString &package_path)>;
 
     explicit UpdaterService(Installer installer = {});
@@ -28,13 +28,13 @@ public:
     [[nodiscard]] static QString target();
     [[nodiscard]] static QString arch();
 
-private:
+  private:
     QNetworkAccessManager &network();
     void check(App &app, const Reply &reply);
     void download_and_install(App &app, const QJsonObject &args, const Reply &reply);
 
     Installer installer_;
-    QNetworkAccessManager *network_ = nullptr;  // child of this service
+    QNetworkAccessManager *network_ = nullptr; // child of this service
     bool installing_ = false;
 };
 

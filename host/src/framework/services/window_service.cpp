@@ -46,7 +46,8 @@ void WindowService::attach(App &app) {
 }
 
 bool WindowService::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
+    if (watched == window_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
         emit event_emitted(QLatin1String(kResizeEvent),
                            QJsonObject{{QStringLiteral("width"), window_->width()},
                                        {QStringLiteral("height"), window_->height()}});
@@ -73,10 +74,11 @@ QIcon WindowService::icon_with_overlay(const QIcon &base, const QImage &overlay)
     return QIcon(QPixmap::fromImage(canvas));
 }
 
-void WindowService::handle(App &app, const CallOrigin &origin, const QString &command, const QJsonObject &args,
-                           Reply reply) {
+void WindowService::handle(App &app, const CallOrigin &origin, const QString &command,
+                           const QJsonObject &args, Reply reply) {
     // Only the window that asks can be driven: a label names nothing else.
-    if (const auto label = optional_text_arg(args, QStringLiteral("label")); label && *label != origin.window_label) {
+    if (const auto label = optional_text_arg(args, QStringLiteral("label"));
+        label && *label != origin.window_label) {
         reply(failure(QStringLiteral("window not found: %1").arg(*label)));
         return;
     }
@@ -119,7 +121,7 @@ void WindowService::handle(App &app, const CallOrigin &origin, const QString &co
             return;
         }
         if (!overlay_shown_) {
-            base_icon_ = window.windowIcon();  // set by start-up after attach, so read it here
+            base_icon_ = window.windowIcon(); // set by start-up after attach, so read it here
         }
         window.setWindowIcon(icon_with_overlay(base_icon_, image->image()));
         overlay_shown_ = true;

@@ -13,7 +13,7 @@ namespace zev::framework::services {
 class WindowService final : public Service {
     Q_OBJECT
 
-public:
+  public:
     WindowService();
 
     // Marks the drag areas: a press on an element carrying the attribute (and not inside one
@@ -27,12 +27,12 @@ public:
     // The icon the window shows with the overlay badge drawn in (or without it).
     [[nodiscard]] static QIcon icon_with_overlay(const QIcon &base, const QImage &overlay);
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     QPointer<QWidget> window_;
-    QIcon base_icon_;  // the icon without a badge, kept while one is shown
+    QIcon base_icon_; // the icon without a badge, kept while one is shown
     bool overlay_shown_ = false;
 };
 
