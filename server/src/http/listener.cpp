@@ -88,6 +88,11 @@ net::awaitable<void> run_http_session(beast::tcp_stream stream, app_context &app
             co_await write_and_close(stream, error_response(http::status::request_header_fields_too_large, "TOO_LARGE"));
             break;
         }
+        // A declared Content-Length over the cap is refused before any of the body is read.
+        if (hec == http::error::body_limit) {
+            co_await write_and_close(stream, error_response(http::status::payload_too_large, "TOO_LARGE"));
+            break;
+        }
         if (hec) {
             if (!is_expected_end(hec) && hec != http::error::bad_version && hec != http::error::bad_method)
                 std::clog << "read header: " << hec.message() << "\n";

@@ -11,8 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array reserved_prefixes{"/api/", "/ws", "/health", "/static/", "/media/", "/_blob/",
-                                       "/_storage/", "/hooks/", "/__fake/", "/__test/", "/updates/"};
+constexpr std::array reserved_prefixes{"/api", "/ws", "/health", "/static", "/media", "/_blob",
+                                       "/_storage", "/hooks", "/__fake", "/__test", "/updates"};
 
 int hex_value(char c)
 {
@@ -165,11 +165,8 @@ std::string_view cache_control_for(const fs::path &root, const fs::path &file)
 bool is_reserved_path(std::string_view path)
 {
     for (std::string_view prefix : reserved_prefixes) {
-        if (path.starts_with(prefix))
-            return true;
-        // "/ws", "/health" and the prefix folders without their slash
         const auto bare = prefix.back() == '/' ? prefix.substr(0, prefix.size() - 1) : prefix;
-        if (path == bare)
+        if (path == bare || (path.starts_with(bare) && path.size() > bare.size() && path[bare.size()] == '/'))
             return true;
     }
     return false;
