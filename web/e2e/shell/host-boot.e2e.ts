@@ -55,6 +55,19 @@ describe.skipIf(!hasHost)('inside the desktop host', () => {
     if (process.env.ZEV_E2E_SHOTS) writeFileSync(join(process.env.ZEV_E2E_SHOTS, 'host-boot.png'), await host.page.screenshot());
   });
 
+  it('plays its interface sounds and draws its fonts from the embedded build', async () => {
+    const sound = await host.page.evaluate(
+      () =>
+        new Promise<string>((done) => {
+          const audio = new Audio('/sounds/Notification.m4a');
+          audio.addEventListener('loadedmetadata', () => done(audio.duration > 0.1 && audio.duration < 2 ? 'decoded' : 'odd length'));
+          audio.addEventListener('error', () => done(`error ${audio.error?.code}`));
+        }),
+    );
+    expect(sound).toBe('decoded');
+    await host.page.waitFor(() => document.fonts.check('16px Onest', 'Привет'), { timeoutMs: 10_000 });
+  });
+
   it('sends its API traffic to the fixed origin, never to the local origin', async () => {
     requests.length = 0;
     await host.page.send('Page.reload');
