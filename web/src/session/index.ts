@@ -46,3 +46,4 @@ export {
 } from './versionGate';
 export type { SessionTimers } from './timers';
 export { set_session_timers } from './timers';
+export { install_session_core } from './coreWiring';
