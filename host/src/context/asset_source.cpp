@@ -4,6 +4,8 @@
 
 #include <brotli/decode.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace zev::context {
@@ -24,22 +26,28 @@ std::optional<QByteArray> brotli_decode(std::span<const unsigned char> stream, s
     if (!state) {
         return std::nullopt;
     }
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(size_hint));
+    // Decode straight into the answer's buffer; the hint is the table's unpacked size, so one
+    // round is the rule and growing the exception.
+    QByteArray out(static_cast<qsizetype>(std::max<std::size_t>(size_hint, 1)), Qt::Uninitialized);
+    std::size_t written = 0;
     std::size_t available_in = stream.size();
     const auto *next_in = stream.data();
-    unsigned char buffer[64 * 1024];
     for (;;) {
-        std::size_t available_out = sizeof buffer;
-        auto *next_out = buffer;
+        std::size_t available_out = static_cast<std::size_t>(out.size()) - written;
+        auto *next_out = reinterpret_cast<std::uint8_t *>(out.data()) + written;
         const auto result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out,
                                                           &next_out, nullptr);
-        out.append(reinterpret_cast<const char *>(buffer), static_cast<qsizetype>(sizeof buffer - available_out));
+        written = static_cast<std::size_t>(out.size()) - available_out;
         if (result == BROTLI_DECODER_RESULT_SUCCESS) {
             // Trailing bytes after a finished stream mean the table points at the wrong range.
-            return available_in == 0 ? std::optional<QByteArray>(std::move(out)) : std::nullopt;
+            if (available_in != 0) {
+                return std::nullopt;
+            }
+            out.truncate(static_cast<qsizetype>(written));
+            return out;
         }
         if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+            out.resize(out.size() * 2);
             continue;
         }
         return std::nullopt;  // an error, or the stream ended early

@@ -18,7 +18,9 @@ namespace zev::framework {
 
 QString asset_key_for_url(const QString &url_text) {
     auto text = url_text;
-    const auto cut = text.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    static const QRegularExpression query_or_fragment(QStringLiteral("[?#]"));
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const auto cut = text.indexOf(query_or_fragment);
     if (cut >= 0) {
         text.truncate(cut);
     }
@@ -42,7 +44,7 @@ QString asset_key_for_url(const QString &url_text) {
         path.remove(0, 1);
     }
     QStringList components;
-    for (const auto &part : path.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts)) {
+    for (const auto &part : path.split(separators, Qt::SkipEmptyParts)) {
         if (part != QLatin1String(".")) {
             components.append(part);
         }
@@ -121,12 +123,15 @@ AssetResponse resolve_asset_request(const context::AssetSource &assets, const QS
                                   QStringLiteral("/index.html")};
     AssetResponse response;
     const QString *found = nullptr;
+    const zev::context::EmbeddedAsset *asset = nullptr;
+    QByteArray found_utf8;
     for (const auto &candidate : candidates) {
-        if (found == nullptr && candidate != candidates[0]) {
+        if (candidate != candidates[0]) {
             qCDebug(lcAssets) << "asset" << candidates[0] << "not found, falling back to" << candidate;
         }
-        const auto utf8 = candidate.toUtf8();
-        if (assets.contains(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())))) {
+        found_utf8 = candidate.toUtf8();
+        asset = assets.descriptor().table.find(std::string_view(found_utf8.constData(), static_cast<std::size_t>(found_utf8.size())));
+        if (asset != nullptr) {
             found = &candidate;
             break;
         }
@@ -135,8 +140,7 @@ AssetResponse resolve_asset_request(const context::AssetSource &assets, const QS
         qCWarning(lcAssets) << "no asset for" << key << "and no index.html";
         return response;
     }
-    const auto utf8 = found->toUtf8();
-    auto body = assets.get(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    auto body = zev::context::brotli_decode(assets.descriptor().table.stream(*asset), asset->unpacked_size);
     if (!body) {
         qCWarning(lcAssets) << "asset" << *found << "failed to decompress";
         return response;
