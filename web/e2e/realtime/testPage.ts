@@ -6,18 +6,45 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
+import { loadBuildSettings } from '../../buildSettings';
 
 export type TestPage = { origin: string; stop(): Promise<void> };
 
 const TYPES: Record<string, string> = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
 
+const root = fileURLToPath(new URL('./page', import.meta.url));
+const define = { __BUILD_SETTINGS__: JSON.stringify(loadBuildSettings()) };
+
+/** The page's script as one self-contained text, to run inside a page we do not serve (the host's). */
+export async function buildRealtimeScript(): Promise<string> {
+  const outDir = await mkdtemp(join(tmpdir(), 'zev-realtime-script-'));
+  try {
+    await build({
+      configFile: false,
+      root,
+      logLevel: 'error',
+      define,
+      build: {
+        outDir,
+        emptyOutDir: true,
+        target: 'chrome102',
+        minify: false,
+        lib: { entry: join(root, 'main.ts'), formats: ['iife'], name: 'zevRealtimeTestPage', fileName: () => 'page.js' },
+      },
+    });
+    return await readFile(join(outDir, 'page.js'), 'utf8');
+  } finally {
+    await rm(outDir, { recursive: true, force: true });
+  }
+}
+
 export async function startRealtimePage(): Promise<TestPage> {
-  const root = fileURLToPath(new URL('./page', import.meta.url));
   const outDir = await mkdtemp(join(tmpdir(), 'zev-realtime-page-'));
   await build({
     configFile: false,
     root,
     logLevel: 'error',
+    define,
     build: { outDir, emptyOutDir: true, target: 'chrome102', minify: false },
   });
   const server = createServer(async (req, res) => {

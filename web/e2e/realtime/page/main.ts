@@ -1,5 +1,6 @@
 // A bare page that runs the real-time channel the way the app does, minus the screens: the
 // election, the socket, the tab relay and the router, against the local service.
+import { is_desktop_shell } from '../../../src/shell/platform';
 import { RealtimeChannel } from '../../../src/realtime/channel';
 import { browser_election_env } from '../../../src/realtime/election';
 import type { RealtimeFrame } from '../../../src/realtime/frames';
@@ -20,13 +21,20 @@ declare global {
       state(): { conn: string; authenticated: boolean; socketLoggedIn: boolean; isWsLeader: boolean };
     };
     rtReady: boolean;
+    /** Set before the script runs where the page has no query of its own (inside the host). */
+    __rtConfig?: { service: string; user: string; token: string };
   }
 }
 
 const params = new URLSearchParams(location.search);
-const service = params.get('service') ?? '';
-const userId = params.get('user') ?? '';
-const token = params.get('token') ?? '';
+const config = window.__rtConfig ?? {
+  service: params.get('service') ?? '',
+  user: params.get('user') ?? '',
+  token: params.get('token') ?? '',
+};
+const service = config.service;
+const userId = config.user;
+const token = config.token;
 
 const routed: RealtimeFrame[] = [];
 const boot: Array<[string, string, string]> = [];
@@ -34,7 +42,8 @@ const sends: Array<{ at: number; type: string; ok: boolean }> = [];
 
 const channel: RealtimeChannel = new RealtimeChannel({
   address: () => realtime_socket_url(service, '4.2.18'),
-  electionEnv: browser_election_env(() => false),
+  // The desktop host's one page leads without asking for the lock.
+  electionEnv: browser_election_env(is_desktop_shell),
   channel: page_tab_channel(),
   coordinator: {
     now: () => Date.now(),
