@@ -160,6 +160,7 @@ describe('sign-in failures', () => {
     await page.reload();
     await page.getByTestId('welcome-screen').waitFor();
     await page.getByText('Локальный профиль сохранён').waitFor();
+    await page.getByTestId('boot-overlay').waitFor({ state: 'detached' });
     expect(await field(page, 'email').inputValue()).toBe('boris@example.com');
     expect(await field(page, 'password').inputValue()).toBe('');
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/welcome-relogin.png` });

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 export type ConnState = 'connecting' | 'open' | 'closed' | 'disconnected';
 
@@ -10,15 +10,20 @@ export const CONNECTING_OVERLAY_DELAY_MS = 3000;
  * (network changes, server restarts) and would only make the overlay flicker.
  */
 export function use_reconnect_overlay_delay(conn: ConnState): boolean {
-  const [isDue, setDue] = useState(false);
+  // Each change of state starts a new episode; the flag names the episode it was raised for,
+  // so a render that already sees the next state never shows the previous episode's overlay.
+  const [due, setDue] = useState<{ episode: number } | null>(null);
+  const episode = useRef({ conn, id: 0 });
+  if (episode.current.conn !== conn) episode.current = { conn, id: episode.current.id + 1 };
+  const id = episode.current.id;
   useEffect(() => {
-    setDue(false);
+    setDue(null);
     const delay = conn === 'closed' ? CLOSED_OVERLAY_DELAY_MS : conn === 'connecting' ? CONNECTING_OVERLAY_DELAY_MS : null;
     if (delay === null) return;
-    const timer = setTimeout(() => setDue(true), delay);
+    const timer = setTimeout(() => setDue({ episode: id }), delay);
     return () => clearTimeout(timer);
-  }, [conn]);
-  return isDue;
+  }, [conn, id]);
+  return due !== null && due.episode === id;
 }
 
 type Props = {
