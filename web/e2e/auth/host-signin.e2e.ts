@@ -58,7 +58,12 @@ describe.skipIf(!hasHost)('sign-in inside the desktop host', () => {
     expect(await page.evaluate(fill, 'email', 'host.user@example.com')).toBe(true);
     expect(await page.evaluate(fill, 'password', 'host-pass-1')).toBe(true);
     expect(await page.evaluate(click_button, 'Войти')).toBe(true);
-    await page.waitFor(() => document.querySelector('main.shell--main') !== null, { timeoutMs: 30_000 });
+    const outcome = await page.waitFor(
+      () =>
+        document.querySelector('main.shell--main') !== null ? 'signed in' : document.querySelector('.welcome-message')?.textContent || null,
+      { timeoutMs: 30_000 },
+    );
+    expect(outcome).toBe('signed in');
     const token = await page.evaluate(() => localStorage.getItem('quen_jwt'));
     expect(token).toBeTruthy();
     const check = await fetch(`${service!.origin}/api/me/capabilities`, { headers: { Authorization: `Bearer ${token}` } });
