@@ -105,6 +105,23 @@ TEST_F(Routing, StaticHeadersFollowTheKindOfFile)
     EXPECT_EQ(asset.header("content-type"), "text/javascript; charset=utf-8");
 }
 
+TEST_F(Routing, HeadAnswersCarryTheLengthButNoBody)
+{
+    for (const char *target : {"/health", "/about"}) {
+        SCOPED_TRACE(target);
+        const auto get = service_->get(target);
+        const auto head = service_->send(http::verb::head, target);
+        EXPECT_EQ(head.status, 200u);
+        EXPECT_EQ(head.header("content-length"), std::to_string(get.body.size()));
+        EXPECT_TRUE(head.body.empty());
+    }
+    // The connection stays usable: a body sent after a HEAD answer would corrupt the next one.
+    const auto raw = service_->send_raw("HEAD /health HTTP/1.1\r\nHost: x\r\n\r\n"
+                                        "GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(raw.find("\"ok\":true"), std::string::npos);
+    EXPECT_EQ(raw.find("\"ok\":true"), raw.rfind("\"ok\":true"));
+}
+
 TEST_F(Routing, InvalidPercentEncodingIsNotFound)
 {
     EXPECT_EQ(service_->get("/%ff%fe").status, 404u);

@@ -131,6 +131,12 @@ net::awaitable<outcome> handle_request(request &req, app_context &app, std::stri
         out.res.keep_alive(req.keep_alive());
         if (!is_preflight(req))
             apply_cors(req, out.res, app.config, ctx.path == "/health");
+        // HEAD runs the GET route; the answer keeps its length but never its body.
+        if (req.method() == http::verb::head && !out.res.body().empty()) {
+            const auto size = out.res.body().size();
+            out.res.body().clear();
+            out.res.content_length(size);
+        }
     }
     if (app.config.log_requests) {
         const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
