@@ -15,7 +15,7 @@
 namespace {
 
 class DiskHandler final : public QWebEngineUrlSchemeHandler {
-public:
+  public:
     explicit DiskHandler(QString root) : root_(std::move(root)) {}
 
     void requestStarted(QWebEngineUrlRequestJob *job) override {
@@ -31,11 +31,12 @@ public:
         auto *buffer = new QBuffer(job);
         buffer->setData(file.readAll());
         buffer->open(QIODevice::ReadOnly);
-        job->reply(QMimeDatabase().mimeTypeForFile(file.fileName(), QMimeDatabase::MatchExtension).name().toUtf8(),
-                   buffer);
+        job->reply(
+            QMimeDatabase().mimeTypeForFile(file.fileName(), QMimeDatabase::MatchExtension).name().toUtf8(),
+            buffer);
     }
 
-private:
+  private:
     QString root_;
 };
 
@@ -53,7 +54,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     DiskHandler handler(QString::fromLocal8Bit(argv[1]));
-    QWebEngineProfile profile;  // off the record: nothing on disk
+    QWebEngineProfile profile; // off the record: nothing on disk
     profile.installUrlSchemeHandler("bare", &handler);
     QWebEngineView view;
     auto *page = new QWebEnginePage(&profile, &view);

@@ -4,13 +4,11 @@
 #include "context/asset_source.h"
 #include "framework/asset_protocol.h"
 
-#include <brotli/decode.h>
-
 #include <QCoreApplication>
 #include <QString>
 #include <QUrl>
-
 #include <algorithm>
+#include <brotli/decode.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +55,8 @@ int main(int argc, char **argv) {
             std::vector<std::uint8_t> out(std::max<std::size_t>(asset.unpacked_size, 1));
             std::size_t size = out.size();
             const auto stream = descriptor.table.stream(asset);
-            if (BrotliDecoderDecompress(stream.size(), stream.data(), &size, out.data()) == BROTLI_DECODER_RESULT_SUCCESS) {
+            if (BrotliDecoderDecompress(stream.size(), stream.data(), &size, out.data()) ==
+                BROTLI_DECODER_RESULT_SUCCESS) {
                 checksum += size;
             }
         }

@@ -3,7 +3,9 @@
 //   host      zev-desktop (embedded assets, bridge, services)
 //   bare      a bare Qt web view showing the same web build from disk (the floor)
 //   chromium  Debian's Chromium in --app mode on the same build over local HTTP
-// Each start gets a fresh profile; the disk cache is warm. Runs alternate between the three.
+// Each start gets a fresh profile; the disk cache is warm. All three share one Xvfb display and
+// one private D-Bus session bus (a desktop always has one; without it Qt waits for it at start-up).
+// Runs alternate between the three.
 // Usage: node bench/host/startup.mjs [runs]   (ZEV_BUILD_DIR defaults to <repo>/build)
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, createReadStream, statSync } from 'node:fs';
@@ -53,6 +55,14 @@ async function startXvfb() {
     child.kill('SIGKILL');
   }
   throw new Error('no free X display');
+}
+
+async function startBus() {
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  child.stdout.on('data', (chunk) => (out += chunk.toString()));
+  for (let t = 0; t < 500 && !out.includes('\n'); t++) await sleep(10);
+  return { address: out.split('\n')[0].trim(), child };
 }
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
@@ -112,11 +122,11 @@ async function firstPaint(port, urlPrefix, startedAt, child) {
   return paint - startedAt;
 }
 
-async function measure(kind, display, httpOrigin) {
+async function measure(kind, display, busAddress, httpOrigin) {
   const home = mkdtempSync(join(tmpdir(), 'zev-bench-'));
   const port = await freePort();
   const env = {
-    PATH: process.env.PATH, HOME: home, DISPLAY: display, LANG: 'C.UTF-8',
+    PATH: process.env.PATH, HOME: home, DISPLAY: display, LANG: 'C.UTF-8', DBUS_SESSION_BUS_ADDRESS: busAddress,
     XDG_RUNTIME_DIR: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'),
     QT_QPA_PLATFORM: 'xcb', QTWEBENGINE_REMOTE_DEBUGGING: String(port),
     QTWEBENGINE_CHROMIUM_FLAGS: process.getuid() === 0 ? '--no-sandbox --disable-gpu' : '--disable-gpu',
@@ -155,15 +165,17 @@ async function measure(kind, display, httpOrigin) {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const xvfb = await startXvfb();
+const bus = await startBus();
 const server = await serveDist();
 const httpOrigin = `http://127.0.0.1:${server.address().port}`;
 const results = { host: [], bare: [], chromium: [] };
 try {
   for (let i = 0; i < runs; i++) {
-    for (const kind of Object.keys(results)) results[kind].push(await measure(kind, xvfb.display, httpOrigin));
+    for (const kind of Object.keys(results)) results[kind].push(await measure(kind, xvfb.display, bus.address, httpOrigin));
   }
 } finally {
   server.close();
+  bus.child.kill('SIGTERM');
   xvfb.child.kill('SIGTERM');
 }
 

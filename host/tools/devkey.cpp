@@ -2,8 +2,6 @@
 //   zev-devkey generate <dir>            writes update.key (secret, no password), update.pub and
 //                                        update.pub.b64 (Base64 of update.pub: the updater setting)
 //   zev-devkey sign <update.key> <file>  writes <file>.sig (prehashed Ed25519, minisign format)
-#include <sodium.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sodium.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -90,7 +89,8 @@ int generate(const std::filesystem::path &dir) {
     append(secret_key, keynum, 8);
     append(secret_key, sk, sizeof sk);
     append(secret_key, checksum, sizeof checksum);
-    const auto secret_text = "untrusted comment: minisign secret key (throw-away development key)\n" + base64(secret_key) + "\n";
+    const auto secret_text =
+        "untrusted comment: minisign secret key (throw-away development key)\n" + base64(secret_key) + "\n";
     sodium_memzero(sk, sizeof sk);
 
     std::filesystem::create_directories(dir);
@@ -120,12 +120,13 @@ int sign(const std::filesystem::path &key_path, const std::filesystem::path &fil
     std::ifstream in(file_path, std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(content.data()), content.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(content.data()),
+                       content.size(), nullptr, 0);
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, digest, sizeof digest, sk);
 
-    const auto trusted = "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + file_path.filename().string();
+    const auto trusted =
+        "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + file_path.filename().string();
     Bytes global;
     append(global, signature, sizeof signature);
     append(global, trusted.data(), trusted.size());

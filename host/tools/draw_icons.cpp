@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QtEndian>
-
 #include <cstdio>
 #include <vector>
 
@@ -137,7 +136,8 @@ int main(int argc, char **argv) {
     const bool ok = write(dir + QStringLiteral("32x32.png"), png(draw_mark(32, false))) &&
                     write(dir + QStringLiteral("128x128.png"), png(draw_mark(128, false))) &&
                     write(dir + QStringLiteral("128x128@2x.png"), png(draw_mark(256, false))) &&
-                    write(dir + QStringLiteral("icon.icns"), icns()) && write(dir + QStringLiteral("icon.ico"), ico()) &&
+                    write(dir + QStringLiteral("icon.icns"), icns()) &&
+                    write(dir + QStringLiteral("icon.ico"), ico()) &&
                     write(dir + QStringLiteral("window-icon.rgba"), raw);
     return ok ? 0 : 1;
 }

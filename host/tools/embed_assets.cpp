@@ -3,11 +3,9 @@
 // and the script hashes. Usage: zev-embed-assets <dist> <out dir> <function name>
 #include "context/asset_hash.h"
 
-#include <brotli/encode.h>
-#include <sodium.h>
-
 #include <algorithm>
 #include <atomic>
+#include <brotli/encode.h>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <sodium.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -109,7 +108,7 @@ std::string cpp_string(const std::string &text) {
 struct PerfectHash {
     std::uint64_t hash_key = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> displacements;
-    std::vector<std::size_t> slots;  // slot -> asset index
+    std::vector<std::size_t> slots; // slot -> asset index
 };
 
 std::optional<PerfectHash> try_build(const std::vector<Asset> &assets, std::uint64_t hash_key) {
@@ -140,7 +139,8 @@ std::optional<PerfectHash> try_build(const std::vector<Asset> &assets, std::uint
                 for (const auto index : members[bucket]) {
                     const auto &h = hashes[index];
                     const auto slot = hash::displace(h.f1, h.f2, d1, d2) % n;
-                    if (result.slots[slot] != SIZE_MAX || std::find(taken.begin(), taken.end(), slot) != taken.end()) {
+                    if (result.slots[slot] != SIZE_MAX ||
+                        std::find(taken.begin(), taken.end(), slot) != taken.end()) {
                         fits = false;
                         break;
                     }
@@ -164,7 +164,7 @@ std::optional<PerfectHash> try_build(const std::vector<Asset> &assets, std::uint
 }
 
 std::optional<PerfectHash> build_perfect_hash(const std::vector<Asset> &assets) {
-    std::mt19937_64 keys(0x7a65760a);  // fixed seed: the same build folder gives the same table
+    std::mt19937_64 keys(0x7a65760a); // fixed seed: the same build folder gives the same table
     for (int attempt = 0; attempt < 1000; ++attempt) {
         if (auto table = try_build(assets, keys())) {
             return table;
@@ -204,9 +204,11 @@ int main(int argc, char **argv) {
     }
 
     std::vector<Asset> assets;
-    for (const auto &entry : fs::recursive_directory_iterator(dist, fs::directory_options::follow_directory_symlink)) {
+    for (const auto &entry :
+         fs::recursive_directory_iterator(dist, fs::directory_options::follow_directory_symlink)) {
         if (entry.is_regular_file()) {
-            assets.push_back({"/" + fs::relative(entry.path(), dist).generic_string(), read_file(entry.path()), {}});
+            assets.push_back(
+                {"/" + fs::relative(entry.path(), dist).generic_string(), read_file(entry.path()), {}});
         }
     }
     std::sort(assets.begin(), assets.end(), [](const Asset &a, const Asset &b) { return a.key < b.key; });
@@ -235,7 +237,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    std::vector<std::pair<std::string, std::string>> script_hashes;  // upper-cased key, hash
+    std::vector<std::pair<std::string, std::string>> script_hashes; // upper-cased key, hash
     for (const auto &asset : assets) {
         if (asset.key.size() > 3 && asset.key.ends_with(".js")) {
             script_hashes.emplace_back(upper(asset.key), script_hash(asset.content));
@@ -259,8 +261,8 @@ int main(int argc, char **argv) {
     std::ostringstream entries;
     for (const auto index : table.slots) {
         const auto &asset = assets[index];
-        entries << "    {std::string_view(" << cpp_string(asset.key) << ", " << asset.key.size() << "), " << blob.size()
-                << "u, " << asset.stream.size() << "u, " << asset.content.size() << "u},\n";
+        entries << "    {std::string_view(" << cpp_string(asset.key) << ", " << asset.key.size() << "), "
+                << blob.size() << "u, " << asset.stream.size() << "u, " << asset.content.size() << "u},\n";
         blob += asset.stream;
     }
     const auto blob_symbol = "zev_assets_" + function + "_blob";
@@ -315,7 +317,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot write into %s\n", out_dir.c_str());
         return 1;
     }
-    std::printf("embedded %zu assets: %zu bytes of Brotli streams, %zu script hashes\n", assets.size(), blob.size(),
-                script_hashes.size());
+    std::printf("embedded %zu assets: %zu bytes of Brotli streams, %zu script hashes\n", assets.size(),
+                blob.size(), script_hashes.size());
     return 0;
 }

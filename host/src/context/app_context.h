@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -18,7 +17,7 @@ namespace zev::context {
 
 struct WindowConfig {
     QString label;
-    QString url;  // an embedded asset path, relative to the local origin
+    QString url; // an embedded asset path, relative to the local origin
     QString title;
     int width = 0;
     int height = 0;
@@ -43,12 +42,12 @@ struct WindowConfig {
     bool zoom_hotkeys_enabled = false;
     bool incognito = false;
     bool use_https_scheme = false;
-    bool create = true;  // created when the application starts
+    bool create = true; // created when the application starts
 };
 
 struct UpdaterConfig {
-    QStringList endpoints;  // URL templates with {{target}}, {{arch}} and {{current_version}}
-    QString pubkey;         // Base64 of a minisign public key file
+    QStringList endpoints; // URL templates with {{target}}, {{arch}} and {{current_version}}
+    QString pubkey;        // Base64 of a minisign public key file
 };
 
 struct AppConfiguration {
@@ -87,7 +86,7 @@ struct PackageDescription {
 };
 
 struct WindowIcon {
-    std::span<const std::uint8_t> rgba;  // rows top to bottom, 8-bit RGBA
+    std::span<const std::uint8_t> rgba; // rows top to bottom, 8-bit RGBA
     int width = 0;
     int height = 0;
 

@@ -2,9 +2,8 @@
 
 #include "context/asset_hash.h"
 
-#include <brotli/decode.h>
-
 #include <algorithm>
+#include <brotli/decode.h>
 #include <cstdint>
 #include <memory>
 
@@ -35,8 +34,8 @@ std::optional<QByteArray> brotli_decode(std::span<const unsigned char> stream, s
     for (;;) {
         std::size_t available_out = static_cast<std::size_t>(out.size()) - written;
         auto *next_out = reinterpret_cast<std::uint8_t *>(out.data()) + written;
-        const auto result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out,
-                                                          &next_out, nullptr);
+        const auto result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in,
+                                                          &available_out, &next_out, nullptr);
         written = static_cast<std::size_t>(out.size()) - available_out;
         if (result == BROTLI_DECODER_RESULT_SUCCESS) {
             // Trailing bytes after a finished stream mean the table points at the wrong range.
@@ -50,7 +49,7 @@ std::optional<QByteArray> brotli_decode(std::span<const unsigned char> stream, s
             out.resize(out.size() * 2);
             continue;
         }
-        return std::nullopt;  // an error, or the stream ended early
+        return std::nullopt; // an error, or the stream ended early
     }
 }
 

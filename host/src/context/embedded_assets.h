@@ -11,8 +11,8 @@ namespace zev::context {
 struct EmbeddedAsset {
     std::string_view key;
     std::uint64_t offset = 0;
-    std::uint32_t size = 0;           // compressed bytes
-    std::uint32_t unpacked_size = 0;  // bytes after decompression
+    std::uint32_t size = 0;          // compressed bytes
+    std::uint32_t unpacked_size = 0; // bytes after decompression
 };
 
 struct Displacement {
@@ -24,7 +24,7 @@ struct Displacement {
 struct AssetTable {
     std::uint64_t hash_key = 0;
     std::span<const Displacement> displacements;
-    std::span<const EmbeddedAsset> entries;  // in hash order
+    std::span<const EmbeddedAsset> entries; // in hash order
     const unsigned char *blob = nullptr;
 
     [[nodiscard]] const EmbeddedAsset *find(std::string_view key) const;
@@ -40,8 +40,8 @@ struct PageHashes {
 
 struct EmbeddedAssetDescriptor {
     AssetTable table;
-    std::span<const std::string_view> script_hashes;  // ordered by upper-cased path
-    std::span<const PageHashes> per_page_hashes;      // empty: no page has hashes of its own
+    std::span<const std::string_view> script_hashes; // ordered by upper-cased path
+    std::span<const PageHashes> per_page_hashes;     // empty: no page has hashes of its own
 };
 
 } // namespace zev::context

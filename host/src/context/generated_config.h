@@ -9,7 +9,7 @@
 namespace zev::context::generated {
 
 struct ConfigurationRecord {
-    AppConfiguration configuration;  // everything but the development URL
+    AppConfiguration configuration; // everything but the development URL
     QString dev_url;
     QString package_name;
     QString package_version;

@@ -22,7 +22,7 @@ std::optional<SemanticVersion> SemanticVersion::parse(const QString &text) {
     version.minor = match.captured(2).toULongLong(&ok_minor);
     version.patch = match.captured(3).toULongLong(&ok_patch);
     if (!ok_major || !ok_minor || !ok_patch) {
-        return std::nullopt;  // a part beyond 64 bits
+        return std::nullopt; // a part beyond 64 bits
     }
     version.pre = match.captured(4);
     version.build = match.captured(5);

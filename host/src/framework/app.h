@@ -15,7 +15,7 @@ class Service;
 class App : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using QObject::QObject;
     ~App() override;
 

@@ -15,7 +15,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-
 #include <map>
 
 Q_LOGGING_CATEGORY(lcApp, "zev.app")
@@ -56,10 +55,11 @@ void show_plain_popup(QWebEngineProfile &profile, const QUrl &url) {
 
 // Catches the first navigation of a new-window request and decides where it goes.
 class PopupCatcher final : public QWebEnginePage {
-public:
-    PopupCatcher(App &app, QWebEngineProfile &profile) : QWebEnginePage(&profile), app_(app), profile_(profile) {}
+  public:
+    PopupCatcher(App &app, QWebEngineProfile &profile)
+        : QWebEnginePage(&profile), app_(app), profile_(profile) {}
 
-protected:
+  protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override {
         if (url.scheme() == QLatin1String("blob")) {
             show_plain_popup(profile_, url);
@@ -70,18 +70,18 @@ protected:
         return false;
     }
 
-private:
+  private:
     App &app_;
     QWebEngineProfile &profile_;
 };
 
 // The page of the window "main": stays on the local origin.
 class MainPage final : public QWebEnginePage {
-public:
+  public:
     MainPage(App &app, QWebEngineProfile &profile, QObject *parent)
         : QWebEnginePage(&profile, parent), app_(app), profile_(profile) {}
 
-protected:
+  protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool is_main_frame) override {
         if (!is_main_frame || is_local_origin(url)) {
             return true;
@@ -95,14 +95,15 @@ protected:
         return new PopupCatcher(app_, profile_);
     }
 
-private:
+  private:
     App &app_;
     QWebEngineProfile &profile_;
 };
 
 class AppImpl final : public App {
-public:
-    AppImpl(context::AppContext context, std::vector<std::unique_ptr<Service>> services, CommandDispatcher dispatcher)
+  public:
+    AppImpl(context::AppContext context, std::vector<std::unique_ptr<Service>> services,
+            CommandDispatcher dispatcher)
         : context_(std::move(context)), services_(std::move(services)), dispatcher_(std::move(dispatcher)),
           guard_(create_call_guard(context_)) {
         for (const auto &service : services_) {
@@ -160,6 +161,9 @@ public:
         page->load(local_url(config->url));
         if (config->visible) {
             window_->show();
+            if (config->focus) {
+                window_->activateWindow();
+            }
         }
         return std::nullopt;
     }
@@ -179,7 +183,7 @@ public:
         return it == services_by_name_.end() ? nullptr : it->second;
     }
 
-private:
+  private:
     static void add_script(QWebEnginePage &page, const QString &name, const QString &source) {
         QWebEngineScript script;
         script.setName(name);
@@ -198,7 +202,7 @@ private:
     std::unique_ptr<QWebEngineProfile> profile_;
     std::unique_ptr<AssetSchemeHandler> scheme_handler_;
     std::unique_ptr<AppWindow> window_;
-    HostBridge *bridge_ = nullptr;  // owned by the page
+    HostBridge *bridge_ = nullptr; // owned by the page
 };
 
 } // namespace

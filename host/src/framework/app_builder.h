@@ -6,7 +6,6 @@
 
 #include <QJsonObject>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,11 +23,11 @@ using SetupHook = std::function<std::optional<QString>(App &)>;
 
 struct RunOutcome {
     int exit_code = 0;
-    QString error;  // non-empty when the application could not be built or run
+    QString error; // non-empty when the application could not be built or run
 };
 
 class AppBuilder {
-public:
+  public:
     AppBuilder();
     ~AppBuilder();
     AppBuilder(const AppBuilder &) = delete;
@@ -48,7 +47,7 @@ public:
 
     [[nodiscard]] const std::vector<std::unique_ptr<Service>> &services() const { return services_; }
 
-private:
+  private:
     std::vector<std::unique_ptr<Service>> services_;
     CommandDispatcher dispatcher_;
     SetupHook setup_hook_;

@@ -15,23 +15,23 @@ namespace zev::framework {
 class AppWindow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     AppWindow(const context::WindowConfig &config, QWebEngineProfile &profile, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &label() const { return label_; }
     [[nodiscard]] QWebEngineView &view() { return *view_; }
 
-signals:
+  signals:
     // Emitted for every close attempt (the page's close button, Alt+F4, the taskbar); a slot
     // connected directly may call request->prevent() to keep the window.
     void close_requested(zev::framework::CloseRequest *request);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *event) override;
 
-private:
+  private:
     QString label_;
-    QWebEngineView *view_;  // child widget, owned through the Qt parent
+    QWebEngineView *view_; // child widget, owned through the Qt parent
 };
 
 } // namespace zev::framework

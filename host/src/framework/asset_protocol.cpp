@@ -130,7 +130,8 @@ AssetResponse resolve_asset_request(const context::AssetSource &assets, const QS
             qCDebug(lcAssets) << "asset" << candidates[0] << "not found, falling back to" << candidate;
         }
         found_utf8 = candidate.toUtf8();
-        asset = assets.descriptor().table.find(std::string_view(found_utf8.constData(), static_cast<std::size_t>(found_utf8.size())));
+        asset = assets.descriptor().table.find(
+            std::string_view(found_utf8.constData(), static_cast<std::size_t>(found_utf8.size())));
         if (asset != nullptr) {
             found = &candidate;
             break;

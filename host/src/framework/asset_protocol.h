@@ -7,7 +7,6 @@
 #include <QPair>
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
-
 #include <memory>
 
 namespace zev::framework {
@@ -18,8 +17,8 @@ namespace zev::framework {
 [[nodiscard]] QString asset_key_for_url(const QString &url_text);
 
 struct AssetResponse {
-    bool ok = false;          // false: the framework answers with an error
-    QString served_key;       // the table key that answered
+    bool ok = false;    // false: the framework answers with an error
+    QString served_key; // the table key that answered
     QByteArray content_type;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -32,17 +31,19 @@ struct AssetResponse {
 
 // The MIME type of a served asset: by extension when the key answered directly, by content
 // when a fall-back page answered (or the extension is unknown).
-[[nodiscard]] QByteArray content_type_for(const QString &requested_key, bool exact_hit, const QByteArray &body);
+[[nodiscard]] QByteArray content_type_for(const QString &requested_key, bool exact_hit,
+                                          const QByteArray &body);
 
 // Serves the local origin from the context's embedded assets.
 class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 
-public:
-    explicit AssetSchemeHandler(std::shared_ptr<const context::AssetSource> assets, QObject *parent = nullptr);
+  public:
+    explicit AssetSchemeHandler(std::shared_ptr<const context::AssetSource> assets,
+                                QObject *parent = nullptr);
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
-private:
+  private:
     std::shared_ptr<const context::AssetSource> assets_;
 };
 

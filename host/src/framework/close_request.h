@@ -4,11 +4,11 @@ namespace zev::framework {
 
 // Handed to slots of AppWindow::close_requested; a slot connected directly may cancel the close.
 class CloseRequest {
-public:
+  public:
     void prevent() { prevented_ = true; }
     [[nodiscard]] bool prevented() const { return prevented_; }
 
-private:
+  private:
     bool prevented_ = false;
 };
 

@@ -9,8 +9,8 @@ namespace zev::framework {
 inline constexpr char kLocalScheme[] = "zev";
 inline constexpr char kLocalHost[] = "desktop.localhost";
 
-[[nodiscard]] QString local_origin();                 // "zev://desktop.localhost"
-[[nodiscard]] QUrl local_url(const QString &path);    // path relative to the origin, e.g. "index.html"
+[[nodiscard]] QString local_origin();              // "zev://desktop.localhost"
+[[nodiscard]] QUrl local_url(const QString &path); // path relative to the origin, e.g. "index.html"
 [[nodiscard]] bool is_local_origin(const QUrl &url);
 
 } // namespace zev::framework

@@ -7,7 +7,6 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 
 namespace zev::framework {
@@ -19,7 +18,7 @@ class App;
 class Service : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using Reply = std::function<void(CommandResult)>;
 
     explicit Service(QString name, QObject *parent = nullptr);
@@ -39,11 +38,11 @@ public:
     virtual void handle(App &app, const CallOrigin &origin, const QString &command, const QJsonObject &args,
                         Reply reply) = 0;
 
-signals:
+  signals:
     // Delivered to the page's listeners of `event` (window.__ZEV_HOST__.listen).
     void event_emitted(const QString &event, const QJsonValue &payload);
 
-private:
+  private:
     QString name_;
 };
 

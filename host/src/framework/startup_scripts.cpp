@@ -38,7 +38,7 @@ QString opener_startup_script() {
 
 QString os_startup_script() {
     const QJsonObject info{
-        {QStringLiteral("platform"), QSysInfo::kernelType()},  // "linux" here
+        {QStringLiteral("platform"), QSysInfo::kernelType()}, // "linux" here
         {QStringLiteral("family"), QStringLiteral("unix")},
         {QStringLiteral("arch"), QSysInfo::currentCpuArchitecture()},
         {QStringLiteral("version"), QSysInfo::productVersion()},

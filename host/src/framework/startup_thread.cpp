@@ -1,9 +1,8 @@
 #include "framework/startup_thread.h"
 
-#include <pthread.h>
-
 #include <cstring>
 #include <exception>
+#include <pthread.h>
 
 namespace zev::framework {
 

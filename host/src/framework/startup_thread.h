@@ -12,8 +12,8 @@ inline constexpr std::size_t kStartupStackSize = 8 * 1024 * 1024;
 
 struct StartupOutcome {
     std::optional<context::AppContext> context;
-    std::string thread_error;  // the thread could not be created
-    std::string panic;         // building the context threw
+    std::string thread_error; // the thread could not be created
+    std::string panic;        // building the context threw
 };
 
 // Runs `build` on a thread of its own with an 8 MiB stack and waits for it; the context moves

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-
 #include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcProfile, "zev.profile")
@@ -20,10 +19,10 @@ bool ensure_private_directory(const QString &path) {
 }
 
 std::unique_ptr<QWebEngineProfile> create_web_profile(const QString &identifier) {
-    const auto data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
-                      identifier;
-    const auto cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/') +
-                       identifier;
+    const auto data =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + identifier;
+    const auto cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                       QLatin1Char('/') + identifier;
     if (identifier.isEmpty() || !ensure_private_directory(data) || !ensure_private_directory(cache)) {
         qCCritical(lcProfile) << "cannot create the profile directories under" << data << "and" << cache;
         return nullptr;

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWebEngineProfile>
-
 #include <memory>
 
 namespace zev::framework {

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QLoggingCategory>
-
 #include <gtest/gtest.h>
 
 namespace zev::context::generated {
@@ -39,7 +38,7 @@ TEST(AssetKey, FollowsTheRequestSteps) {
         {"zev://desktop.localhost/?x=1", "/index.html"},
         {"zev://desktop.localhost/terms", "/terms"},
         {"zev://desktop.localhost/terms/", "/terms"},
-        {"zev://desktop.localhost/terms//", "/terms"},  // only one trailing "/" is cut; empty parts vanish
+        {"zev://desktop.localhost/terms//", "/terms"}, // only one trailing "/" is cut; empty parts vanish
         {"zev://desktop.localhost/index.html?a=1#b", "/index.html"},
         {"zev://desktop.localhost/index.html#b?c", "/index.html"},
         {"zev://desktop.localhost/%61dmin", "/admin"},
@@ -72,17 +71,20 @@ TEST(AssetRequest, ResolvesWithFallbacks) {
         {"zev://desktop.localhost/terms", "/terms.html", "text/html"},
         {"zev://desktop.localhost/terms/", "/terms.html", "text/html"},
         {"zev://desktop.localhost/terms.html", "/terms.html", "text/html"},
-        {"zev://desktop.localhost/TERMS", "/index.html", "text/html"},  // keys are case-sensitive
+        {"zev://desktop.localhost/TERMS", "/index.html", "text/html"}, // keys are case-sensitive
         {"zev://desktop.localhost/admin", "/index.html", "text/html"},
         {"zev://desktop.localhost/%61dmin", "/index.html", "text/html"},
         {"zev://desktop.localhost/loading/update", "/index.html", "text/html"},
         {"zev://desktop.localhost/docs", "/docs/index.html", "text/html"},
         {"zev://desktop.localhost/docs/", "/docs/index.html", "text/html"},
-        {"zev://desktop.localhost/emoji/lock-keyhole-open.svg?v=3", "/emoji/lock-keyhole-open.svg", "image/svg+xml"},
-        {"zev://desktop.localhost/emoji%5Clock-keyhole-open.svg", "/emoji/lock-keyhole-open.svg", "image/svg+xml"},
+        {"zev://desktop.localhost/emoji/lock-keyhole-open.svg?v=3", "/emoji/lock-keyhole-open.svg",
+         "image/svg+xml"},
+        {"zev://desktop.localhost/emoji%5Clock-keyhole-open.svg", "/emoji/lock-keyhole-open.svg",
+         "image/svg+xml"},
         {"zev://desktop.localhost/assets/app-Ab12Cd34.js", "/assets/app-Ab12Cd34.js", "text/javascript"},
         {"zev://desktop.localhost/assets/missing-00000000.js", "/index.html", "text/html"},
-        {"zev://desktop.localhost/manifest.webmanifest", "/manifest.webmanifest", "application/manifest+json"},
+        {"zev://desktop.localhost/manifest.webmanifest", "/manifest.webmanifest",
+         "application/manifest+json"},
         {"zev://desktop.localhost/icons/favicon-32x32.png", "/icons/favicon-32x32.png", "image/png"},
         {"zev://desktop.localhost/icons_new/banknote-arrow-up%201.svg", "/icons_new/banknote-arrow-up 1.svg",
          "image/svg+xml"},
@@ -99,8 +101,9 @@ TEST(AssetRequest, ResolvesWithFallbacks) {
 }
 
 TEST(AssetRequest, ServesPagesByteForByteWithTheOriginHeader) {
-    const auto response = resolve_asset_request(fixture(), QStringLiteral("zev://desktop.localhost/index.html"),
-                                                QStringLiteral("zev://desktop.localhost"));
+    const auto response =
+        resolve_asset_request(fixture(), QStringLiteral("zev://desktop.localhost/index.html"),
+                              QStringLiteral("zev://desktop.localhost"));
     ASSERT_TRUE(response.ok);
     EXPECT_EQ(response.body, file_bytes(QStringLiteral("/index.html")));
     EXPECT_FALSE(response.body.contains("nonce"));
@@ -111,13 +114,15 @@ TEST(AssetRequest, ServesPagesByteForByteWithTheOriginHeader) {
 
 TEST(AssetRequest, EachRequestGetsItsOwnBuffer) {
     auto first = resolve_asset_request(fixture(), QStringLiteral("zev://desktop.localhost/terms"), QString());
-    const auto second = resolve_asset_request(fixture(), QStringLiteral("zev://desktop.localhost/terms"), QString());
+    const auto second =
+        resolve_asset_request(fixture(), QStringLiteral("zev://desktop.localhost/terms"), QString());
     first.body[0] = 'X';
     EXPECT_EQ(second.body, file_bytes(QStringLiteral("/terms.html")));
 }
 
 TEST(AssetRequest, EmptyFileIsServed) {
-    const auto response = resolve_asset_request(fixture(), QStringLiteral("zev://desktop.localhost/empty.txt"), QString());
+    const auto response =
+        resolve_asset_request(fixture(), QStringLiteral("zev://desktop.localhost/empty.txt"), QString());
     ASSERT_TRUE(response.ok);
     EXPECT_EQ(response.served_key, QStringLiteral("/empty.txt"));
     EXPECT_TRUE(response.body.isEmpty());
@@ -132,10 +137,10 @@ TEST(AssetRequest, LogsEachFallbackAtDebugLevel) {
     static QStringList messages;
     messages.clear();
     QLoggingCategory::setFilterRules(QStringLiteral("zev.assets.debug=true"));
-    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-        messages.append(text);
-    });
-    const auto response = resolve_asset_request(fixture(), QStringLiteral("zev://desktop.localhost/admin"), QString());
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { messages.append(text); });
+    const auto response =
+        resolve_asset_request(fixture(), QStringLiteral("zev://desktop.localhost/admin"), QString());
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     ASSERT_TRUE(response.ok);

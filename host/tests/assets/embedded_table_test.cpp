@@ -5,10 +5,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 #include <vector>
 
@@ -109,11 +107,13 @@ TEST(EmbeddedTable, FixtureScriptHashesNormaliseLineEndsAndSortUpperCased) {
     ASSERT_EQ(descriptor.script_hashes.size(), 4u);
     QByteArray hero("window.chatHero = 1;\nconsole.log(\"hero\");\n");
     const auto hero_hash =
-        "'sha256-" + QCryptographicHash::hash(hero, QCryptographicHash::Sha256).toBase64().toStdString() + "'";
-    EXPECT_EQ(descriptor.script_hashes[1], hero_hash);  // "/CHAT-HERO.JS", stored with CR LF
+        "'sha256-" + QCryptographicHash::hash(hero, QCryptographicHash::Sha256).toBase64().toStdString() +
+        "'";
+    EXPECT_EQ(descriptor.script_hashes[1], hero_hash); // "/CHAT-HERO.JS", stored with CR LF
     QByteArray worker("postMessage(\"worker\");\n");
     const auto worker_hash =
-        "'sha256-" + QCryptographicHash::hash(worker, QCryptographicHash::Sha256).toBase64().toStdString() + "'";
+        "'sha256-" + QCryptographicHash::hash(worker, QCryptographicHash::Sha256).toBase64().toStdString() +
+        "'";
     EXPECT_EQ(descriptor.script_hashes[3], worker_hash);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QUrl>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,8 +60,9 @@ TEST(AppConfiguration, HasExactlyTheMainWindow) {
 TEST(AppConfiguration, UpdaterEndpointAndKey) {
     const auto &updater = context().configuration.updater;
     ASSERT_EQ(updater.endpoints.size(), 1);
-    EXPECT_EQ(updater.endpoints.front(), QStringLiteral(ZEV_EXPECTED_UPDATE_ORIGIN) +
-                                             QStringLiteral("/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}"));
+    EXPECT_EQ(updater.endpoints.front(),
+              QStringLiteral(ZEV_EXPECTED_UPDATE_ORIGIN) +
+                  QStringLiteral("/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}"));
     auto url = updater.endpoints.front();
     url.replace(QStringLiteral("{{target}}"), QStringLiteral("linux"))
         .replace(QStringLiteral("{{arch}}"), QStringLiteral("x86_64"))
@@ -72,7 +72,8 @@ TEST(AppConfiguration, UpdaterEndpointAndKey) {
 
     // The key is the Base64 of a minisign public key file: comment line with the key id, key line.
     EXPECT_EQ(updater.pubkey.size(), 152);
-    const auto file = QByteArray::fromBase64(updater.pubkey.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto file =
+        QByteArray::fromBase64(updater.pubkey.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const auto lines = file.split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("untrusted comment: minisign public key "));

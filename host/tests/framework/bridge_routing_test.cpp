@@ -3,9 +3,7 @@
 #include "framework/bridge/host_bridge.h"
 
 #include <QJsonArray>
-
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace {
@@ -13,7 +11,7 @@ namespace {
 using namespace zev::framework;
 
 class RecordingService final : public Service {
-public:
+  public:
     explicit RecordingService(QString name) : Service(std::move(name)) {}
     void handle(App &, const CallOrigin &origin, const QString &command, const QJsonObject &args,
                 Reply reply) override {
@@ -26,7 +24,7 @@ public:
 };
 
 class FakeApp final : public App {
-public:
+  public:
     AppWindow &main_window() override { std::abort(); }
     const zev::context::AppContext &context() const override { return context_; }
     void exit(int) override {}
@@ -37,13 +35,14 @@ public:
     }
     std::map<QString, Service *> services;
 
-private:
+  private:
     zev::context::AppContext context_;
 };
 
 class DenyingGuard final : public CallGuard {
-public:
-    std::optional<QString> check(const CallOrigin &, const QString &command, const QJsonObject &) const override {
+  public:
+    std::optional<QString> check(const CallOrigin &, const QString &command,
+                                 const QJsonObject &) const override {
         checked.push_back(command);
         if (command.contains(QLatin1String("denied"))) {
             return QStringLiteral("%1 not allowed").arg(command);

@@ -8,13 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <pthread.h>
-#include <sys/stat.h>
-
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 

@@ -235,3 +235,19 @@ describe('links that leave the application', () => {
     expect(await list_pages(host.debuggingPort)).toHaveLength(1);
   });
 });
+
+describe('fatal start-up errors', () => {
+  it('end the process with code 101 and a line on standard error', async () => {
+    // The web profile must live in a folder of its own; a file where the data folder should be
+    // makes building the application fail.
+    const blocker = mkdtempSync(join(tmpdir(), 'zev-blocked-'));
+    writeFileSync(join(blocker, 'not-a-folder'), '');
+    try {
+      await expect(
+        launchHost({ env: { XDG_DATA_HOME: join(blocker, 'not-a-folder') }, timeoutMs: 20_000 }),
+      ).rejects.toThrow(/exited with 101:[\s\S]*error while running the application: the web profile could not be created/);
+    } finally {
+      rmSync(blocker, { recursive: true, force: true });
+    }
+  });
+});

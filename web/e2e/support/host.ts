@@ -109,6 +109,9 @@ function free_port(): Promise<number> {
   });
 }
 
+/** Thrown from a probe to stop polling at once (the process it waits for is gone). */
+class GiveUp extends Error {}
+
 async function poll<T>(what: string, timeoutMs: number, intervalMs: number, probe: () => Promise<T | undefined>): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   let lastError: unknown;
@@ -117,6 +120,7 @@ async function poll<T>(what: string, timeoutMs: number, intervalMs: number, prob
       const value = await probe();
       if (value !== undefined) return value;
     } catch (error) {
+      if (error instanceof GiveUp) throw error;
       lastError = error;
     }
     if (Date.now() > deadline) {
@@ -161,7 +165,7 @@ async function start_xvfb(screen: string): Promise<{ display: string; process: C
     child.stderr?.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
     try {
       await poll(`Xvfb :${number}`, 10_000, 20, async () => {
-        if (!running(child)) throw new Error(`Xvfb exited: ${stderr}`);
+        if (!running(child)) throw new GiveUp(`Xvfb exited: ${stderr}`);
         return existsSync(`/tmp/.X11-unix/X${number}`) ? true : undefined;
       });
       return { display: `:${number}`, process: child };
@@ -179,7 +183,7 @@ async function start_bus(): Promise<{ address: string; process: ChildProcess }> 
   let stdout = '';
   child.stdout?.on('data', (chunk: Buffer) => (stdout += chunk.toString()));
   const address = await poll('the D-Bus session bus', 10_000, 20, async () => {
-    if (!running(child)) throw new Error('dbus-daemon exited');
+    if (!running(child)) throw new GiveUp('dbus-daemon exited');
     const line = stdout.split('\n')[0];
     return stdout.includes('\n') && line ? line.trim() : undefined;
   });
@@ -357,7 +361,7 @@ export async function launchHost(options: HostOptions = {}): Promise<HostHandle>
     cleanups.push(() => end_process(child));
 
     const target = await poll('the host page', timeoutMs, 100, async () => {
-      if (!running(child)) throw new Error(`the host exited with ${exit_code_of(child)}:\n${output}`);
+      if (!running(child)) throw new GiveUp(`the host exited with ${exit_code_of(child)}:\n${output}`);
       const pages = await list_pages(debuggingPort);
       return pages.find((t) => t.url.startsWith(LOCAL_ORIGIN) && t.webSocketDebuggerUrl);
     });

@@ -4,7 +4,6 @@
 
 #include <QJsonObject>
 #include <QString>
-
 #include <memory>
 #include <optional>
 
@@ -17,7 +16,7 @@ namespace zev::framework {
 // Consulted by the bridge before every call that the host's own dispatcher did not take
 // (service commands and unknown names). Runs on the main thread.
 class CallGuard {
-public:
+  public:
     virtual ~CallGuard() = default;
 
     // nullopt lets the call through; a text refuses it and is what the page's promise rejects with.

@@ -14,10 +14,12 @@ Q_LOGGING_CATEGORY(lcBridge, "zev.bridge")
 
 namespace zev::framework {
 
-void route_call(App &app, const CallOrigin &origin, const CommandDispatcher &dispatcher, const CallGuard &guard,
-                const QString &command, const QJsonValue &args_value, const Service::Reply &reply) {
+void route_call(App &app, const CallOrigin &origin, const CommandDispatcher &dispatcher,
+                const CallGuard &guard, const QString &command, const QJsonValue &args_value,
+                const Service::Reply &reply) {
     if (!args_value.isObject() && !args_value.isNull() && !args_value.isUndefined()) {
-        reply({.value = {}, .error = QStringLiteral("invalid args for command %1: expected an object").arg(command)});
+        reply({.value = {},
+               .error = QStringLiteral("invalid args for command %1: expected an object").arg(command)});
         return;
     }
     const auto args = args_value.toObject();
@@ -46,10 +48,10 @@ void route_call(App &app, const CallOrigin &origin, const CommandDispatcher &dis
     reply({.value = {}, .error = QStringLiteral("command %1 not found").arg(command)});
 }
 
-HostBridge::HostBridge(App &app, QWebEnginePage &page, QString window_label, const CommandDispatcher &dispatcher,
-                       const CallGuard &guard, QObject *parent)
-    : QObject(parent), app_(app), page_(&page), window_label_(std::move(window_label)), dispatcher_(dispatcher),
-      guard_(guard) {
+HostBridge::HostBridge(App &app, QWebEnginePage &page, QString window_label,
+                       const CommandDispatcher &dispatcher, const CallGuard &guard, QObject *parent)
+    : QObject(parent), app_(app), page_(&page), window_label_(std::move(window_label)),
+      dispatcher_(dispatcher), guard_(guard) {
     connect(&page, &QWebEnginePage::loadStarted, this, [this] { ++document_; });
 }
 
@@ -70,11 +72,11 @@ void HostBridge::invoke(int id, const QString &command, const QJsonValue &args) 
     route_call(app_, origin, dispatcher_, guard_, command, args,
                [self, id, document, answered](CommandResult result) {
                    if (*answered) {
-                       return;  // a service answered twice; the promise already settled
+                       return; // a service answered twice; the promise already settled
                    }
                    *answered = true;
                    if (!self || self->document_ != document) {
-                       return;  // the page that asked is gone
+                       return; // the page that asked is gone
                    }
                    if (result.ok()) {
                        emit self->settled(id, true, wrap_json(result.value), QString());

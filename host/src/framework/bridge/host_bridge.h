@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 
 class QWebEnginePage;
@@ -18,33 +17,34 @@ class App;
 
 // Routes one bridge call: the host's own dispatcher first, then the guard and the service named
 // in "plugin:<service>|<command>"; anything else is an unknown command. `reply` is called exactly once.
-void route_call(App &app, const CallOrigin &origin, const CommandDispatcher &dispatcher, const CallGuard &guard,
-                const QString &command, const QJsonValue &args, const Service::Reply &reply);
+void route_call(App &app, const CallOrigin &origin, const CommandDispatcher &dispatcher,
+                const CallGuard &guard, const QString &command, const QJsonValue &args,
+                const Service::Reply &reply);
 
 // The object the page's bridge script talks to over Qt WebChannel.
 class HostBridge final : public QObject {
     Q_OBJECT
 
-public:
+  public:
     HostBridge(App &app, QWebEnginePage &page, QString window_label, const CommandDispatcher &dispatcher,
                const CallGuard &guard, QObject *parent = nullptr);
 
     // Called by the page; the answer comes back through `settled` with the same id.
     Q_INVOKABLE void invoke(int id, const QString &command, const QJsonValue &args);
 
-signals:
+  signals:
     // Values travel as JSON text ("[value]"): Qt WebChannel turns a scalar QJsonValue into
     // an empty array on the way to the page. `error` is the plain text of a failure.
     void settled(int id, bool ok, const QString &value_json, const QString &error);
     void event_fired(const QString &event, const QString &payload_json);
 
-private:
+  private:
     App &app_;
     QPointer<QWebEnginePage> page_;
     QString window_label_;
     const CommandDispatcher &dispatcher_;
     const CallGuard &guard_;
-    quint64 document_ = 0;  // answers meant for an earlier document are dropped
+    quint64 document_ = 0; // answers meant for an earlier document are dropped
 };
 
 // The script that defines window.__ZEV_HOST__ in local-origin pages (qwebchannel.js included).
