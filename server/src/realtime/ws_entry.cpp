@@ -67,8 +67,11 @@ net::awaitable<void> run_ws_session(beast::tcp_stream stream, request req, app_c
         co_await refuse_upgrade(stream, req, http::status::service_unavailable, "UNAVAILABLE");
         co_return;
     }
+    // The desktop host's web view sends "Origin: null" on WebSocket handshakes from its custom
+    // scheme. Accepting it costs no safety here: the socket grants nothing until auth.response
+    // carries a valid token, and no cookie or other ambient credential rides on the upgrade.
     const auto origin = req[http::field::origin];
-    if (!origin.empty() && !origin_allowed(app.config, origin) && !same_origin(req, origin)) {
+    if (!origin.empty() && origin != "null" && !origin_allowed(app.config, origin) && !same_origin(req, origin)) {
         co_await refuse_upgrade(stream, req, http::status::forbidden, "FORBIDDEN");
         co_return;
     }

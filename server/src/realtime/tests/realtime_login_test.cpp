@@ -172,6 +172,9 @@ TEST_F(RealtimeLogin, RefusesForeignOrigins)
     EXPECT_THROW(ws_client(service.port(), "/ws?cv=4.2.18", "https://evil.example"), beast::system_error);
     ws_client desktop(service.port(), "/ws?cv=4.2.18", "zev://desktop.localhost");
     desktop.expect("auth.challenge");
+    // What the desktop host's web view actually sends from its custom scheme.
+    ws_client host_view(service.port(), "/ws?cv=4.2.18", "null");
+    host_view.expect("auth.challenge");
 }
 
 } // namespace
