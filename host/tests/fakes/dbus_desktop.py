@@ -6,6 +6,7 @@ It owns two names that a desktop session normally provides:
   com.canonical.dbusmenu menu the test can read and click;
 - org.freedesktop.Notifications, a notification daemon that records every Notify call and can
   "click" a notification (ActionInvoked) or close it (NotificationClosed).
+It also plays the window manager's one part the tests need: asking a window to close.
 
 The test drives it over stdin/stdout with one JSON object per line. Lines it writes:
   {"event": "ready"}                                  both names are owned
@@ -15,6 +16,7 @@ The test drives it over stdin/stdout with one JSON object per line. Lines it wri
 Commands it reads: {"seq": n, "cmd": name, ...}, see Desktop.run_command.
 """
 
+import ctypes
 import json
 import os
 import sys
@@ -58,6 +60,71 @@ WATCHER_INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Obje
   </interface>
 </node>
 """
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def close_x_window(display_name, window_id):
+    """Asks a top-level window to close the way a window manager does for Alt+F4 or a taskbar's
+    close: a WM_DELETE_WINDOW client message. The test display runs no window manager."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(display_name.encode())
+    if not display:
+        raise ValueError("cannot open display %s" % display_name)
+    try:
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window_id
+        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not xlib.XSendEvent(display, window_id, 0, 0, ctypes.byref(event)):
+            raise ValueError("XSendEvent failed")
+        xlib.XFlush(display)
+    finally:
+        xlib.XCloseDisplay(display)
+
+
+def input_focus(display_name):
+    """The window that holds the keyboard focus, as the X server sees it."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(display_name.encode())
+    if not display:
+        raise ValueError("cannot open display %s" % display_name)
+    try:
+        window = ctypes.c_ulong()
+        revert = ctypes.c_int()
+        xlib.XGetInputFocus(display, ctypes.byref(window), ctypes.byref(revert))
+        return hex(window.value)
+    finally:
+        xlib.XCloseDisplay(display)
 
 
 def emit(record):
@@ -174,22 +241,26 @@ class Desktop:
             dbus.service.BusName(NOTIFY_NAME, bus, do_not_queue=True),
         ]
 
-    def item(self):
+    # Commands address an item by its registration index ("item", default: the latest one).
+    def item_address(self, index=-1):
         if not self.watcher.items:
             raise ValueError("no status notifier item registered")
-        service, path = self.watcher.items[-1]
+        return self.watcher.items[index]
+
+    def item(self, index=-1):
+        service, path = self.item_address(index)
         return self.bus.get_object(service, path, introspect=False)
 
-    def item_property(self, name):
-        return self.item().Get(ITEM_INTERFACE, name, dbus_interface=PROPERTIES, timeout=5)
+    def item_property(self, name, index=-1):
+        return self.item(index).Get(ITEM_INTERFACE, name, dbus_interface=PROPERTIES, timeout=5)
 
-    def menu(self):
-        service, _ = self.watcher.items[-1]
-        menu_path = self.item_property("Menu")
+    def menu(self, index=-1):
+        service, _ = self.item_address(index)
+        menu_path = self.item_property("Menu", index)
         return self.bus.get_object(service, menu_path, introspect=False)
 
-    def menu_entries(self):
-        menu = self.menu()
+    def menu_entries(self, index=-1):
+        menu = self.menu(index)
         menu.AboutToShow(dbus.Int32(0), dbus_interface=MENU_INTERFACE, timeout=5)
         _, layout = menu.GetLayout(dbus.Int32(0), dbus.Int32(-1), dbus.Array([], signature="s"),
                                    dbus_interface=MENU_INTERFACE, timeout=5)
@@ -206,28 +277,34 @@ class Desktop:
 
     def run_command(self, command):
         name = command["cmd"]
+        index = int(command.get("item", -1))
         if name == "items":
             return [{"service": s, "path": p} for s, p in self.watcher.items]
         if name == "tooltip":
-            icon_name, pixmaps, title, text = self.item_property("ToolTip")
+            icon_name, pixmaps, title, text = self.item_property("ToolTip", index)
             return {"title": str(title), "text": str(text)}
         if name == "item_property":
-            value = self.item_property(command["name"])
+            value = self.item_property(command["name"], index)
             return value if isinstance(value, (str, int, bool)) else str(value)
         if name == "menu":
-            return self.menu_entries()
+            return self.menu_entries(index)
         if name == "menu_click":
-            matches = [e for e in self.menu_entries() if e["label"] == command["label"]]
+            matches = [e for e in self.menu_entries(index) if e["label"] == command["label"]]
             if not matches:
                 raise ValueError("no menu entry %r" % command["label"])
-            self.menu().Event(dbus.Int32(matches[0]["id"]), "clicked", dbus.Int32(0, variant_level=1),
+            self.menu(index).Event(dbus.Int32(matches[0]["id"]), "clicked", dbus.Int32(0, variant_level=1),
                               dbus.UInt32(int(time.time())), dbus_interface=MENU_INTERFACE, timeout=5)
             return None
         if name == "activate":
             # A left click (Activate) or a middle click (SecondaryActivate) on the icon.
             method = command.get("method", "Activate")
-            getattr(self.item(), method)(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM_INTERFACE, timeout=5)
+            getattr(self.item(index), method)(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM_INTERFACE, timeout=5)
             return None
+        if name == "close_window":
+            close_x_window(command["display"], int(command["window"], 0))
+            return None
+        if name == "input_focus":
+            return input_focus(command["display"])
         if name == "click_toast":
             self.notifications.click(int(command["id"]), command.get("action", "default"))
             return None

@@ -20,13 +20,20 @@ export type MenuEntry = { id: number; label: string; enabled: boolean; type: str
 export type FakeDesktop = {
   /** Every Notify call so far, in order. */
   notifications: Notification[];
-  /** Resolves once a status-notifier item registered (the host's tray icon). */
-  waitForTrayItem: (timeoutMs?: number) => Promise<void>;
+  /** Resolves once `count` status-notifier items registered (tray icons), by default one. */
+  waitForTrayItems: (count?: number, timeoutMs?: number) => Promise<void>;
   /** Resolves with the first notification that `match` accepts, waiting for it if needed. */
   waitForNotification: (match: (n: Notification) => boolean, timeoutMs?: number) => Promise<Notification>;
-  trayTooltip: () => Promise<{ title: string; text: string }>;
-  trayMenu: () => Promise<MenuEntry[]>;
-  clickTrayMenu: (label: string) => Promise<void>;
+  // Tray calls address an icon by its registration index; by default the latest one.
+  trayTooltip: (item?: number) => Promise<{ title: string; text: string }>;
+  trayMenu: (item?: number) => Promise<MenuEntry[]>;
+  clickTrayMenu: (label: string, item?: number) => Promise<void>;
+  /** A left click ("Activate") on the tray icon. */
+  clickTrayIcon: (item?: number) => Promise<void>;
+  /** Asks an X window to close as a window manager does (Alt+F4, a taskbar's close). */
+  closeWindow: (display: string, windowId: string) => Promise<void>;
+  /** The X window holding the keyboard focus ("0x…", "0x1" for PointerRoot). */
+  inputFocus: (display: string) => Promise<string>;
   /** Clicks the notification's body (its "default" action). */
   clickNotification: (id: number) => Promise<void>;
   stop: () => Promise<void>;
@@ -53,7 +60,7 @@ export async function startFakeDesktop(busAddress: string, timeoutMs = 15_000): 
   const notifications: Notification[] = [];
   const waiters = new Set<() => void>();
   const replies = new Map<number, (line: Line) => void>();
-  let trayRegistered = false;
+  let trayItems = 0;
   let ready = false;
   let exited = false;
   let seq = 0;
@@ -63,7 +70,7 @@ export async function startFakeDesktop(busAddress: string, timeoutMs = 15_000): 
   lines.on('line', (text) => {
     const line = JSON.parse(text) as Line;
     if (line.event === 'ready') ready = true;
-    if (line.event === 'item_registered') trayRegistered = true;
+    if (line.event === 'item_registered') trayItems += 1;
     if (line.event === 'notify') notifications.push(line as unknown as Notification);
     if (typeof line.reply === 'number') {
       replies.get(line.reply)?.(line);
@@ -112,15 +119,18 @@ export async function startFakeDesktop(busAddress: string, timeoutMs = 15_000): 
 
   return {
     notifications,
-    waitForTrayItem: (ms = timeoutMs) => waitFor(() => trayRegistered, 'tray item', ms),
+    waitForTrayItems: (count = 1, ms = timeoutMs) => waitFor(() => trayItems >= count, `${count} tray item(s)`, ms),
     async waitForNotification(match, ms = timeoutMs) {
       await waitFor(() => notifications.some(match), 'matching notification', ms);
       return notifications.find(match)!;
     },
-    trayTooltip: () => command('tooltip'),
-    trayMenu: () => command('menu'),
-    clickTrayMenu: (label) => command('menu_click', { label }),
+    trayTooltip: (item = -1) => command('tooltip', { item }),
+    trayMenu: (item = -1) => command('menu', { item }),
+    clickTrayMenu: (label, item = -1) => command('menu_click', { label, item }),
+    clickTrayIcon: (item = -1) => command('activate', { item }),
     clickNotification: (id) => command('click_toast', { id }),
+    inputFocus: (display) => command('input_focus', { display }),
+    closeWindow: (display, windowId) => command('close_window', { display, window: windowId }),
     async stop() {
       if (exited) return;
       const gone = new Promise<void>((r) => child.once('exit', () => r()));

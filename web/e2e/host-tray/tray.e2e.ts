@@ -1,0 +1,248 @@
+// The real host's tray, window life cycle, own commands and toasts, seen from a stand-in desktop on
+// the host's private session bus (a status-notifier watcher and a notification daemon).
+import { spawn, type ChildProcess } from 'node:child_process';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { loadBuildSettings } from '../../buildSettings';
+import { startFakeDesktop, type FakeDesktop } from '../support/dbusDesktop';
+import { LOCAL_ORIGIN, host_binary, launchHost, type HostHandle } from '../support/host';
+
+const BRAND = 'Тарн//Зев';
+
+type Outcome = { ok: true; value: unknown } | { ok: false; error: string };
+
+type HostWindow = { __ZEV_HOST__: { invoke: (command: string, args?: unknown) => Promise<unknown> } };
+
+function invoke(host: HostHandle, command: string, args?: unknown): Promise<Outcome> {
+  return host.page.evaluate(
+    (name: string, values: unknown) =>
+      (window as unknown as HostWindow).__ZEV_HOST__.invoke(name, values).then(
+        (value) => ({ ok: true as const, value }),
+        (error: unknown) => ({ ok: false as const, error: String(error) }),
+      ),
+    command,
+    args,
+  );
+}
+
+async function launchWithDesktop(options: Parameters<typeof launchHost>[0] = {}) {
+  let desktop: FakeDesktop | undefined;
+  const host = await launchHost({
+    ...options,
+    // Qt picks the D-Bus tray only when a watcher is on the bus at its start.
+    beforeLaunch: async ({ busAddress }) => {
+      desktop = await startFakeDesktop(busAddress);
+    },
+  });
+  await host.page.waitFor(
+    (origin: string) => location.origin === origin && document.readyState === 'complete' && '__ZEV_HOST__' in window,
+    { args: [LOCAL_ORIGIN], timeoutMs: 20_000 },
+  );
+  await desktop!.waitForTrayItems(1);
+  return { host, desktop: desktop! };
+}
+
+async function isMapped(host: HostHandle): Promise<boolean> {
+  return (await host.windows()).some((w) => w.title === 'ZEV');
+}
+
+async function waitUntil(what: string, condition: () => Promise<boolean>, timeoutMs = 10_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await condition())) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting until ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// Alt+F4 or the taskbar's close: the window manager asks the window to close; the host hides it.
+async function hideToTray(host: HostHandle, desktop: FakeDesktop): Promise<void> {
+  const main = await host.window();
+  await desktop.closeWindow(host.display, main.id);
+  await waitUntil('the window is hidden', async () => !(await isMapped(host)));
+  await host.page.waitFor(() => document.visibilityState === 'hidden');
+}
+
+// Shown, visible to the page, and holding the X input focus. (Without a window manager the page's own
+// document.hasFocus() is not reliable after the window was hidden once, so the server's view counts.)
+async function waitShownAndFocused(host: HostHandle, desktop: FakeDesktop): Promise<void> {
+  await waitUntil('the window is shown', () => isMapped(host));
+  await host.page.waitFor(() => document.visibilityState === 'visible');
+  const main = await host.window();
+  await waitUntil('the window holds the input focus', async () => (await desktop.inputFocus(host.display)) === main.id);
+}
+
+describe('the tray, the main window and the host commands', () => {
+  let host: HostHandle;
+  let desktop: FakeDesktop;
+  let fakeBin: string;
+
+  beforeAll(async () => {
+    // The desktop's notification settings program, first on the host's PATH: it records its arguments.
+    fakeBin = mkdtempSync(join(tmpdir(), 'zev-tray-bin-'));
+    const settings = join(fakeBin, 'gnome-control-center');
+    writeFileSync(settings, `#!/bin/sh\nprintf '%s\\n' "$@" > '${settings}.args'\n`);
+    chmodSync(settings, 0o755);
+    ({ host, desktop } = await launchWithDesktop({ pathPrepend: [fakeBin], env: { XDG_CURRENT_DESKTOP: 'GNOME' } }));
+  });
+
+  afterAll(async () => {
+    await host?.stop();
+    await desktop?.stop();
+    if (fakeBin) rmSync(fakeBin, { recursive: true, force: true });
+  });
+
+  it('shows the tray icon with the brand tooltip and the menu "Открыть", "Выйти"', async () => {
+    expect((await desktop.trayTooltip()).title).toBe(BRAND);
+    const menu = await desktop.trayMenu();
+    expect(menu.filter((e) => e.type !== 'separator').map((e) => [e.label, e.enabled])).toEqual([
+      ['Открыть', true],
+      ['Выйти', true],
+    ]);
+  });
+
+  it('set_tray_unread puts the count into the tooltip and refuses counts that are no u32', async () => {
+    expect(await invoke(host, 'set_tray_unread', { count: 120, extra: 'ignored' })).toEqual({ ok: true, value: null });
+    expect((await desktop.trayTooltip()).title).toBe(`${BRAND} — 120 непрочитанных`);
+
+    for (const args of [{ count: -1 }, { count: 2.5 }, { count: 4294967296 }, { count: '3' }, { count: null }, {}]) {
+      const outcome = await invoke(host, 'set_tray_unread', args);
+      expect(outcome.ok, JSON.stringify(args)).toBe(false);
+      expect(outcome.ok ? '' : outcome.error).toContain('count');
+    }
+    for (const name of ['Set_tray_unread', 'set_tray_unread ']) {
+      expect((await invoke(host, name, { count: 1 })).ok, name).toBe(false);
+    }
+    expect((await desktop.trayTooltip()).title).toBe(`${BRAND} — 120 непрочитанных`);
+
+    expect(await invoke(host, 'set_tray_unread', { count: 4294967295 })).toEqual({ ok: true, value: null });
+    expect((await desktop.trayTooltip()).title).toBe(`${BRAND} — 4294967295 непрочитанных`);
+    expect(await invoke(host, 'set_tray_unread', { count: 0 })).toEqual({ ok: true, value: null });
+    expect((await desktop.trayTooltip()).title).toBe(BRAND);
+  });
+
+  it('open_os_notification_settings starts the desktop settings on notifications', async () => {
+    expect(await invoke(host, 'open_os_notification_settings')).toEqual({ ok: true, value: null });
+    const args = join(fakeBin, 'gnome-control-center.args');
+    await waitUntil('the settings program ran', async () => existsSync(args));
+    expect(readFileSync(args, 'utf8')).toBe('notifications\n');
+  });
+
+  it('closing the window hides it to the tray while the page keeps running', async () => {
+    await host.page.evaluate(() => {
+      const counter = window as unknown as { __ticks: number };
+      counter.__ticks = 0;
+      setInterval(() => (counter.__ticks += 1), 50);
+    });
+    await hideToTray(host, desktop);
+    expect(host.exitCode()).toBeNull();
+    const ticks = await host.page.evaluate(() => (window as unknown as { __ticks: number }).__ticks);
+    await host.page.waitFor((before: number) => (window as unknown as { __ticks: number }).__ticks > before + 1, {
+      args: [ticks],
+    });
+    // The tray still answers while the window is hidden.
+    expect(await invoke(host, 'set_tray_unread', { count: 3 })).toEqual({ ok: true, value: null });
+    expect((await desktop.trayTooltip()).title).toBe(`${BRAND} — 3 непрочитанных`);
+  });
+
+  it('a toast shows the texts as typed and its click brings the hidden window back focused', async () => {
+    const title = 'A&B <c> &amp;';
+    const body = `он сказал "да", it's`;
+    expect(await invoke(host, 'show_windows_toast_and_handle_activation', { title, body })).toEqual({
+      ok: true,
+      value: null,
+    });
+    const toast = await desktop.waitForNotification((n) => n.summary === title);
+    expect(toast).toMatchObject({ app_name: loadBuildSettings().app_identifier, body });
+    expect(toast.actions[0]).toBe('default');
+    expect(await isMapped(host)).toBe(false);
+
+    await desktop.clickNotification(toast.id);
+    await waitShownAndFocused(host, desktop);
+  });
+
+  it('a toast is refused before anything is shown when its text is no XML or an argument is wrong', async () => {
+    const before = desktop.notifications.length;
+    const refused = await invoke(host, 'show_windows_toast_and_handle_activation', { title: 'a\u0001', body: '' });
+    expect(refused.ok).toBe(false);
+    expect((await invoke(host, 'show_windows_toast_and_handle_activation', { title: 5, body: '' })).ok).toBe(false);
+    const missingBody = await invoke(host, 'show_windows_toast_and_handle_activation', { title: 't' });
+    expect(missingBody.ok ? '' : missingBody.error).toContain('body');
+
+    // An empty body is fine; it is the next toast the daemon sees, so nothing went out in between.
+    expect((await invoke(host, 'show_windows_toast_and_handle_activation', { title: 'after', body: '' })).ok).toBe(true);
+    const after = await desktop.waitForNotification((n) => n.summary === 'after');
+    expect(after.body).toBe('');
+    expect(desktop.notifications.length).toBe(before + 1);
+  });
+
+  it('focus_main_window brings the hidden window back', async () => {
+    await hideToTray(host, desktop);
+    expect(await invoke(host, 'focus_main_window')).toEqual({ ok: true, value: null });
+    await waitShownAndFocused(host, desktop);
+  });
+
+  it('"Открыть" brings the hidden window back', async () => {
+    await hideToTray(host, desktop);
+    await desktop.clickTrayMenu('Открыть');
+    await waitShownAndFocused(host, desktop);
+  });
+
+  it('"Выйти" ends the process with exit code 0 while the window is hidden', async () => {
+    await hideToTray(host, desktop);
+    await desktop.clickTrayMenu('Выйти');
+    expect(await host.waitForExit(15_000)).toBe(0);
+  });
+});
+
+describe('a second launch', () => {
+  let host: HostHandle;
+  let desktop: FakeDesktop;
+  let second: ChildProcess | undefined;
+
+  beforeAll(async () => {
+    ({ host, desktop } = await launchWithDesktop());
+  });
+
+  afterAll(async () => {
+    if (second && second.exitCode === null && second.signalCode === null) second.kill('SIGKILL');
+    await host?.stop();
+    await desktop?.stop();
+  });
+
+  it('is an independent process with its own tray icon and window', async () => {
+    // Started as the user would: same display, session bus and home as the first one.
+    let output = '';
+    second = spawn(host_binary(), [], {
+      env: {
+        ...process.env,
+        HOME: host.home,
+        DISPLAY: host.display,
+        DBUS_SESSION_BUS_ADDRESS: host.busAddress,
+        XDG_RUNTIME_DIR: join(host.home, 'runtime'),
+        XDG_DATA_HOME: join(host.home, '.local/share'),
+        XDG_CACHE_HOME: join(host.home, '.cache'),
+        XDG_CONFIG_HOME: join(host.home, '.config'),
+        QT_QPA_PLATFORM: 'xcb',
+        QTWEBENGINE_CHROMIUM_FLAGS: '--no-sandbox --disable-gpu',
+      },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    second.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
+    second.stderr?.on('data', (chunk: Buffer) => (output += chunk.toString()));
+    const secondExit = new Promise<number | null>((r) => second!.once('exit', (code) => r(code)));
+
+    await desktop.waitForTrayItems(2, 30_000).catch((error: Error) => {
+      throw new Error(`${error.message}\nsecond host:\n${output}`);
+    });
+    expect(second.pid).not.toBe(host.pid);
+    await waitUntil('two main windows', async () => (await host.windows()).filter((w) => w.title === 'ZEV').length === 2, 30_000);
+
+    await desktop.clickTrayMenu('Выйти', 1);
+    expect(await secondExit).toBe(0);
+    expect(host.exitCode()).toBeNull();
+    expect((await desktop.trayTooltip(0)).title).toBe(BRAND);
+    expect(await host.page.evaluate(() => document.readyState)).toBe('complete');
+  });
+});
