@@ -19,6 +19,10 @@ constexpr std::size_t max_held_bytes = 256 * 1024;
 constexpr std::size_t max_queued_writes = 4096;
 constexpr std::size_t max_sockets_per_user = 8;
 constexpr std::size_t max_received_log = 2000;
+constexpr double frames_per_second = 30;
+constexpr double frame_burst = 120;
+// Refused frames in a row before a flooding socket is closed.
+constexpr int max_refused_in_row = 120;
 
 std::atomic<std::uint64_t> next_serial{1};
 
@@ -51,7 +55,8 @@ pong_setting pong_for(realtime_state &state, const std::string &user_id)
 ws_session::ws_session(websocket::stream<beast::tcp_stream> ws, app_context &app, std::string remote_address,
                        std::optional<std::string> client_version)
     : ws_(std::move(ws)), app_(app), remote_address_(std::move(remote_address)),
-      client_version_(std::move(client_version)), wake_(ws_.get_executor()), serial_(next_serial++)
+      client_version_(std::move(client_version)), wake_(ws_.get_executor()), serial_(next_serial++),
+      last_refill_(std::chrono::steady_clock::now())
 {
     wake_.expires_at(std::chrono::steady_clock::time_point::max());
 }
@@ -271,8 +276,30 @@ void ws_session::flush_prelogin_log(const std::string &user_id)
     prelogin_log_.clear();
 }
 
+bool ws_session::take_frame_allowance()
+{
+    if (!app_.settings().rate_limits)
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - last_refill_).count();
+    last_refill_ = now;
+    allowance_ = std::min(frame_burst, allowance_ + elapsed * frames_per_second);
+    if (allowance_ >= 1) {
+        allowance_ -= 1;
+        refused_in_row_ = 0;
+        return true;
+    }
+    if (++refused_in_row_ == 1)
+        send_error("RATE_LIMIT", "too many frames", std::nullopt);
+    if (refused_in_row_ > max_refused_in_row)
+        close(4000, "rate_limit");
+    return false;
+}
+
 void ws_session::handle_text(std::string_view text)
 {
+    if (!take_frame_allowance())
+        return;
     last_text_size_ = text.size();
     auto frame = parse_client_frame(text);
     if (!frame) {

@@ -53,6 +53,8 @@ private:
 
     net::awaitable<void> write_loop();
     net::awaitable<void> login_deadline();
+    // 30 frames a second with bursts of 120; a socket that keeps flooding is closed with 4000.
+    bool take_frame_allowance();
     void handle_text(std::string_view text);
     void handle_frame(client_frame frame);
     void handle_ping(const client_frame &frame);
@@ -85,6 +87,9 @@ private:
     std::size_t held_bytes_ = 0;
     std::size_t last_text_size_ = 0;
     std::uint64_t serial_;
+    std::chrono::steady_clock::time_point last_refill_;
+    double allowance_ = 120;
+    int refused_in_row_ = 0;
 };
 
 } // namespace zev::server::realtime

@@ -124,6 +124,19 @@ TEST_F(RealtimeFrames, TestControlsInjectCloseAndWithholdPongs)
     EXPECT_EQ(client.expect_close(), 4000);
 }
 
+TEST_F(RealtimeFrames, LimitsFloodsWithRateLimitThenClose4000)
+{
+    const auto alice = service.seed_user("alice");
+    service.post("/__test/config", object{{"rate_limits", true}});
+    ws_client client(service.port());
+    client.login(alice.id, alice.token);
+    // The burst allowance takes 120 frames at once; far more than that in a row is a flood.
+    for (int i = 0; i < 300; ++i)
+        client.send_frame("sys.ping", {{"nonce", std::to_string(i)}});
+    EXPECT_EQ(client.expect("sys.error").payload().at("code").as_string(), "RATE_LIMIT");
+    EXPECT_EQ(client.expect_close(), 4000);
+}
+
 TEST_F(RealtimeFrames, RefusesUpgradesWhileTold)
 {
     service.post("/__test/ws/refuse", object{{"ms", 60'000}});
