@@ -10,7 +10,7 @@ import { session_port } from '../session/auth/sessionPort';
 import { after_update_load } from '../shell';
 import { feature_deps } from './featureDeps';
 import { random_uuid_v4 } from './frames';
-import { RealtimeProvider, useRealtime } from './RealtimeProvider';
+import { RealtimeProvider, useRealtime, type RealtimeProviderProps } from './RealtimeProvider';
 import type { FrameRouterDeps, RealtimeIdentityKeys } from './routerDeps';
 
 export const VISIBILITY_CONTACTS_MIN_GAP_MS = 60000;
@@ -42,7 +42,14 @@ function useTokenPresence(identityKey: unknown): boolean {
 }
 
 /** The channel runs exactly while an identity record is loaded and a token is stored. */
-export function AppRealtimeProvider({ children }: { children: ReactNode }) {
+export function AppRealtimeProvider({
+  children,
+  environment,
+}: {
+  children: ReactNode;
+  /** For tests: the socket, election and tab channel to use instead of the page's own. */
+  environment?: RealtimeProviderProps['environment'];
+}) {
   const auth = useAuth();
   const tokenPresent = useTokenPresence(auth.identityRow);
   return (
@@ -53,6 +60,7 @@ export function AppRealtimeProvider({ children }: { children: ReactNode }) {
       dispatchContacts={(action) => feature_deps().dispatchContacts?.(action)}
       onTabNotice={(message) => feature_deps().onTabNotice?.(message)}
       wasReloadedByUpdate={() => after_update_load.get()}
+      environment={environment}
     >
       {children}
     </RealtimeProvider>
