@@ -5,6 +5,7 @@
 #include "framework/asset_protocol.h"
 #include "framework/bridge/host_bridge.h"
 #include "framework/local_origin.h"
+#include "framework/services/services.h"
 #include "framework/web_profile.h"
 
 #include <QApplication>
@@ -243,7 +244,13 @@ RunOutcome AppBuilder::run(context::AppContext context) {
 
     RunOutcome outcome;
     {
-        AppImpl app(std::move(context), std::move(services_), std::move(dispatcher_));
+        // The framework's own services (window, image, resources, …) come first, then the registered ones.
+        auto services = services::create_core_services();
+        for (auto &service : services_) {
+            services.push_back(std::move(service));
+        }
+        services_.clear();
+        AppImpl app(std::move(context), std::move(services), std::move(dispatcher_));
         if (auto error = app.build()) {
             outcome.error = *error;
             return outcome;

@@ -25,8 +25,7 @@ namespace {
 
 } // namespace
 
-void run() {
-    framework::AppBuilder builder;
+void register_services(framework::AppBuilder &builder) {
     builder.register_service(framework::services::create_opener_service())
         .register_service(framework::services::create_dialog_service())
         .register_service(framework::services::create_fs_service())
@@ -35,6 +34,11 @@ void run() {
         .register_service(framework::services::create_os_service())
         .register_service(framework::services::create_updater_service())
         .register_service(framework::services::create_process_service());
+}
+
+void run() {
+    framework::AppBuilder builder;
+    register_services(builder);
     builder.set_command_dispatcher(&dispatch_command);
     builder.set_setup_hook(&setup_app);
 
