@@ -4,6 +4,8 @@
 #include "auth/keys.h"
 
 #include <sodium.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 namespace zev::server::testing {
 namespace {
@@ -277,6 +279,38 @@ TEST_F(Controls, DroppedAnswersCloseTheConnectionWithoutAWord)
               200u);
     const auto raw = service_.send_raw("GET /api/client/requirements HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(raw, "");
+}
+
+TEST_F(Controls, AHungAnswerHoldsOnlyItsOwnConnection)
+{
+    ASSERT_EQ(service_.post_json("/__test/faults", R"({"path_prefix":"/api/client/","hang":true,"times":1})").status,
+              200u);
+    net::io_context io;
+    tcp::socket hung(io);
+    hung.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), service_.port()));
+    net::write(hung, net::buffer(std::string("GET /api/client/requirements HTTP/1.1\r\nHost: x\r\n\r\n")));
+
+    // Everyone else is answered meanwhile.
+    EXPECT_EQ(service_.get("/api/client/requirements").status, 200u);
+
+    timeval timeout{0, 200'000};
+    ::setsockopt(hung.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::array<char, 64> scratch{};
+    // The plain call: Asio's own blocking read would wait out the whole hang.
+    const auto got = ::recv(hung.native_handle(), scratch.data(), scratch.size(), 0);
+    EXPECT_EQ(got, -1);
+    EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+TEST_F(Controls, ADelayedFaultStillAnswersItsStatusAndBody)
+{
+    ASSERT_EQ(service_.post_json("/__test/faults",
+                                 R"({"path_prefix":"/api/login","delay_ms":150,"status":502,"body":"not json","times":1})")
+                  .status,
+              200u);
+    const auto res = service_.post_json("/api/login", "{}");
+    EXPECT_EQ(res.status, 502u);
+    EXPECT_EQ(res.body, "not json");
 }
 
 TEST_F(Controls, ForcedVersionBlocksEveryApiCallButTheRequirements)
