@@ -89,6 +89,14 @@ std::string presence_of(app_context &app, const std::string &user_id)
     return it == state.presence.end() ? "offline" : it->second.status;
 }
 
+std::optional<std::int64_t> last_seen_of(app_context &app, const std::string &user_id)
+{
+    auto &state = state_of(app);
+    std::lock_guard lock(state.mutex);
+    const auto it = state.presence.find(user_id);
+    return it == state.presence.end() ? std::nullopt : it->second.last_seen_ms;
+}
+
 void revoke_user_sockets(app_context &app, const std::string &user_id)
 {
     for (const auto &session : sockets_of(app, user_id)) {

@@ -41,6 +41,8 @@ std::int64_t publish_numbered(app_context &app, const std::string &user_id, std:
 // Records the user's status and tells their contacts.
 void set_presence(app_context &app, const std::string &user_id, std::string_view status);
 [[nodiscard]] std::string presence_of(app_context &app, const std::string &user_id);
+// When the user's last socket closed (ms), for the `last_seen` of contact records.
+[[nodiscard]] std::optional<std::int64_t> last_seen_of(app_context &app, const std::string &user_id);
 
 // Ends every socket of the user with sys.error AUTH_TOKEN_INVALID (their tokens were revoked).
 void revoke_user_sockets(app_context &app, const std::string &user_id);

@@ -97,6 +97,13 @@ TEST_F(RealtimeFrames, TellsContactsOfPresenceAndOfTheLastSocketClosing)
         EXPECT_EQ(alice_client.expect("sys.error").payload().at("code").as_string(), "INVALID_INPUT");
     }
     EXPECT_EQ(bob_client.expect("presence.update").payload().at("status").as_string(), "offline");
+    std::optional<std::int64_t> alice_seen, bob_seen;
+    service.on_service_thread([&] {
+        alice_seen = realtime::last_seen_of(service.app(), alice.id);
+        bob_seen = realtime::last_seen_of(service.app(), bob.id);
+    });
+    EXPECT_TRUE(alice_seen.has_value());
+    EXPECT_FALSE(bob_seen.has_value()); // still connected
 }
 
 TEST_F(RealtimeFrames, TestControlsInjectCloseAndWithholdPongs)
