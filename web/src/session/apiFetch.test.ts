@@ -1,6 +1,15 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { api_fetch, api_fetch_retrying, bearer_headers, describe_network_error, with_client_headers, workspace_error_text } from './apiFetch';
+import {
+  api_fetch,
+  api_fetch_retrying,
+  auth_screen_fetch,
+  bearer_headers,
+  describe_network_error,
+  history_abort_signal,
+  with_client_headers,
+  workspace_error_text,
+} from './apiFetch';
 import { SESSION_UNAUTHORIZED_EVENT, TOKEN_KEY, reset_unauthorized_latch_for_tests } from './tokenStore';
 import { CLIENT_VERSION_BLOCKED_EVENT, type ClientVersionBlock } from './versionGate';
 
@@ -208,5 +217,29 @@ describe('typed-call helpers', () => {
     [null, 500, 'удаление темы (500)'],
   ])('workspace_error_text(%s)', (code, status, text) => {
     expect(workspace_error_text(code, status, 'удаление темы')).toBe(text);
+  });
+});
+
+describe('narrower paths', () => {
+  it('tries a sign-in request once and aborts it after 60 s, without the session hooks', async () => {
+    localStorage.setItem(TOKEN_KEY, 'tok');
+    const stub = stub_fetch(['hang']);
+    const result = await settle(auth_screen_fetch('http://api.test/api/login', { method: 'POST' }));
+    expect((result.error as Error).name).toBe('AbortError');
+    expect(stub.calls).toHaveLength(1);
+    expect(Date.now()).toBe(60_000);
+
+    stub_fetch([401]);
+    const rejected = await settle(auth_screen_fetch('http://api.test/api/login', { method: 'POST' }));
+    expect(rejected.value?.status).toBe(401);
+    expect(localStorage.getItem(TOKEN_KEY)).toBe('tok');
+  });
+
+  it('gives history calls one signal that fires after 120 s', async () => {
+    const signal = history_abort_signal();
+    await vi.advanceTimersByTimeAsync(119_999);
+    expect(signal.aborted).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(signal.aborted).toBe(true);
   });
 });
