@@ -9,6 +9,7 @@ import {
   type MutableRefObject,
   type ReactNode,
 } from 'react';
+import { client_version } from '../session/clientVersion';
 import { api_origin, is_desktop_shell, is_native_shell, useSessionResetRegistry } from '../shell';
 import { RealtimeChannel, type RealtimeSnapshot } from './channel';
 import type { ConnectionQuality } from './connectionQuality';
@@ -22,8 +23,8 @@ import type { RealtimeSocket, SocketEnv } from './socket';
 import { realtime_socket_url } from './socket';
 import { page_tab_channel, type TabChannelLike, type TabSyncMessage } from './tabChannel';
 
-/** The version this web build speaks; the socket sends it as `cv`. */
-export const CLIENT_VERSION = '4.2.18';
+/** The version this web build speaks, in its wire form; the socket sends it as `cv`. */
+export const CLIENT_VERSION = client_version;
 
 export type RealtimeContextValue = {
   conn: RelayConn;

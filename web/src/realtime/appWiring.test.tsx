@@ -7,6 +7,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { ChatProvider } from '../messaging/ChatProvider';
 import { AuthProvider, useAuth, type AuthContextValue } from '../session/auth/AuthProvider';
 import { ann, make_env } from '../session/auth/fakeAuthEnvironment';
+import { install_session_core, clear_session_token, get_session_token, set_session_token } from '../session';
 import { install_session_port } from '../session/auth/sessionPort';
 import { SessionResetProvider } from '../shell/SessionResetProvider';
 import { AppRealtimeProvider, WireFrameRouter } from './appWiring';
@@ -15,13 +16,15 @@ import { fake_socket_env } from './testing/fakeWebSocket';
 
 afterEach(() => {
   cleanup();
+  clear_session_token();
   install_session_port({});
 });
 
 describe('app wiring of the real-time channel', () => {
   it('logs in with the signed-in identity, and a rejected token closes the socket', async () => {
+    install_session_core();
+    set_session_token('T-ann');
     const t = make_env({ stored: ann, token: 'T-ann' });
-    install_session_port({ get_session_token: () => t.env.tokens.get(), clear_session_token: () => t.env.tokens.clear() });
     const sockets = fake_socket_env();
     const seen = {} as { auth: AuthContextValue; realtime: RealtimeContextValue };
     function Probe() {
@@ -68,7 +71,7 @@ describe('app wiring of the real-time channel', () => {
 
     act(() => ws.receiveFrame('sys.error', { code: 'AUTH_INVALID_TOKEN', message: 'invalid token' }));
     await waitFor(() => expect(ws.closeCalls).toContainEqual({ code: 1000, reason: 'client_disconnect' }));
-    expect(t.env.tokens.get()).toBeNull();
+    expect(get_session_token()).toBeNull();
     expect(seen.realtime.conn).toBe('disconnected');
   });
 });

@@ -6,7 +6,14 @@ import type { ChatAction } from '../messaging/chatState';
 import { META_SYNC_LAST_SEQ, open_user_db } from '../messaging/db';
 import { sign_detached } from '../messaging/sodium';
 import { useAuth } from '../session/auth/AuthProvider';
-import { session_port } from '../session/auth/sessionPort';
+import {
+  allowed_update_url,
+  get_session_token,
+  invalidate_session,
+  normalize_avatar_urls,
+  raise_client_version_blocked,
+  SESSION_UNAUTHORIZED_EVENT,
+} from '../session';
 import { after_update_load } from '../shell';
 import { feature_deps } from './featureDeps';
 import { random_uuid_v4 } from './frames';
@@ -17,7 +24,7 @@ export const VISIBILITY_CONTACTS_MIN_GAP_MS = 60000;
 
 function has_token(): boolean {
   try {
-    return session_port().get_session_token() !== null;
+    return get_session_token() !== null;
   } catch {
     return false;
   }
@@ -31,10 +38,10 @@ function useTokenPresence(identityKey: unknown): boolean {
   }, [identityKey]);
   useEffect(() => {
     const recheck = () => setPresent(has_token());
-    window.addEventListener('quen-session-unauthorized', recheck);
+    window.addEventListener(SESSION_UNAUTHORIZED_EVENT, recheck);
     window.addEventListener('storage', recheck);
     return () => {
-      window.removeEventListener('quen-session-unauthorized', recheck);
+      window.removeEventListener(SESSION_UNAUTHORIZED_EVENT, recheck);
       window.removeEventListener('storage', recheck);
     };
   }, []);
@@ -65,15 +72,6 @@ export function AppRealtimeProvider({
       {children}
     </RealtimeProvider>
   );
-}
-
-/** Ends the session the way a rejected REST token does: token gone, the app told. */
-function invalidate_session(): void {
-  try {
-    session_port().clear_session_token();
-  } finally {
-    window.dispatchEvent(new Event('quen-session-unauthorized'));
-  }
 }
 
 async function read_sync_cursor(): Promise<number> {
@@ -135,13 +133,11 @@ export function WireFrameRouter() {
       refreshUnreadCounts: () => features().refreshUnreadCounts?.(),
       notifyContactsChanged: () => features().notifyContactsChanged?.(),
       dispatchRelay: (action) => live.current.realtime.dispatchRelay(action),
-      setMyAvatarUrls: (avatar) => {
-        const urls = avatar && typeof avatar === 'object' ? (avatar as Parameters<typeof auth.setMyAvatarUrls>[0]) : null;
-        live.current.auth.setMyAvatarUrls(urls);
-      },
-      getToken: () => session_port().get_session_token(),
+      setMyAvatarUrls: (avatar, avatarUrl) => live.current.auth.setMyAvatarUrls(normalize_avatar_urls(avatar, avatarUrl)),
+      getToken: get_session_token,
       invalidateSession: invalidate_session,
-      applyVersionBlock: (block) => window.dispatchEvent(new CustomEvent('quen-client-version-blocked', { detail: block })),
+      // The block shows an update address only when it lies on the service's own hosts.
+      applyVersionBlock: (block) => raise_client_version_blocked({ ...block, updateUrl: allowed_update_url(block.updateUrl) }),
       signDetached: (message, secretKey) => sign_detached(message, secretKey),
       replaceStoredContacts: (contacts) => features().replaceStoredContacts?.(contacts),
       failOutgoingMessage: (id) => features().failOutgoingMessage?.(id),
