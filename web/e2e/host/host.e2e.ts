@@ -35,7 +35,12 @@ beforeAll(async () => {
   openedLog = join(fakeBin, 'opened.log');
   writeFileSync(join(fakeBin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`);
   chmodSync(join(fakeBin, 'xdg-open'), 0o755);
-  host = await launchHost({ pathPrepend: [fakeBin] });
+  // Arguments, Qt's own included, must change nothing: the window still appears on X and
+  // still shows index.html.
+  host = await launchHost({
+    pathPrepend: [fakeBin],
+    args: ['https://example.test/from-argv', '-platform', 'offscreen', '--url=file:///etc/hostname'],
+  });
   await waitForIndex();
 });
 
@@ -115,6 +120,12 @@ describe('the page', () => {
 });
 
 describe('the window "main"', () => {
+  it('opens on the X display whatever the command line says', async () => {
+    expect((await host.windows()).map((w) => w.title)).toContain('ZEV');
+    expect(await host.page.url()).toBe(`${LOCAL_ORIGIN}/index.html`);
+    expect(opened()).not.toContain('https://example.test/from-argv');
+  });
+
   it('is frameless at 1200 x 800, neither maximized nor centred', async () => {
     const window = await host.window('ZEV');
     expect(window.frameless).toBe(true);

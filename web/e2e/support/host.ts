@@ -11,6 +11,7 @@
 // launchHost(options):
 //   env            extra environment for the host (e.g. { ZEV_…: … } of other layers; PATH is built from pathPrepend)
 //   pathPrepend    folders put first on the host's PATH (fake programs such as xdg-open)
+//   args           command-line arguments for the host (it ignores them; tests show that)
 //   beforeLaunch   async ({ display, busAddress }) => void: runs once the display and the bus exist and
 //                  before the host starts (e.g. startFakeDesktop(busAddress) from dbusDesktop.ts)
 //   screen         Xvfb screen, default "1600x1000x24"
@@ -53,6 +54,7 @@ export type LaunchEnvironment = { display: string; busAddress: string };
 
 export type HostOptions = {
   env?: Record<string, string>;
+  args?: string[];
   pathPrepend?: string[];
   beforeLaunch?: (environment: LaunchEnvironment) => Promise<void>;
   screen?: string;
@@ -353,7 +355,7 @@ export async function launchHost(options: HostOptions = {}): Promise<HostHandle>
         .trim();
     }
 
-    const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(binary, options.args ?? [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
     child.stderr?.on('data', (chunk: Buffer) => (output += chunk.toString()));
