@@ -44,8 +44,18 @@ async function launchWithDesktop(options: Parameters<typeof launchHost>[0] = {})
   return { host, desktop: desktop! };
 }
 
+// The X window of "main", found once while it is the only one: pop-ups such as the tray menu carry
+// the application's name as their title too.
+const mainWindowIds = new WeakMap<HostHandle, string>();
+
+async function mainWindowId(host: HostHandle): Promise<string> {
+  if (!mainWindowIds.has(host)) mainWindowIds.set(host, (await host.window()).id);
+  return mainWindowIds.get(host)!;
+}
+
 async function isMapped(host: HostHandle): Promise<boolean> {
-  return (await host.windows()).some((w) => w.title === 'ZEV');
+  const id = await mainWindowId(host);
+  return (await host.windows()).some((w) => w.id === id);
 }
 
 async function waitUntil(what: string, condition: () => Promise<boolean>, timeoutMs = 10_000): Promise<void> {
@@ -58,8 +68,7 @@ async function waitUntil(what: string, condition: () => Promise<boolean>, timeou
 
 // Alt+F4 or the taskbar's close: the window manager asks the window to close; the host hides it.
 async function hideToTray(host: HostHandle, desktop: FakeDesktop): Promise<void> {
-  const main = await host.window();
-  await desktop.closeWindow(host.display, main.id);
+  await desktop.closeWindow(host.display, await mainWindowId(host));
   await waitUntil('the window is hidden', async () => !(await isMapped(host)));
   await host.page.waitFor(() => document.visibilityState === 'hidden');
 }
@@ -69,8 +78,8 @@ async function hideToTray(host: HostHandle, desktop: FakeDesktop): Promise<void>
 async function waitShownAndFocused(host: HostHandle, desktop: FakeDesktop): Promise<void> {
   await waitUntil('the window is shown', () => isMapped(host));
   await host.page.waitFor(() => document.visibilityState === 'visible');
-  const main = await host.window();
-  await waitUntil('the window holds the input focus', async () => (await desktop.inputFocus(host.display)) === main.id);
+  const id = await mainWindowId(host);
+  await waitUntil('the window holds the input focus', async () => (await desktop.inputFocus(host.display)) === id);
 }
 
 describe('the tray, the main window and the host commands', () => {
@@ -85,6 +94,7 @@ describe('the tray, the main window and the host commands', () => {
     writeFileSync(settings, `#!/bin/sh\nprintf '%s\\n' "$@" > '${settings}.args'\n`);
     chmodSync(settings, 0o755);
     ({ host, desktop } = await launchWithDesktop({ pathPrepend: [fakeBin], env: { XDG_CURRENT_DESKTOP: 'GNOME' } }));
+    await mainWindowId(host);
   });
 
   afterAll(async () => {
@@ -96,7 +106,7 @@ describe('the tray, the main window and the host commands', () => {
   it('shows the tray icon with the brand tooltip and the menu "Открыть", "Выйти"', async () => {
     expect((await desktop.trayTooltip()).title).toBe(BRAND);
     const menu = await desktop.trayMenu();
-    expect(menu.filter((e) => e.type !== 'separator').map((e) => [e.label, e.enabled])).toEqual([
+    expect(menu.map((e) => [e.label, e.enabled])).toEqual([
       ['Открыть', true],
       ['Выйти', true],
     ]);
@@ -189,8 +199,17 @@ describe('the tray, the main window and the host commands', () => {
     await waitShownAndFocused(host, desktop);
   });
 
-  it('"Выйти" ends the process with exit code 0 while the window is hidden', async () => {
+  it('a single click on the icon opens the menu and leaves the window hidden', async () => {
     await hideToTray(host, desktop);
+    const before = (await host.windows()).map((w) => w.id);
+    await desktop.clickTrayIcon();
+    // The menu is a pop-up window of its own.
+    await waitUntil('the tray menu pops up', async () => (await host.windows()).some((w) => !before.includes(w.id)));
+    expect(await isMapped(host)).toBe(false);
+  });
+
+  it('"Выйти" ends the process with exit code 0 while the window is hidden', async () => {
+    if (await isMapped(host)) await hideToTray(host, desktop);
     await desktop.clickTrayMenu('Выйти');
     expect(await host.waitForExit(15_000)).toBe(0);
   });
@@ -203,6 +222,7 @@ describe('a second launch', () => {
 
   beforeAll(async () => {
     ({ host, desktop } = await launchWithDesktop());
+    await mainWindowId(host);
   });
 
   afterAll(async () => {
@@ -237,7 +257,8 @@ describe('a second launch', () => {
       throw new Error(`${error.message}\nsecond host:\n${output}`);
     });
     expect(second.pid).not.toBe(host.pid);
-    await waitUntil('two main windows', async () => (await host.windows()).filter((w) => w.title === 'ZEV').length === 2, 30_000);
+    const firstId = await mainWindowId(host);
+    await waitUntil('a second main window', async () => (await host.windows()).some((w) => w.title === 'ZEV' && w.id !== firstId), 30_000);
 
     await desktop.clickTrayMenu('Выйти', 1);
     expect(await secondExit).toBe(0);
