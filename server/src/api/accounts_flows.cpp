@@ -31,8 +31,7 @@ struct flow_state {
     flow_settings settings;
     mailbox mails;
 
-    flow_settings current()
-    {
+    flow_settings current() {
         std::lock_guard lock(settings_mutex);
         return settings;
     }
@@ -40,15 +39,14 @@ struct flow_state {
 
 using state_ptr = std::shared_ptr<flow_state>;
 
-#define ZEV_ACCOUNTS_BODY(name)                                                                                        \
-    auto name##_parsed = read_json_object(ctx);                                                                        \
-    if (auto *failure = std::get_if<response>(&name##_parsed))                                                         \
-        co_return std::move(*failure);                                                                                 \
+#define ZEV_ACCOUNTS_BODY(name)                                                                              \
+    auto name##_parsed = read_json_object(ctx);                                                              \
+    if (auto *failure = std::get_if<response>(&name##_parsed))                                               \
+        co_return std::move(*failure);                                                                       \
     const auto &name = std::get<object>(name##_parsed)
 
 // A text field that must be present: nullopt with the error answer when it is absent or not text.
-std::variant<std::string, response> required_text(const object &body, std::string_view key)
-{
+std::variant<std::string, response> required_text(const object &body, std::string_view key) {
     auto field = text_field(body, key);
     if (std::holds_alternative<field_error>(field))
         return invalid_input(key);
@@ -58,53 +56,60 @@ std::variant<std::string, response> required_text(const object &body, std::strin
     return *value;
 }
 
-response rate_limited()
-{
-    auto res = error_response(http::status::too_many_requests, "RATE_LIMIT", "Слишком много попыток, подождите минуту");
+response rate_limited() {
+    auto res = error_response(http::status::too_many_requests, "RATE_LIMIT",
+                              "Слишком много попыток, подождите минуту");
     res.set(http::field::retry_after, "60");
     return res;
 }
 
-bool limits_on(app_context &app) { return app.settings().rate_limits; }
+bool limits_on(app_context &app) {
+    return app.settings().rate_limits;
+}
 
 // Mail budgets are spent silently: the caller learns nothing about the account either way.
-bool mail_budget_left(app_context &app, std::string_view purpose, std::string_view email)
-{
+bool mail_budget_left(app_context &app, std::string_view purpose, std::string_view email) {
     if (!limits_on(app))
         return true;
-    return app.limiter.hit("mail:" + std::string(purpose) + ":" + std::string(email), 3, std::chrono::minutes(15),
-                           app.now_ms());
+    return app.limiter.hit("mail:" + std::string(purpose) + ":" + std::string(email), 3,
+                           std::chrono::minutes(15), app.now_ms());
 }
 
-void send_verification_mail(app_context &app, flow_state &state, const store::user_record &user)
-{
+void send_verification_mail(app_context &app, flow_state &state, const store::user_record &user) {
     const auto secret = new_link_secret();
     const auto now = app.now_ms();
-    store_token(app.db, token_kind::verify_email, secret_digest(secret), user.id, now, now + kVerifyLinkLifetimeMs);
+    store_token(app.db, token_kind::verify_email, secret_digest(secret), user.id, now,
+                now + kVerifyLinkLifetimeMs);
     const auto link = app.public_base_url() + "/verify-email/" + secret;
-    state.mails.send(mail{auth::random_uuid_v4(), user.email.value_or(""), "Подтверждение почты ZEV",
-                          "Здравствуйте, " + user.username + "!\nПодтвердите почту по ссылке: " + link, {link}, now});
+    state.mails.send(mail{auth::random_uuid_v4(),
+                          user.email.value_or(""),
+                          "Подтверждение почты ZEV",
+                          "Здравствуйте, " + user.username + "!\nПодтвердите почту по ссылке: " + link,
+                          {link},
+                          now});
 }
 
-net::awaitable<std::optional<std::string>> hash_password_on_pool(app_context &app, const std::string &password)
-{
+net::awaitable<std::optional<std::string>> hash_password_on_pool(app_context &app,
+                                                                 const std::string &password) {
     // The task refers to the caller's frame, which outlives it: GCC 12 mishandles coroutine
     // lambdas that own captured strings.
     co_return co_await net::co_spawn(
-        app.hash_pool, [&]() -> net::awaitable<std::optional<std::string>> { co_return auth::hash_password(password); },
+        app.hash_pool,
+        [&]() -> net::awaitable<std::optional<std::string>> { co_return auth::hash_password(password); },
         net::use_awaitable);
 }
 
-net::awaitable<response> invite_check(request_context &ctx)
-{
+net::awaitable<response> invite_check(request_context &ctx) {
     auto &app = ctx.app;
-    if (limits_on(app) && !app.limiter.hit("register:addr:" + ctx.remote_address, 30, std::chrono::minutes(1), app.now_ms()))
+    if (limits_on(app) && !app.limiter.hit("invite-check:addr:" + ctx.remote_address, 30,
+                                           std::chrono::minutes(1), app.now_ms()))
         co_return rate_limited();
     const auto token = ctx.query("token").value_or("");
     if (token.empty() || token.size() > 256)
         co_return json_response(http::status::ok, object{{"ok", false}});
     std::lock_guard lock(app.db_mutex);
-    co_return json_response(http::status::ok, object{{"ok", invite_is_valid(app.db, secret_digest(token), app.now_ms())}});
+    co_return json_response(http::status::ok,
+                            object{{"ok", invite_is_valid(app.db, secret_digest(token), app.now_ms())}});
 }
 
 struct registration {
@@ -116,8 +121,7 @@ struct registration {
 };
 
 // Every check that needs no password hash, in the order the sign-in screen checks them.
-std::variant<registration, response> read_registration(request_context &ctx, const flow_settings &settings)
-{
+std::variant<registration, response> read_registration(request_context &ctx, const flow_settings &settings) {
     auto parsed = read_json_object(ctx);
     if (auto *failure = std::get_if<response>(&parsed))
         return std::move(*failure);
@@ -145,7 +149,8 @@ std::variant<registration, response> read_registration(request_context &ctx, con
     }
 
     auto &app = ctx.app;
-    if (limits_on(app) && !app.limiter.hit("register:addr:" + ctx.remote_address, 5, std::chrono::minutes(1), app.now_ms()))
+    if (limits_on(app) &&
+        !app.limiter.hit("register:addr:" + ctx.remote_address, 5, std::chrono::minutes(1), app.now_ms()))
         return rate_limited();
 
     out.email = normalize_email(std::get<std::string>(email_field));
@@ -182,8 +187,7 @@ std::variant<registration, response> read_registration(request_context &ctx, con
 }
 
 response create_account(request_context &ctx, flow_state &state, const flow_settings &settings,
-                        const registration &input, const std::string &hash)
-{
+                        const registration &input, const std::string &hash) {
     auto &app = ctx.app;
     store::new_user fresh;
     fresh.username = input.username;
@@ -210,15 +214,15 @@ response create_account(request_context &ctx, flow_state &state, const flow_sett
     if (settings.require_email_verification) {
         if (settings.email_sent)
             send_verification_mail(app, state, *user);
-        return json_response(http::status::ok,
-                             object{{"email_verification_required", true}, {"email_sent", settings.email_sent}});
+        return json_response(http::status::ok, object{{"email_verification_required", true},
+                                                      {"email_sent", settings.email_sent}});
     }
-    return json_response(http::status::ok,
-                         object{{"token", app.issue_token(*user)}, {"user_id", user->id}, {"username", user->username}});
+    return json_response(
+        http::status::ok,
+        object{{"token", app.issue_token(*user)}, {"user_id", user->id}, {"username", user->username}});
 }
 
-net::awaitable<response> register_account(request_context &ctx, const state_ptr &state)
-{
+net::awaitable<response> register_account(request_context &ctx, const state_ptr &state) {
     const auto settings = state->current();
     auto checked = read_registration(ctx, settings);
     if (auto *failure = std::get_if<response>(&checked))
@@ -230,8 +234,7 @@ net::awaitable<response> register_account(request_context &ctx, const state_ptr 
     co_return create_account(ctx, *state, settings, input, *hash);
 }
 
-net::awaitable<response> verify_request(request_context &ctx, const state_ptr &state)
-{
+net::awaitable<response> verify_request(request_context &ctx, const state_ptr &state) {
     ZEV_ACCOUNTS_BODY(body);
     auto email_field = required_text(body, "email");
     if (auto *failure = std::get_if<response>(&email_field))
@@ -247,8 +250,7 @@ net::awaitable<response> verify_request(request_context &ctx, const state_ptr &s
     co_return ok_response();
 }
 
-net::awaitable<response> verify_confirm(request_context &ctx)
-{
+net::awaitable<response> verify_confirm(request_context &ctx) {
     ZEV_ACCOUNTS_BODY(body);
     auto token_field = required_text(body, "token");
     if (auto *failure = std::get_if<response>(&token_field))
@@ -275,11 +277,11 @@ net::awaitable<response> verify_confirm(request_context &ctx)
     if (!use_token(app.db, token_kind::verify_email, digest, now))
         co_return error_response(http::status::conflict, "EMAIL_VERIFY_TOKEN_USED");
     set_email_verified(app.db, user->id);
-    co_return json_response(http::status::ok, object{{"ok", true}, {"already_verified", user->email_verified}});
+    co_return json_response(http::status::ok,
+                            object{{"ok", true}, {"already_verified", user->email_verified}});
 }
 
-net::awaitable<response> reset_request(request_context &ctx, const state_ptr &state)
-{
+net::awaitable<response> reset_request(request_context &ctx, const state_ptr &state) {
     ZEV_ACCOUNTS_BODY(body);
     auto email_field = required_text(body, "email");
     if (auto *failure = std::get_if<response>(&email_field))
@@ -293,10 +295,16 @@ net::awaitable<response> reset_request(request_context &ctx, const state_ptr &st
         if (user && !user->is_bot && !user->deleted) {
             const auto secret = new_link_secret();
             const auto now = app.now_ms();
-            store_token(app.db, token_kind::password_reset, secret_digest(secret), user->id, now, now + kResetLinkLifetimeMs);
+            store_token(app.db, token_kind::password_reset, secret_digest(secret), user->id, now,
+                        now + kResetLinkLifetimeMs);
             const auto link = app.public_base_url() + "/reset-password?token=" + secret;
-            state->mails.send(mail{auth::random_uuid_v4(), email, "Сброс пароля ZEV",
-                                   "Чтобы задать новый пароль, откройте ссылку (она действует 1 час): " + link, {link}, now});
+            state->mails.send(
+                mail{auth::random_uuid_v4(),
+                     email,
+                     "Сброс пароля ZEV",
+                     "Чтобы задать новый пароль, откройте ссылку (она действует 1 час): " + link,
+                     {link},
+                     now});
         }
     }
     co_return ok_response();
@@ -307,8 +315,7 @@ struct reset_input {
     std::string password;
 };
 
-std::variant<reset_input, response> read_reset(request_context &ctx)
-{
+std::variant<reset_input, response> read_reset(request_context &ctx) {
     auto parsed = read_json_object(ctx);
     if (auto *failure = std::get_if<response>(&parsed))
         return std::move(*failure);
@@ -320,10 +327,12 @@ std::variant<reset_input, response> read_reset(request_context &ctx)
     if (auto *failure = std::get_if<response>(&password_field))
         return std::move(*failure);
     auto &app = ctx.app;
-    reset_input out{secret_digest(trimmed(std::get<std::string>(token_field))), std::get<std::string>(password_field)};
+    reset_input out{secret_digest(trimmed(std::get<std::string>(token_field))),
+                    std::get<std::string>(password_field)};
     {
         std::lock_guard lock(app.db_mutex);
-        if (find_token(app.db, token_kind::password_reset, out.digest, app.now_ms()).state != token_state::valid)
+        if (find_token(app.db, token_kind::password_reset, out.digest, app.now_ms()).state !=
+            token_state::valid)
             return error_response(http::status::bad_request, "INVALID_TOKEN");
     }
     if (!password_length_ok(out.password))
@@ -331,14 +340,14 @@ std::variant<reset_input, response> read_reset(request_context &ctx)
     return out;
 }
 
-response apply_reset(request_context &ctx, const reset_input &input, const std::string &hash)
-{
+response apply_reset(request_context &ctx, const reset_input &input, const std::string &hash) {
     auto &app = ctx.app;
     std::lock_guard lock(app.db_mutex);
     const auto now = app.now_ms();
     store::transaction tx(app.db);
     const auto found = find_token(app.db, token_kind::password_reset, input.digest, now);
-    if (found.state != token_state::valid || !use_token(app.db, token_kind::password_reset, input.digest, now))
+    if (found.state != token_state::valid ||
+        !use_token(app.db, token_kind::password_reset, input.digest, now))
         return error_response(http::status::bad_request, "INVALID_TOKEN");
     set_password_verified(app.db, found.user_id, hash);
     retire_tokens(app.db, token_kind::password_reset, found.user_id, now);
@@ -349,8 +358,7 @@ response apply_reset(request_context &ctx, const reset_input &input, const std::
     return ok_response();
 }
 
-net::awaitable<response> reset_confirm(request_context &ctx)
-{
+net::awaitable<response> reset_confirm(request_context &ctx) {
     auto checked = read_reset(ctx);
     if (auto *failure = std::get_if<response>(&checked))
         co_return std::move(*failure);
@@ -361,8 +369,7 @@ net::awaitable<response> reset_confirm(request_context &ctx)
     co_return apply_reset(ctx, input, *hash);
 }
 
-net::awaitable<response> change_username(request_context &ctx)
-{
+net::awaitable<response> change_username(request_context &ctx) {
     if (auto failure = authenticate(ctx))
         co_return std::move(*failure);
     ZEV_ACCOUNTS_BODY(body);
@@ -389,16 +396,14 @@ net::awaitable<response> change_username(request_context &ctx)
     co_return json_response(http::status::ok, object{{"username", username}});
 }
 
-bool may_invite(const app_context &app, const store::user_record &user)
-{
+bool may_invite(const app_context &app, const store::user_record &user) {
     const auto listed = [&](const std::vector<std::string> &names) {
         return std::find(names.begin(), names.end(), user.username) != names.end();
     };
     return user.is_admin || listed(app.config.admin_usernames) || listed(app.config.inviter_usernames);
 }
 
-net::awaitable<response> create_invite(request_context &ctx, const state_ptr &state)
-{
+net::awaitable<response> create_invite(request_context &ctx, const state_ptr &state) {
     if (auto failure = authenticate(ctx))
         co_return std::move(*failure);
     auto &app = ctx.app;
@@ -421,7 +426,8 @@ net::awaitable<response> create_invite(request_context &ctx, const state_ptr &st
     {
         std::lock_guard lock(app.db_mutex);
         const auto now = app.now_ms();
-        store_invite(app.db, auth::random_uuid_v4(), secret_digest(secret), user.id, comment, now, now + kInviteLifetimeMs);
+        store_invite(app.db, auth::random_uuid_v4(), secret_digest(secret), user.id, comment, now,
+                     now + kInviteLifetimeMs);
     }
     const auto path = "/signup/" + secret;
     object answer{{"signup_path", path}};
@@ -430,8 +436,7 @@ net::awaitable<response> create_invite(request_context &ctx, const state_ptr &st
     co_return json_response(http::status::ok, answer);
 }
 
-net::awaitable<response> list_invites(request_context &ctx)
-{
+net::awaitable<response> list_invites(request_context &ctx) {
     if (auto failure = authenticate(ctx))
         co_return std::move(*failure);
     auto &app = ctx.app;
@@ -441,7 +446,9 @@ net::awaitable<response> list_invites(request_context &ctx)
     std::lock_guard lock(app.db_mutex);
     const auto now = app.now_ms();
     for (const auto &row : invites_of(app.db, ctx.user->id)) {
-        const char *status = row.consumed_by_username ? "consumed" : row.expires_at <= now ? "expired" : "active";
+        const char *status = row.consumed_by_username ? "consumed"
+                             : row.expires_at <= now  ? "expired"
+                                                      : "active";
         invites.push_back(object{{"id", row.id},
                                  {"status", status},
                                  {"created_at", iso_from_ms(row.created_at)},
@@ -454,14 +461,13 @@ net::awaitable<response> list_invites(request_context &ctx)
     co_return json_response(http::status::ok, object{{"invites", std::move(invites)}});
 }
 
-bool is_loopback(std::string_view address)
-{
-    return address == "127.0.0.1" || address == "::1" || address == "localhost" || address.starts_with("127.");
+bool is_loopback(std::string_view address) {
+    return address == "127.0.0.1" || address == "::1" || address == "localhost" ||
+           address.starts_with("127.");
 }
 
 // The dev mailbox shows every mail with its links; it exists only for a loopback service in test mode.
-net::awaitable<response> list_mail(request_context &ctx, const state_ptr &state)
-{
+net::awaitable<response> list_mail(request_context &ctx, const state_ptr &state) {
     if (!ctx.app.config.test_mode || !is_loopback(ctx.app.config.listen_address))
         co_return error_response(http::status::not_found, "NOT_FOUND");
     const auto to = normalize_email(ctx.query("to").value_or(""));
@@ -482,8 +488,7 @@ net::awaitable<response> list_mail(request_context &ctx, const state_ptr &state)
 
 // Test switches of the account flows: {require_email_verification?, email_sent?, invite_codes?,
 // invites_signup_path_only?, clear_mail?}.
-net::awaitable<response> configure(request_context &ctx, const state_ptr &state)
-{
+net::awaitable<response> configure(request_context &ctx, const state_ptr &state) {
     ZEV_ACCOUNTS_BODY(body);
     flow_settings next = state->current();
     for (const auto &[key, val] : body) {
@@ -491,8 +496,8 @@ net::awaitable<response> configure(request_context &ctx, const state_ptr &state)
             if (!val.is_bool())
                 co_return invalid_input(key);
             bool &target = key == "require_email_verification" ? next.require_email_verification
-                           : key == "email_sent"                ? next.email_sent
-                                                                : next.invites_signup_path_only;
+                           : key == "email_sent"               ? next.email_sent
+                                                               : next.invites_signup_path_only;
             target = val.as_bool();
         } else if (key == "invite_codes") {
             if (!val.is_array())
@@ -515,20 +520,19 @@ net::awaitable<response> configure(request_context &ctx, const state_ptr &state)
     co_return ok_response();
 }
 
-template <typename Handler> route_handler with_state(state_ptr state, Handler handler)
-{
+template <typename Handler> route_handler with_state(state_ptr state, Handler handler) {
     return [state = std::move(state), handler](request_context &ctx) { return handler(ctx, state); };
 }
 
 } // namespace
 
-void add_account_flow_routes(app_context &app)
-{
+void add_account_flow_routes(app_context &app) {
     {
         std::lock_guard lock(app.db_mutex);
         ensure_schema(app.db);
     }
-    const auto log = app.config.data_dir.empty() ? std::string() : (app.config.data_dir / "mail.log").string();
+    const auto log =
+        app.config.data_dir.empty() ? std::string() : (app.config.data_dir / "mail.log").string();
     auto state = std::make_shared<flow_state>(log);
     auto &routes = app.routes;
     routes.add(http::verb::get, "/api/register/invite-check", invite_check);

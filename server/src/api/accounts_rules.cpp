@@ -7,12 +7,13 @@
 namespace zev::server::accounts {
 namespace {
 
-bool is_blank(unsigned char c) { return std::isspace(c) != 0; }
+bool is_blank(unsigned char c) {
+    return std::isspace(c) != 0;
+}
 
 } // namespace
 
-std::string trimmed(std::string_view text)
-{
+std::string trimmed(std::string_view text) {
     while (!text.empty() && is_blank(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
     while (!text.empty() && is_blank(static_cast<unsigned char>(text.back())))
@@ -20,16 +21,14 @@ std::string trimmed(std::string_view text)
     return std::string(text);
 }
 
-std::string normalize_email(std::string_view text)
-{
+std::string normalize_email(std::string_view text) {
     auto out = trimmed(text);
     for (auto &c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-bool is_email_form(std::string_view email)
-{
+bool is_email_form(std::string_view email) {
     if (email.empty() || email.size() > 254)
         return false;
     const auto at = email.find('@');
@@ -44,8 +43,7 @@ bool is_email_form(std::string_view email)
     return dot != std::string_view::npos && dot + 1 < domain.size();
 }
 
-std::string normalize_username(std::string_view text)
-{
+std::string normalize_username(std::string_view text) {
     std::string out;
     for (char raw : trimmed(text)) {
         const auto c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
@@ -57,8 +55,7 @@ std::string normalize_username(std::string_view text)
     return out;
 }
 
-bool password_length_ok(std::string_view password)
-{
+bool password_length_ok(std::string_view password) {
     std::size_t code_points = 0;
     for (char c : password) {
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
@@ -67,14 +64,14 @@ bool password_length_ok(std::string_view password)
     return code_points >= 8 && code_points <= 256;
 }
 
-std::string iso_from_ms(std::int64_t ms)
-{
+std::string iso_from_ms(std::int64_t ms) {
     const auto seconds = static_cast<std::time_t>(ms / 1000);
     std::tm parts{};
     gmtime_r(&seconds, &parts);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(ms % 1000));
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  static_cast<int>(ms % 1000));
     return buffer;
 }
 

@@ -3,31 +3,29 @@
 #include "api/accounts_rules.h"
 #include "auth/keys.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
-#include <sodium.h>
-
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 namespace zev::server::accounts {
 namespace {
 
-std::string_view kind_name(token_kind kind) { return kind == token_kind::verify_email ? "verify" : "reset"; }
+std::string_view kind_name(token_kind kind) {
+    return kind == token_kind::verify_email ? "verify" : "reset";
+}
 
 } // namespace
 
-std::string new_link_secret()
-{
+std::string new_link_secret() {
     std::string bytes(32, '\0');
     randombytes_buf(bytes.data(), bytes.size());
     return auth::base64url_encode(bytes);
 }
 
-std::string secret_digest(std::string_view secret)
-{
+std::string secret_digest(std::string_view secret) {
     unsigned char hash[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(hash, reinterpret_cast<const unsigned char *>(secret.data()), secret.size());
     char hex[crypto_hash_sha256_BYTES * 2 + 1];
@@ -35,8 +33,7 @@ std::string secret_digest(std::string_view secret)
     return hex;
 }
 
-void ensure_schema(store::database &db)
-{
+void ensure_schema(store::database &db) {
     db.exec_script(R"sql(
 CREATE TABLE IF NOT EXISTS account_link_tokens (
     digest     TEXT PRIMARY KEY,
@@ -67,9 +64,9 @@ CREATE TABLE IF NOT EXISTS legal_acceptances (
 }
 
 void store_token(store::database &db, token_kind kind, std::string_view digest, std::string_view user_id,
-                 std::int64_t now_ms, std::int64_t expires_at_ms)
-{
-    db.prepare("INSERT INTO account_link_tokens (digest, kind, user_id, created_at, expires_at) VALUES (?1, ?2, ?3, ?4, ?5)")
+                 std::int64_t now_ms, std::int64_t expires_at_ms) {
+    db.prepare("INSERT INTO account_link_tokens (digest, kind, user_id, created_at, expires_at) VALUES (?1, "
+               "?2, ?3, ?4, ?5)")
         .bind(1, digest)
         .bind(2, kind_name(kind))
         .bind(3, user_id)
@@ -78,9 +75,9 @@ void store_token(store::database &db, token_kind kind, std::string_view digest, 
         .run();
 }
 
-token_lookup find_token(store::database &db, token_kind kind, std::string_view digest, std::int64_t now_ms)
-{
-    auto stmt = db.prepare("SELECT user_id, expires_at, used_at FROM account_link_tokens WHERE digest = ?1 AND kind = ?2");
+token_lookup find_token(store::database &db, token_kind kind, std::string_view digest, std::int64_t now_ms) {
+    auto stmt = db.prepare(
+        "SELECT user_id, expires_at, used_at FROM account_link_tokens WHERE digest = ?1 AND kind = ?2");
     stmt.bind(1, digest).bind(2, kind_name(kind));
     if (!stmt.step())
         return {};
@@ -95,9 +92,9 @@ token_lookup find_token(store::database &db, token_kind kind, std::string_view d
     return found;
 }
 
-bool use_token(store::database &db, token_kind kind, std::string_view digest, std::int64_t now_ms)
-{
-    db.prepare("UPDATE account_link_tokens SET used_at = ?1 WHERE digest = ?2 AND kind = ?3 AND used_at IS NULL")
+bool use_token(store::database &db, token_kind kind, std::string_view digest, std::int64_t now_ms) {
+    db.prepare(
+          "UPDATE account_link_tokens SET used_at = ?1 WHERE digest = ?2 AND kind = ?3 AND used_at IS NULL")
         .bind(1, now_ms)
         .bind(2, digest)
         .bind(3, kind_name(kind))
@@ -105,18 +102,18 @@ bool use_token(store::database &db, token_kind kind, std::string_view digest, st
     return db.changes() == 1;
 }
 
-void retire_tokens(store::database &db, token_kind kind, std::string_view user_id, std::int64_t now_ms)
-{
-    db.prepare("UPDATE account_link_tokens SET used_at = ?1 WHERE user_id = ?2 AND kind = ?3 AND used_at IS NULL")
+void retire_tokens(store::database &db, token_kind kind, std::string_view user_id, std::int64_t now_ms) {
+    db.prepare(
+          "UPDATE account_link_tokens SET used_at = ?1 WHERE user_id = ?2 AND kind = ?3 AND used_at IS NULL")
         .bind(1, now_ms)
         .bind(2, user_id)
         .bind(3, kind_name(kind))
         .run();
 }
 
-void store_invite(store::database &db, std::string_view id, std::string_view digest, std::string_view creator_id,
-                  std::string_view comment, std::int64_t now_ms, std::int64_t expires_at_ms)
-{
+void store_invite(store::database &db, std::string_view id, std::string_view digest,
+                  std::string_view creator_id, std::string_view comment, std::int64_t now_ms,
+                  std::int64_t expires_at_ms) {
     db.prepare("INSERT INTO registration_invites (id, digest, creator_id, comment, created_at, expires_at) "
                "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
         .bind(1, id)
@@ -128,16 +125,15 @@ void store_invite(store::database &db, std::string_view id, std::string_view dig
         .run();
 }
 
-bool invite_is_valid(store::database &db, std::string_view digest, std::int64_t now_ms)
-{
+bool invite_is_valid(store::database &db, std::string_view digest, std::int64_t now_ms) {
     auto stmt = db.prepare(
         "SELECT 1 FROM registration_invites WHERE digest = ?1 AND consumed_at IS NULL AND expires_at > ?2");
     stmt.bind(1, digest).bind(2, now_ms);
     return stmt.step();
 }
 
-bool consume_invite(store::database &db, std::string_view digest, std::string_view user_id, std::int64_t now_ms)
-{
+bool consume_invite(store::database &db, std::string_view digest, std::string_view user_id,
+                    std::int64_t now_ms) {
     db.prepare("UPDATE registration_invites SET consumed_by = ?1, consumed_at = ?2 "
                "WHERE digest = ?3 AND consumed_at IS NULL AND expires_at > ?2")
         .bind(1, user_id)
@@ -147,8 +143,7 @@ bool consume_invite(store::database &db, std::string_view digest, std::string_vi
     return db.changes() == 1;
 }
 
-std::vector<invite_row> invites_of(store::database &db, std::string_view creator_id)
-{
+std::vector<invite_row> invites_of(store::database &db, std::string_view creator_id) {
     auto stmt = db.prepare("SELECT i.id, i.created_at, i.expires_at, i.comment, u.username, i.consumed_at "
                            "FROM registration_invites i LEFT JOIN users u ON u.id = i.consumed_by "
                            "WHERE i.creator_id = ?1 ORDER BY i.created_at DESC, i.id");
@@ -167,26 +162,23 @@ std::vector<invite_row> invites_of(store::database &db, std::string_view creator
     return rows;
 }
 
-void set_password_verified(store::database &db, std::string_view user_id, std::string_view password_hash)
-{
+void set_password_verified(store::database &db, std::string_view user_id, std::string_view password_hash) {
     db.prepare("UPDATE users SET password_hash = ?1, email_verified = 1 WHERE id = ?2")
         .bind(1, password_hash)
         .bind(2, user_id)
         .run();
 }
 
-void set_email_verified(store::database &db, std::string_view user_id)
-{
+void set_email_verified(store::database &db, std::string_view user_id) {
     db.prepare("UPDATE users SET email_verified = 1 WHERE id = ?1").bind(1, user_id).run();
 }
 
-void set_username(store::database &db, std::string_view user_id, std::string_view username)
-{
+void set_username(store::database &db, std::string_view user_id, std::string_view username) {
     db.prepare("UPDATE users SET username = ?1 WHERE id = ?2").bind(1, username).bind(2, user_id).run();
 }
 
-void store_legal_acceptance(store::database &db, std::string_view user_id, std::string_view json, std::int64_t now_ms)
-{
+void store_legal_acceptance(store::database &db, std::string_view user_id, std::string_view json,
+                            std::int64_t now_ms) {
     db.prepare("INSERT INTO legal_acceptances (user_id, accepted, accepted_at) VALUES (?1, ?2, ?3)")
         .bind(1, user_id)
         .bind(2, json)
@@ -194,18 +186,18 @@ void store_legal_acceptance(store::database &db, std::string_view user_id, std::
         .run();
 }
 
-void mailbox::send(mail message)
-{
+void mailbox::send(mail message) {
     boost::json::array links;
     for (const auto &link : message.links)
         links.emplace_back(link);
-    const auto line = boost::json::serialize(boost::json::object{{"id", message.id},
-                                                                 {"to", message.to},
-                                                                 {"subject", message.subject},
-                                                                 {"text", message.text},
-                                                                 {"links", std::move(links)},
-                                                                 {"sent_at", iso_from_ms(message.sent_at_ms)}}) +
-                      "\n";
+    const auto line =
+        boost::json::serialize(boost::json::object{{"id", message.id},
+                                                   {"to", message.to},
+                                                   {"subject", message.subject},
+                                                   {"text", message.text},
+                                                   {"links", std::move(links)},
+                                                   {"sent_at", iso_from_ms(message.sent_at_ms)}}) +
+        "\n";
     std::lock_guard lock(mutex_);
     if (!log_path_.empty()) {
         const int fd = ::open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -217,8 +209,7 @@ void mailbox::send(mail message)
     mails_.push_back(std::move(message));
 }
 
-std::vector<mail> mailbox::list(std::string_view to) const
-{
+std::vector<mail> mailbox::list(std::string_view to) const {
     std::lock_guard lock(mutex_);
     std::vector<mail> out;
     for (auto it = mails_.rbegin(); it != mails_.rend(); ++it) {
@@ -228,8 +219,7 @@ std::vector<mail> mailbox::list(std::string_view to) const
     return out;
 }
 
-void mailbox::clear()
-{
+void mailbox::clear() {
     std::lock_guard lock(mutex_);
     mails_.clear();
 }

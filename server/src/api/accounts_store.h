@@ -57,14 +57,17 @@ void ensure_schema(store::database &db);
 // Every call below expects the caller to hold the database mutex.
 void store_token(store::database &db, token_kind kind, std::string_view digest, std::string_view user_id,
                  std::int64_t now_ms, std::int64_t expires_at_ms);
-[[nodiscard]] token_lookup find_token(store::database &db, token_kind kind, std::string_view digest, std::int64_t now_ms);
+[[nodiscard]] token_lookup find_token(store::database &db, token_kind kind, std::string_view digest,
+                                      std::int64_t now_ms);
 // Marks the token used; false when someone else used it first.
-[[nodiscard]] bool use_token(store::database &db, token_kind kind, std::string_view digest, std::int64_t now_ms);
+[[nodiscard]] bool use_token(store::database &db, token_kind kind, std::string_view digest,
+                             std::int64_t now_ms);
 // Older links of the same kind stop working once a new one is used.
 void retire_tokens(store::database &db, token_kind kind, std::string_view user_id, std::int64_t now_ms);
 
-void store_invite(store::database &db, std::string_view id, std::string_view digest, std::string_view creator_id,
-                  std::string_view comment, std::int64_t now_ms, std::int64_t expires_at_ms);
+void store_invite(store::database &db, std::string_view id, std::string_view digest,
+                  std::string_view creator_id, std::string_view comment, std::int64_t now_ms,
+                  std::int64_t expires_at_ms);
 // Valid means known, unused and unexpired.
 [[nodiscard]] bool invite_is_valid(store::database &db, std::string_view digest, std::int64_t now_ms);
 [[nodiscard]] bool consume_invite(store::database &db, std::string_view digest, std::string_view user_id,
@@ -74,18 +77,19 @@ void store_invite(store::database &db, std::string_view id, std::string_view dig
 void set_password_verified(store::database &db, std::string_view user_id, std::string_view password_hash);
 void set_email_verified(store::database &db, std::string_view user_id);
 void set_username(store::database &db, std::string_view user_id, std::string_view username);
-void store_legal_acceptance(store::database &db, std::string_view user_id, std::string_view json, std::int64_t now_ms);
+void store_legal_acceptance(store::database &db, std::string_view user_id, std::string_view json,
+                            std::int64_t now_ms);
 
 // The dev mailbox: in memory and appended to <data_dir>/mail.log (0600).
 class mailbox {
-public:
+  public:
     explicit mailbox(std::string log_path) : log_path_(std::move(log_path)) {}
     void send(mail message);
     // Newest first; all when `to` is empty.
     [[nodiscard]] std::vector<mail> list(std::string_view to) const;
     void clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<mail> mails_;
     std::string log_path_;
