@@ -1,4 +1,5 @@
 #include "platform/toast_runtime.h"
+#include "platform/linux/notification_text.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -167,6 +168,13 @@ TEST(ToastNotification, RefusesADocumentThatIsNoToast) {
     QString error;
     EXPECT_EQ(ToastNotification::create(document, &error), nullptr);
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(NotificationBodyText, IsEscapedOnlyForServersThatReadMarkup) {
+    const auto typed = QStringLiteral("<b>bold</b> & <img src=\"file:///x\"> &amp;");
+    EXPECT_EQ(notification_body_text(typed, false), typed);
+    EXPECT_EQ(notification_body_text(typed, true),
+              QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; &lt;img src=\"file:///x\"&gt; &amp;amp;"));
 }
 
 TEST(ToastNotifier, NeedsAnIdentifier) {

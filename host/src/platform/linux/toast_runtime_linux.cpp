@@ -1,6 +1,8 @@
 // The toast runtime on Linux: the freedesktop notification service on the session bus.
 #include "platform/toast_runtime.h"
 
+#include "platform/linux/notification_text.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -20,18 +22,6 @@ const auto kService = QStringLiteral("org.freedesktop.Notifications");
 const auto kPath = QStringLiteral("/org/freedesktop/Notifications");
 const auto kInterface = QStringLiteral("org.freedesktop.Notifications");
 const auto kDefaultAction = QStringLiteral("default");
-
-// Servers with "body-markup" read the body as a small HTML subset; the toast's text is plain.
-QString plain_body_for(const QString &body, bool server_reads_markup) {
-    if (!server_reads_markup) {
-        return body;
-    }
-    QString escaped = body;
-    escaped.replace(u'&', QStringLiteral("&amp;"));
-    escaped.replace(u'<', QStringLiteral("&lt;"));
-    escaped.replace(u'>', QStringLiteral("&gt;"));
-    return escaped;
-}
 
 // One per process, living on the main thread: it sends the Notify calls and maps the daemon's ids
 // back to toasts, so a click (ActionInvoked) reaches the toast's activation handlers.
@@ -111,7 +101,7 @@ private:
     void send(const QString &app_name, std::shared_ptr<ToastNotification> toast) {
         auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
         // Servers without the "actions" capability ignore the default action; the tray stays the way back.
-        message << app_name << 0u << QString() << toast->title() << plain_body_for(toast->body(), body_markup_)
+        message << app_name << 0u << QString() << toast->title() << notification_body_text(toast->body(), body_markup_)
                 << QStringList{kDefaultAction, QString()} << QVariantMap() << -1;
         const auto watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
