@@ -12,14 +12,13 @@
 namespace zev::lib {
 namespace {
 
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 
 // The bridge's standard argument error, the same text the service commands get.
 ParsedHostCommand rejected(const QString &command, const QJsonObject &args, const QString &key,
                            const QString &expected) {
-    const auto reason = args.contains(key) ? QStringLiteral("expected %1").arg(expected) : QStringLiteral("missing");
+    const auto reason =
+        args.contains(key) ? QStringLiteral("expected %1").arg(expected) : QStringLiteral("missing");
     return {.command = std::nullopt, .argument_error = framework::argument_error(command, key, reason)};
 }
 
@@ -36,7 +35,8 @@ std::optional<ParsedHostCommand> parse_host_command(const QString &command, cons
     if (command == u"set_tray_unread") {
         const auto count = read_u32(args, u"count");
         if (!count) {
-            return rejected(command, args, QStringLiteral("count"), QStringLiteral("an unsigned 32-bit integer"));
+            return rejected(command, args, QStringLiteral("count"),
+                            QStringLiteral("an unsigned 32-bit integer"));
         }
         return ParsedHostCommand{.command = SetTrayUnread{*count}, .argument_error = {}};
     }

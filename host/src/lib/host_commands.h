@@ -4,7 +4,6 @@
 
 #include <QJsonObject>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
@@ -23,7 +22,8 @@ struct ShowWindowsToast {
     QString title;
     QString body;
 };
-using HostCommand = std::variant<SetTrayUnread, FocusMainWindow, OpenOsNotificationSettings, ShowWindowsToast>;
+using HostCommand =
+    std::variant<SetTrayUnread, FocusMainWindow, OpenOsNotificationSettings, ShowWindowsToast>;
 
 // A host command with its arguments read, or the argument error that rejects it.
 struct ParsedHostCommand {
@@ -33,11 +33,12 @@ struct ParsedHostCommand {
 
 // Matches the name exactly (no case folding, no trimming) and reads the arguments in their
 // declared order; std::nullopt when the name is not a host command. Undeclared keys are ignored.
-[[nodiscard]] std::optional<ParsedHostCommand> parse_host_command(const QString &command, const QJsonObject &args);
+[[nodiscard]] std::optional<ParsedHostCommand> parse_host_command(const QString &command,
+                                                                  const QJsonObject &args);
 
 // The host's own commands; std::nullopt when `command` is not one of them.
-[[nodiscard]] std::optional<framework::CommandResult> dispatch_command(framework::App &app, const QString &command,
-                                                                       const QJsonObject &args);
+[[nodiscard]] std::optional<framework::CommandResult>
+dispatch_command(framework::App &app, const QString &command, const QJsonObject &args);
 
 // Puts the unread count into the tooltip of the tray icon "main" among the owner's children;
 // nothing happens when there is no such icon.

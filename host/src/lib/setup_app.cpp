@@ -26,7 +26,8 @@ std::optional<QString> setup_app(framework::App &app) {
 
     // Owned by the application object for the life of the process.
     auto *tray = new TrayIcon(QIcon(QPixmap::fromImage(image)), app);
-    QObject::connect(tray, &TrayIcon::menu_event, &app, [&app](const QString &id) { handle_menu_event(app, id); });
+    QObject::connect(tray, &TrayIcon::menu_event, &app,
+                     [&app](const QString &id) { handle_menu_event(app, id); });
     QObject::connect(tray, &TrayIcon::show_requested, &app, [&app] { show_main_window(app); });
     tray->show();
 

@@ -13,7 +13,8 @@ QString xml_escape(const QString &text) {
 }
 
 QString build_toast_document(const QString &title, const QString &body) {
-    return QStringLiteral(R"(<toast launch="quen-focus"><visual><binding template="ToastGeneric"><text id="1">)") +
+    return QStringLiteral(
+               R"(<toast launch="quen-focus"><visual><binding template="ToastGeneric"><text id="1">)") +
            xml_escape(title) + QStringLiteral(R"(</text><text id="2">)") + xml_escape(body) +
            QStringLiteral("</text></binding></visual></toast>");
 }

@@ -6,7 +6,8 @@
 
 namespace zev::lib {
 
-TrayIcon::TrayIcon(const QIcon &icon, QObject &owner) : QSystemTrayIcon(icon, &owner), menu_(std::make_unique<QMenu>()) {
+TrayIcon::TrayIcon(const QIcon &icon, QObject &owner)
+    : QSystemTrayIcon(icon, &owner), menu_(std::make_unique<QMenu>()) {
     setObjectName(QString::fromLatin1(kTrayIconId));
     setToolTip(tray_tooltip(0));
 

@@ -13,7 +13,7 @@ namespace zev::lib {
 // so the host commands find it without a reference of their own.
 class TrayIcon final : public QSystemTrayIcon {
     Q_OBJECT
-public:
+  public:
     // Menu item ids, which are also the menu actions' object names.
     static constexpr auto kShowId = "show";
     static constexpr auto kQuitId = "quit";
@@ -22,12 +22,12 @@ public:
 
     [[nodiscard]] QMenu &menu() { return *menu_; }
 
-signals:
+  signals:
     // A menu item was chosen; carries its id.
     void menu_event(const QString &id);
     void show_requested();
 
-private:
+  private:
     void handle_tray_icon_event(QSystemTrayIcon::ActivationReason reason);
 
     // QMenu is a widget and cannot take a QObject parent; the icon owns it instead.

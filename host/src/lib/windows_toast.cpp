@@ -32,7 +32,8 @@ std::optional<QString> show_windows_toast_and_handle_activation(framework::App &
         }
     });
 
-    const auto notifier = platform::create_toast_notifier_with_id(app.context().configuration.identifier, &error);
+    const auto notifier =
+        platform::create_toast_notifier_with_id(app.context().configuration.identifier, &error);
     if (!notifier) {
         return error;
     }
@@ -42,7 +43,8 @@ std::optional<QString> show_windows_toast_and_handle_activation(framework::App &
 void post_toast_activation(framework::App &app) {
     // The posted task runs on the thread of the receiver: the application object, on the main thread.
     QMetaObject::invokeMethod(
-        &app, [handle = QPointer<framework::App>(&app)] {
+        &app,
+        [handle = QPointer<framework::App>(&app)] {
             if (handle) {
                 show_main_window(*handle);
             }

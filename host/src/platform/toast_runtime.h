@@ -16,7 +16,7 @@ namespace zev::platform {
 // for the application's identifier shows it. Each OS has one source file behind this header.
 
 class ToastNotification {
-public:
+  public:
     // Called for a click on the toast. It may run on any thread, so handlers only hand work on.
     using ActivatedHandler = std::function<void()>;
 
@@ -33,7 +33,7 @@ public:
     void add_activated(ActivatedHandler handler);
     void activate() const;
 
-private:
+  private:
     QString title_;
     QString body_;
     mutable std::mutex mutex_;
@@ -41,7 +41,7 @@ private:
 };
 
 class ToastNotifier {
-public:
+  public:
     virtual ~ToastNotifier() = default;
 
     // Hands the toast to the desktop without waiting for it; empty on success, else the failure's

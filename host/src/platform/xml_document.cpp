@@ -30,9 +30,11 @@ std::optional<QString> XmlDocument::load_xml(const QString &text) {
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
-            XmlElement element{.name = reader.name().toString(), .attributes = {}, .text = {}, .children = {}};
+            XmlElement element{
+                .name = reader.name().toString(), .attributes = {}, .text = {}, .children = {}};
             for (const auto &attribute : reader.attributes()) {
-                element.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
+                element.attributes.append(
+                    {attribute.qualifiedName().toString(), attribute.value().toString()});
             }
             if (open.empty()) {
                 root = std::move(element);

@@ -22,14 +22,14 @@ struct XmlElement {
 // refuses (characters outside the XML character range, unbalanced tags, a second root) with the
 // parser's message, so a toast built from bad text fails before anything is shown.
 class XmlDocument {
-public:
+  public:
     // Empty on success; otherwise the loader's message.
     [[nodiscard]] std::optional<QString> load_xml(const QString &text);
 
     // Null until a document loaded.
     [[nodiscard]] const XmlElement *root() const { return root_ ? &*root_ : nullptr; }
 
-private:
+  private:
     std::optional<XmlElement> root_;
 };
 

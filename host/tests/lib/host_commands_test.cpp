@@ -61,14 +61,16 @@ TEST(ParseHostCommand, RejectsBadArgumentsNamingTheKey) {
 
 TEST(ParseHostCommand, TellsAMissingKeyFromAWrongType) {
     const auto missing = parse_host_command(QStringLiteral("set_tray_unread"), parse(R"({})"));
-    EXPECT_TRUE(missing->argument_error.endsWith(QStringLiteral("missing"))) << missing->argument_error.toStdString();
+    EXPECT_TRUE(missing->argument_error.endsWith(QStringLiteral("missing")))
+        << missing->argument_error.toStdString();
     const auto wrong = parse_host_command(QStringLiteral("set_tray_unread"), parse(R"({"count": "1"})"));
     EXPECT_TRUE(wrong->argument_error.contains(QStringLiteral("unsigned 32-bit integer")))
         << wrong->argument_error.toStdString();
 }
 
 TEST(ParseHostCommand, CarriesTheArgumentValues) {
-    const auto unread = parse_host_command(QStringLiteral("set_tray_unread"), parse(R"({"count": 4294967295})"));
+    const auto unread =
+        parse_host_command(QStringLiteral("set_tray_unread"), parse(R"({"count": 4294967295})"));
     EXPECT_EQ(std::get<SetTrayUnread>(*unread->command).count, 4294967295u);
 
     const auto toast = parse_host_command(QStringLiteral("show_windows_toast_and_handle_activation"),

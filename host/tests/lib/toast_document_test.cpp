@@ -50,8 +50,10 @@ TEST(ToastDocument, LoadsBackToTheTypedTexts) {
     };
     for (const auto &c : cases) {
         platform::XmlDocument document;
-        ASSERT_EQ(document.load_xml(build_toast_document(c.title, c.body)), std::nullopt) << c.title.toStdString();
-        const auto *binding = document.root()->child(QStringLiteral("visual"))->child(QStringLiteral("binding"));
+        ASSERT_EQ(document.load_xml(build_toast_document(c.title, c.body)), std::nullopt)
+            << c.title.toStdString();
+        const auto *binding =
+            document.root()->child(QStringLiteral("visual"))->child(QStringLiteral("binding"));
         ASSERT_NE(binding, nullptr);
         ASSERT_EQ(binding->children.size(), 2u);
         EXPECT_EQ(binding->children[0].text, c.title);
@@ -62,7 +64,8 @@ TEST(ToastDocument, LoadsBackToTheTypedTexts) {
 TEST(ToastDocument, ControlCharacterIsRefusedByTheLoader) {
     for (const auto bad : {0x01, 0x08, 0x0b, 0x1f}) {
         platform::XmlDocument document;
-        const auto error = document.load_xml(build_toast_document(QStringLiteral("a") + QChar(bad), QString()));
+        const auto error =
+            document.load_xml(build_toast_document(QStringLiteral("a") + QChar(bad), QString()));
         ASSERT_TRUE(error.has_value()) << bad;
         EXPECT_FALSE(error->isEmpty());
         EXPECT_EQ(document.root(), nullptr);

@@ -27,7 +27,7 @@ TEST(TrayTooltip, BrandAloneOrBrandWithCount) {
 }
 
 class TrayIconTest : public ::testing::Test {
-protected:
+  protected:
     TrayIconTest() {
         QPixmap pixmap(16, 16);
         pixmap.fill(Qt::blue);
@@ -68,8 +68,8 @@ TEST_F(TrayIconTest, MenuItemsReportTheirIds) {
 
 TEST_F(TrayIconTest, OnlyADoubleClickAsksForTheWindow) {
     QSignalSpy shows(tray_, &TrayIcon::show_requested);
-    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick,
-                              QSystemTrayIcon::Unknown}) {
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context,
+                              QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
         emit tray_->activated(reason);
     }
     EXPECT_EQ(shows.size(), 0);

@@ -14,7 +14,7 @@ namespace {
 
 // A scratch folder that stands in for the search path, with programs written as shell scripts.
 class SearchPathTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         saved_path_ = qgetenv("PATH");
@@ -37,8 +37,8 @@ protected:
     // A program that records its arguments in <name>.args.
     void write_recording_program(const QString &name) {
         write_program(name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + QFile::encodeName(dir_.filePath(name)) +
-                                ".args.tmp\" && /bin/mv \"" + QFile::encodeName(dir_.filePath(name)) + ".args.tmp\" \"" +
-                                QFile::encodeName(dir_.filePath(name)) + ".args\"\n");
+                                ".args.tmp\" && /bin/mv \"" + QFile::encodeName(dir_.filePath(name)) +
+                                ".args.tmp\" \"" + QFile::encodeName(dir_.filePath(name)) + ".args\"\n");
     }
 
     [[nodiscard]] QString wait_for_args(const QString &name) const {
@@ -87,8 +87,8 @@ TEST_F(SearchPathTest, ReturnsWhileTheProgramStillRuns) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const auto done = dir_.filePath(QStringLiteral("done"));
     // Blocks on the gate until the test opens it, so a waiting caller would hang here.
-    write_program(QStringLiteral("slow"), "#!/bin/sh\nread line < \"" + QFile::encodeName(fifo) + "\"\n/usr/bin/touch \"" +
-                                              QFile::encodeName(done) + "\"\n");
+    write_program(QStringLiteral("slow"), "#!/bin/sh\nread line < \"" + QFile::encodeName(fifo) +
+                                              "\"\n/usr/bin/touch \"" + QFile::encodeName(done) + "\"\n");
     EXPECT_EQ(start_detached(QStringLiteral("slow"), {}), std::nullopt);
     EXPECT_FALSE(QFile::exists(done));
 
@@ -105,7 +105,8 @@ TEST_F(SearchPathTest, ReturnsWhileTheProgramStillRuns) {
 
 TEST_F(SearchPathTest, AStartFailureCarriesTheSystemMessageAndCode) {
     write_program(QStringLiteral("broken"), "#!/nonexistent/interpreter\n");
-    EXPECT_EQ(start_detached(QStringLiteral("broken"), {}), QStringLiteral("No such file or directory (os error 2)"));
+    EXPECT_EQ(start_detached(QStringLiteral("broken"), {}),
+              QStringLiteral("No such file or directory (os error 2)"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "platform/toast_runtime.h"
 #include "platform/linux/notification_text.h"
+#include "platform/toast_runtime.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -24,9 +24,11 @@ struct NotifyCall {
 class FakeNotificationDaemon : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    FakeNotificationDaemon() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-daemon")) {
-        bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots);
+  public:
+    FakeNotificationDaemon()
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-daemon")) {
+        bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                            QDBusConnection::ExportAllSlots);
         registered_ = bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
     ~FakeNotificationDaemon() override {
@@ -45,7 +47,7 @@ public:
 
     std::vector<NotifyCall> calls;
 
-public slots:
+  public slots:
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
 
     uint Notify(const QString &app_name, uint, const QString &, const QString &summary, const QString &body,
@@ -54,7 +56,7 @@ public slots:
         return static_cast<uint>(100 + calls.size());
     }
 
-private:
+  private:
     QDBusConnection bus_;
     bool registered_ = false;
 };
@@ -75,9 +77,10 @@ template <class Predicate> bool wait_until(Predicate predicate) {
 void settle(FakeNotificationDaemon &daemon, ToastNotifier &notifier) {
     const auto before = daemon.calls.size();
     XmlDocument document;
-    ASSERT_EQ(document.load_xml(QStringLiteral(
-                  R"(<toast><visual><binding template="ToastGeneric"><text id="1">sync</text></binding></visual></toast>)")),
-              std::nullopt);
+    ASSERT_EQ(
+        document.load_xml(QStringLiteral(
+            R"(<toast><visual><binding template="ToastGeneric"><text id="1">sync</text></binding></visual></toast>)")),
+        std::nullopt);
     QString error;
     ASSERT_EQ(notifier.show(ToastNotification::create(document, &error)), std::nullopt);
     ASSERT_TRUE(wait_until([&] { return daemon.calls.size() > before; }));
@@ -86,9 +89,10 @@ void settle(FakeNotificationDaemon &daemon, ToastNotifier &notifier) {
 
 std::shared_ptr<ToastNotification> make_toast(const QString &title, const QString &body) {
     XmlDocument document;
-    const auto text = QStringLiteral(R"(<toast launch="quen-focus"><visual><binding template="ToastGeneric">)"
-                                     R"(<text id="1">%1</text><text id="2">%2</text></binding></visual></toast>)")
-                          .arg(title, body);
+    const auto text =
+        QStringLiteral(R"(<toast launch="quen-focus"><visual><binding template="ToastGeneric">)"
+                       R"(<text id="1">%1</text><text id="2">%2</text></binding></visual></toast>)")
+            .arg(title, body);
     EXPECT_EQ(document.load_xml(text), std::nullopt);
     QString error;
     auto toast = ToastNotification::create(document, &error);
@@ -97,7 +101,7 @@ std::shared_ptr<ToastNotification> make_toast(const QString &title, const QStrin
 }
 
 class ToastRuntimeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run the suite under dbus-run-session";
         ASSERT_TRUE(daemon_.registered());

@@ -7,7 +7,8 @@ namespace {
 
 TEST(XmlDocument, KeepsTheElementTreeWithAttributesAndText) {
     XmlDocument document;
-    ASSERT_EQ(document.load_xml(QStringLiteral(R"(<a x="1"><b>one &amp; two</b><b y='2'/></a>)")), std::nullopt);
+    ASSERT_EQ(document.load_xml(QStringLiteral(R"(<a x="1"><b>one &amp; two</b><b y='2'/></a>)")),
+              std::nullopt);
     const auto *root = document.root();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->name, QStringLiteral("a"));

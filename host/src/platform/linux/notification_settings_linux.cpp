@@ -113,7 +113,8 @@ std::optional<QString> start_detached(const QString &program, const QStringList 
 }
 
 std::optional<QString> open_notification_settings() {
-    const auto desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper().split(u':', Qt::SkipEmptyParts);
+    const auto desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper().split(u':', Qt::SkipEmptyParts);
     std::vector<const SettingsProgram *> order;
     for (const auto &desktop : desktops) {
         for (const auto &candidate : settings_programs()) {

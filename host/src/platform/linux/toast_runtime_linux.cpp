@@ -1,7 +1,6 @@
 // The toast runtime on Linux: the freedesktop notification service on the session bus.
-#include "platform/toast_runtime.h"
-
 #include "platform/linux/notification_text.h"
+#include "platform/toast_runtime.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -27,8 +26,9 @@ const auto kDefaultAction = QStringLiteral("default");
 // back to toasts, so a click (ActionInvoked) reaches the toast's activation handlers.
 class NotificationCenter final : public QObject {
     Q_OBJECT
-public:
-    explicit NotificationCenter(QDBusConnection bus, QObject *parent) : QObject(parent), bus_(std::move(bus)) {
+  public:
+    explicit NotificationCenter(QDBusConnection bus, QObject *parent)
+        : QObject(parent), bus_(std::move(bus)) {
         bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                      SLOT(on_action_invoked(uint, QString)));
         bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
@@ -47,7 +47,7 @@ public:
         }
     }
 
-private slots:
+  private slots:
     void on_action_invoked(uint id, const QString &action) {
         if (action != kDefaultAction) {
             return;
@@ -63,7 +63,7 @@ private slots:
 
     void on_notification_closed(uint id, uint /*reason*/) { shown_.erase(id); }
 
-private:
+  private:
     enum class Capabilities { unknown, requested, known };
 
     struct Pending {
@@ -101,7 +101,8 @@ private:
     void send(const QString &app_name, std::shared_ptr<ToastNotification> toast) {
         auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
         // Servers without the "actions" capability ignore the default action; the tray stays the way back.
-        message << app_name << 0u << QString() << toast->title() << notification_body_text(toast->body(), body_markup_)
+        message << app_name << 0u << QString() << toast->title()
+                << notification_body_text(toast->body(), body_markup_)
                 << QStringList{kDefaultAction, QString()} << QVariantMap() << -1;
         const auto watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -133,8 +134,9 @@ NotificationCenter *notification_center() {
 }
 
 class DBusToastNotifier final : public ToastNotifier {
-public:
-    DBusToastNotifier(QString app_id, NotificationCenter &center) : app_id_(std::move(app_id)), center_(&center) {}
+  public:
+    DBusToastNotifier(QString app_id, NotificationCenter &center)
+        : app_id_(std::move(app_id)), center_(&center) {}
 
     std::optional<QString> show(std::shared_ptr<ToastNotification> toast) override {
         if (!toast) {
@@ -147,7 +149,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     QString app_id_;
     QPointer<NotificationCenter> center_;
 };
