@@ -35,6 +35,8 @@ struct RefusedLogin {
     const char *code;
 };
 
+void PrintTo(const RefusedLogin &c, std::ostream *os) { *os << c.name; }
+
 class RealtimeRefusedLogin : public RealtimeLogin, public ::testing::WithParamInterface<RefusedLogin> {};
 
 TEST_P(RealtimeRefusedLogin, AnswersTheCodeAndCloses1008)
@@ -140,6 +142,8 @@ struct VersionCase {
     const char *target;
     const char *code;
 };
+
+void PrintTo(const VersionCase &c, std::ostream *os) { *os << c.target; }
 
 class RealtimeVersionGate : public RealtimeLogin, public ::testing::WithParamInterface<VersionCase> {};
 
