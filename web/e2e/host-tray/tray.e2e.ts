@@ -66,9 +66,14 @@ async function waitUntil(what: string, condition: () => Promise<boolean>, timeou
   }
 }
 
-// Alt+F4 or the taskbar's close: the window manager asks the window to close; the host hides it.
-async function hideToTray(host: HostHandle, desktop: FakeDesktop): Promise<void> {
-  await desktop.closeWindow(host.display, await mainWindowId(host));
+// A close request hides the window: from the page's own close button (the window service), or from
+// Alt+F4 or a taskbar's close, where the window manager asks the window to close.
+async function hideToTray(host: HostHandle, desktop: FakeDesktop, via: 'page' | 'window manager' = 'window manager') {
+  if (via === 'page') {
+    expect(await invoke(host, 'plugin:window|close')).toEqual({ ok: true, value: null });
+  } else {
+    await desktop.closeWindow(host.display, await mainWindowId(host));
+  }
   await waitUntil('the window is hidden', async () => !(await isMapped(host)));
   await host.page.waitFor(() => document.visibilityState === 'hidden');
 }
@@ -145,7 +150,7 @@ describe('the tray, the main window and the host commands', () => {
       counter.__ticks = 0;
       setInterval(() => (counter.__ticks += 1), 50);
     });
-    await hideToTray(host, desktop);
+    await hideToTray(host, desktop, 'page');
     expect(host.exitCode()).toBeNull();
     const ticks = await host.page.evaluate(() => (window as unknown as { __ticks: number }).__ticks);
     await host.page.waitFor((before: number) => (window as unknown as { __ticks: number }).__ticks > before + 1, {
