@@ -1,15 +1,17 @@
 // The real host's tray, window life cycle, own commands and toasts, seen from a stand-in desktop on
 // the host's private session bus (a status-notifier watcher and a notification daemon).
-import { spawn, type ChildProcess } from 'node:child_process';
+import { execFile, spawn, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadBuildSettings } from '../../buildSettings';
 import { startFakeDesktop, type FakeDesktop } from '../support/dbusDesktop';
 import { LOCAL_ORIGIN, host_binary, launchHost, type HostHandle } from '../support/host';
 
 const BRAND = 'Тарн//Зев';
+const execFileAsync = promisify(execFile);
 
 type Outcome = { ok: true; value: unknown } | { ok: false; error: string };
 
@@ -202,6 +204,16 @@ describe('the tray, the main window and the host commands', () => {
     await hideToTray(host, desktop);
     await desktop.clickTrayMenu('Открыть');
     await waitShownAndFocused(host, desktop);
+  });
+
+  it('"Открыть" restores a window that was minimized before it was closed', async () => {
+    expect(await invoke(host, 'plugin:window|minimize')).toEqual({ ok: true, value: null });
+    await hideToTray(host, desktop);
+    await desktop.clickTrayMenu('Открыть');
+    await waitShownAndFocused(host, desktop);
+    // The state the window asks the window manager for when it is mapped: normal, not iconic.
+    const { stdout } = await execFileAsync('xprop', ['-display', host.display, '-id', await mainWindowId(host), 'WM_HINTS']);
+    expect(stdout).toContain('Normal State');
   });
 
   it('a single click on the icon opens the menu and leaves the window hidden', async () => {
