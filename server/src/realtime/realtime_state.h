@@ -81,6 +81,8 @@ struct realtime_state {
     std::uint64_t dropped = 0; // not JSON, not a frame, binary
     std::uint64_t invalid = 0; // a known type with a malformed payload
     std::chrono::steady_clock::time_point refuse_until{};
+    // The client pings every 25 s; a socket silent for three of those is gone.
+    std::chrono::milliseconds idle_limit{std::chrono::seconds(75)};
 };
 
 } // namespace zev::server::realtime

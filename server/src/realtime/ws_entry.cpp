@@ -93,8 +93,8 @@ net::awaitable<void> run_ws_session(beast::tcp_stream stream, request req, app_c
     ws.read_message_max(max_message_bytes);
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = std::chrono::seconds(30);
-    // The client pings every 25 s; a socket silent for three of those is gone.
-    timeouts.idle_timeout = std::chrono::seconds(75);
+    // Silence is judged by the session itself, which says why it closes (1001 "idle_timeout").
+    timeouts.idle_timeout = websocket::stream_base::none();
     timeouts.keep_alive_pings = false;
     ws.set_option(timeouts);
 

@@ -56,7 +56,7 @@ ws_session::ws_session(websocket::stream<beast::tcp_stream> ws, app_context &app
                        std::optional<std::string> client_version)
     : ws_(std::move(ws)), app_(app), remote_address_(std::move(remote_address)),
       client_version_(std::move(client_version)), wake_(ws_.get_executor()), serial_(next_serial++),
-      last_refill_(std::chrono::steady_clock::now())
+      last_refill_(std::chrono::steady_clock::now()), last_received_(last_refill_)
 {
     wake_.expires_at(std::chrono::steady_clock::time_point::max());
 }
@@ -99,9 +99,11 @@ net::awaitable<void> ws_session::run()
         net::co_spawn(ws_.get_executor(), login_deadline(), net::detached);
     }
 
+    net::co_spawn(ws_.get_executor(), idle_watch(), net::detached);
     beast::flat_buffer buffer;
     for (;;) {
         auto [ec, bytes] = co_await ws_.async_read(buffer, net::as_tuple(net::use_awaitable));
+        last_received_ = std::chrono::steady_clock::now();
         if (ec) {
             if (!is_expected_end(ec) && ec != websocket::error::message_too_big)
                 std::clog << "ws read: " << ec.message() << "\n";
@@ -240,6 +242,27 @@ net::awaitable<void> ws_session::login_deadline()
         co_return;
     self->send_error("AUTH_CHALLENGE_EXPIRED", "login challenge expired", std::nullopt);
     self->close(1008, "auth");
+}
+
+net::awaitable<void> ws_session::idle_watch()
+{
+    std::weak_ptr<ws_session> weak = weak_from_this();
+    net::steady_timer timer(co_await net::this_coro::executor);
+    for (;;) {
+        std::chrono::steady_clock::time_point deadline;
+        {
+            auto self = weak.lock();
+            if (!self || self->ended_ || self->closing_)
+                co_return;
+            deadline = self->last_received_ + state_of(self->app_).idle_limit;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                self->close(1001, "idle_timeout");
+                co_return;
+            }
+        }
+        timer.expires_at(deadline);
+        co_await timer.async_wait(net::as_tuple(net::use_awaitable));
+    }
 }
 
 void ws_session::record_received(const client_frame &frame)

@@ -53,6 +53,7 @@ private:
 
     net::awaitable<void> write_loop();
     net::awaitable<void> login_deadline();
+    net::awaitable<void> idle_watch();
     // 30 frames a second with bursts of 120; a socket that keeps flooding is closed with 4000.
     bool take_frame_allowance();
     void handle_text(std::string_view text);
@@ -88,6 +89,7 @@ private:
     std::size_t last_text_size_ = 0;
     std::uint64_t serial_;
     std::chrono::steady_clock::time_point last_refill_;
+    std::chrono::steady_clock::time_point last_received_;
     double allowance_ = 120;
     int refused_in_row_ = 0;
 };

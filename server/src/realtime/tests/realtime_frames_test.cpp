@@ -144,6 +144,15 @@ TEST_F(RealtimeFrames, LimitsFloodsWithRateLimitThenClose4000)
     EXPECT_EQ(client.expect_close(), 4000);
 }
 
+TEST_F(RealtimeFrames, ClosesASilentSocketWith1001)
+{
+    service.on_service_thread([&] { service.app().realtime->idle_limit = std::chrono::milliseconds(300); });
+    const auto alice = service.seed_user("alice");
+    ws_client client(service.port());
+    client.login(alice.id, alice.token);
+    EXPECT_EQ(client.expect_close(), 1001);
+}
+
 TEST_F(RealtimeFrames, RefusesUpgradesWhileTold)
 {
     service.post("/__test/ws/refuse", object{{"ms", 60'000}});
