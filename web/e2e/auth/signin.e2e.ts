@@ -172,7 +172,7 @@ describe('sign-in failures', () => {
     await page.goto(`${service.origin}/?auth=register`);
     await page.getByRole('button', { name: 'Создать аккаунт' }).waitFor();
     expect(new URL(page.url()).search).toBe('');
-    expect(await page.getByText('Инвайт-код (необязательно)').isVisible()).toBe(true);
+    await page.getByText('Инвайт-код (необязательно)').waitFor();
     await field(page, 'reg-email').fill('second@example.com');
     await field(page, 'reg-password').fill('other-pass-1');
     await field(page, 'reg-password2').fill('other-pass-1');

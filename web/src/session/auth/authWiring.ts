@@ -16,12 +16,27 @@ import { is_desktop_shell, is_second_edition } from '../../shell/platform';
 import { open_external_url } from '../../shell/pages/openExternal';
 import { make_auth_api, type AuthApi } from './authApi';
 import type { AuthEnvironment, ClientVersionBlock, IdentityRow } from './authEnvironment';
+import { api_url } from '../../shell/platform';
+import { auth_screen_fetch, describe_network_error, install_session_core, read_json_body, with_client_headers } from '../index';
 import { session_port } from './sessionPort';
-import { api_url, auth_screen_fetch, plain_fetch, read_json_body } from './authTransport';
+
+/** One attempt with the long time-out; a network failure reads as the sign-in screen words it. */
+async function screen_fetch(url: string, init: RequestInit): Promise<Response> {
+  try {
+    return await auth_screen_fetch(url, init);
+  } catch (error) {
+    throw describe_network_error(error);
+  }
+}
+
+/** The password reset calls: plain requests with the version header and no time-out. */
+function plain_fetch(url: string, init: RequestInit): Promise<Response> {
+  return fetch(url, { ...init, headers: with_client_headers(init.headers) });
+}
 
 export function default_auth_api(): AuthApi {
   return make_auth_api({
-    screenFetch: auth_screen_fetch,
+    screenFetch: screen_fetch,
     plainFetch: plain_fetch,
     apiFetch: (url, init) => session_port().api_fetch(url, init),
     url: api_url,
@@ -60,6 +75,9 @@ function window_event(name: string, listener: (detail: unknown) => void): () => 
 }
 
 export function default_auth_environment(): AuthEnvironment {
+  // Sign-in, the shell and the real-time channel then share the session core's token store,
+  // request function and version gate.
+  install_session_core();
   const session = session_port();
   return {
     api: default_auth_api(),

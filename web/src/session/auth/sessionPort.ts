@@ -3,7 +3,7 @@
 // (`quen_jwt`, `quen_jwt_api_origin`, `quen_client_req_cache`) and the window events, so it and
 // the session core can stand in for each other; `install_session_port` swaps in the core.
 import { api_origin, api_url, same_api_origin } from '../../shell/platform';
-import { with_version_header } from './authTransport';
+import { with_client_headers } from '../apiFetch';
 
 export type SessionPort = {
   get_session_token: () => string | null;
@@ -94,7 +94,7 @@ const local_port: SessionPort = {
     }
   },
   async api_fetch(url, init = {}) {
-    const response = await fetch(url, { ...init, headers: with_version_header(init.headers) });
+    const response = await fetch(url, { ...init, headers: with_client_headers(init.headers) });
     if (response.status === 401) invalidate_session();
     return response;
   },
