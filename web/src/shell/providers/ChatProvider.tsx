@@ -1,21 +1,27 @@
-// Conversation state of the messaging core.
-// Its contract is fixed here so the provider tree is whole; the owning module supplies the body.
+// Conversation state of the messaging core, with the two members the shell's layout reads.
 import { useMemo, type ReactNode } from 'react';
-import { strict_context } from './strictContext';
-import { useResetOnLogout } from './useResetOnLogout';
+import { ChatProvider as MessagingChatProvider, conversation_key_of, useChat, type ChatContextValue, type ChatCore } from '../../messaging';
 
-export type ChatContextValue = {
-  /** The conversation on screen, as its key, or null. */
-  selectedKey: string | null;
-  error: string;
-};
-
-const [ChatContext, useChatValue] = strict_context<ChatContextValue>('useChat outside ChatProvider');
-
-export function ChatProvider({ children }: { children: ReactNode }) {
-  useResetOnLogout(() => undefined);
-  const value = useMemo<ChatContextValue>(() => ({ selectedKey: null, error: '' }), []);
-  return <ChatContext.Provider value={value}>{children}</ChatContext.Provider>;
+declare module '../../messaging/ChatProvider' {
+  interface ChatServices {
+    /** The conversation on screen, as its key, or null. */
+    selectedKey: string | null;
+    /** The chat's error line; empty when there is none. */
+    error: string;
+  }
 }
 
-export const useChat = useChatValue;
+// Runs as a hook inside the messaging provider; memoised so the context value stays stable.
+function useShellServices(core: ChatCore) {
+  const { selectedConversation, lastError } = core.chatState;
+  return useMemo(
+    () => ({ selectedKey: conversation_key_of(selectedConversation), error: lastError ?? '' }),
+    [selectedConversation, lastError],
+  );
+}
+
+export function ChatProvider({ children }: { children: ReactNode }) {
+  return <MessagingChatProvider useServices={useShellServices}>{children}</MessagingChatProvider>;
+}
+
+export { useChat, type ChatContextValue };

@@ -2,6 +2,8 @@
 import { act, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { useChat as useMessagingChat } from '../../messaging';
+import { useRealtime as useChannel } from '../../realtime';
 import { useSessionResetRegistry } from '../SessionResetProvider';
 import { useTheme } from '../theme/ThemeProvider';
 import {
@@ -120,5 +122,39 @@ describe('the provider tree', () => {
     );
     expect(document.documentElement.dataset.theme).toBe('vessa');
     expect(document.documentElement.dataset.tactility).toBe('high');
+  });
+});
+
+describe('the modules behind the tree', () => {
+  it('shares the messaging chat state and the real-time channel with the shell', () => {
+    let shellChat: ReturnType<typeof useChat> | null = null;
+    let messagingChat: ReturnType<typeof useMessagingChat> | null = null;
+    let channel: ReturnType<typeof useRealtime> | null = null;
+    let sameChannel = false;
+    function Probe() {
+      shellChat = useChat();
+      messagingChat = useMessagingChat();
+      channel = useRealtime();
+      sameChannel = channel === useChannel();
+      return null;
+    }
+    render(
+      <RootProviders>
+        <Probe />
+      </RootProviders>,
+    );
+    expect(sameChannel).toBe(true);
+    // Nobody is signed in, so the channel stays down.
+    expect({ connState: channel!.connState, authenticated: channel!.authenticated }).toEqual({
+      connState: 'disconnected',
+      authenticated: false,
+    });
+    expect(shellChat!.selectedKey).toBeNull();
+
+    // A selection made through the messaging core reaches the shell's view of the chat.
+    act(() => messagingChat!.dispatchChat({ type: 'set-selected-conversation', conversation: { kind: 'dm', peerId: 'peer-7' } }));
+    expect(shellChat!.selectedKey).toBe('peer-7');
+    act(() => messagingChat!.dispatchChat({ type: 'set-error', error: 'сбой' }));
+    expect(shellChat!.error).toBe('сбой');
   });
 });
