@@ -48,7 +48,9 @@ void open_externally(App &app, const QUrl &url) {
 void show_plain_popup(QWebEngineProfile &profile, const QUrl &url) {
     auto *view = new QWebEngineView();
     view->setAttribute(Qt::WA_DeleteOnClose);
-    view->setPage(new QWebEnginePage(&profile, view));
+    auto *page = new QWebEnginePage(&profile, view);
+    QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, &QWidget::close);
+    view->setPage(page);
     view->resize(1000, 700);
     view->load(url);
     view->show();

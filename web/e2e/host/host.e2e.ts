@@ -247,6 +247,30 @@ describe('links that leave the application', () => {
   });
 });
 
+describe('pop-ups', () => {
+  it('shows a blob: page of the application in a plain window without the bridge', async () => {
+    await host.page.evaluate(() => {
+      const blob = new Blob(['<!doctype html><title>attachment</title><p>attached</p>'], { type: 'text/html' });
+      window.open(URL.createObjectURL(blob), '_blank');
+    });
+    const popup = await host.attach((t) => t.url.startsWith('blob:'));
+    await popup.page.waitFor(() => document.readyState === 'complete' && document.title === 'attachment');
+    const state = await popup.page.evaluate(() => ({
+      bridge: typeof (window as unknown as { __ZEV_HOST__?: object }).__ZEV_HOST__,
+      transport: typeof (window as unknown as { qt?: object }).qt,
+    }));
+    expect(state).toEqual({ bridge: 'undefined', transport: 'undefined' });
+    await popup.page.evaluate(() => window.close());
+    popup.close();
+    const deadline = Date.now() + 10_000;
+    while ((await list_pages(host.debuggingPort)).some((t) => t.url.startsWith('blob:'))) {
+      if (Date.now() > deadline) throw new Error('the pop-up did not close');
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    expect(await host.page.url()).toBe(`${LOCAL_ORIGIN}/index.html`);
+  });
+});
+
 describe('fatal start-up errors', () => {
   it('end the process with code 101 and a line on standard error', async () => {
     // The web profile must live in a folder of its own; a file where the data folder should be

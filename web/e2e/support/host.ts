@@ -24,6 +24,8 @@
 //   window(title = "ZEV")  the mapped top-level X window with that title: { id, x, y, width, height,
 //                  frameless (Motif hints ask for no decorations), maximized, fullscreen }
 //   windows()      every mapped top-level X window: { id, title, width, height, x, y }
+//   attach(match)  another page of the host (a pop-up), chosen by its target { id, type, url }: resolves
+//                  with { page, close } once such a page exists
 //   exitCode()     null while running, else the exit code (or 128 + signal)
 //   waitForExit(timeoutMs)  resolves with the exit code
 //   output()       the host's stdout and stderr so far
@@ -92,6 +94,7 @@ export type HostHandle = {
   home: string;
   pid: number;
   window: (title?: string) => Promise<MainWindowState>;
+  attach: (match: (target: Target) => boolean, timeoutMs?: number) => Promise<{ page: HostPage; close: () => void }>;
   windows: () => Promise<XWindow[]>;
   exitCode: () => number | null;
   waitForExit: (timeoutMs?: number) => Promise<number>;
@@ -192,7 +195,7 @@ async function start_bus(): Promise<{ address: string; process: ChildProcess }> 
   return { address, process: child };
 }
 
-type Target = { id: string; type: string; url: string; webSocketDebuggerUrl?: string };
+export type Target = { id: string; type: string; url: string; webSocketDebuggerUrl?: string };
 
 async function page_targets(port: number): Promise<Target[]> {
   const response = await fetch(`http://127.0.0.1:${port}/json/list`);
@@ -383,6 +386,14 @@ export async function launchHost(options: HostOptions = {}): Promise<HostHandle>
           (await x_windows(xvfb.display)).find((w) => w.title === title),
         );
         return window_state(xvfb.display, found);
+      },
+      attach: async (match, ms = 10_000) => {
+        const other = await poll('a matching page', ms, 50, async () =>
+          (await list_pages(debuggingPort)).find((t) => t.webSocketDebuggerUrl && match(t)),
+        );
+        const attached = await connect_page(other.webSocketDebuggerUrl!);
+        cleanups.push(async () => attached.close());
+        return attached;
       },
       exitCode: () => exit_code_of(child),
       waitForExit: (ms = 10_000) =>
