@@ -1,6 +1,6 @@
 // The real host under Xvfb: where the page comes from, how paths resolve, the window, and links
 // that must leave the window for the system browser.
-import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -116,6 +116,18 @@ describe('the page', () => {
     expect(state.bridge).toBe('object');
     await host.page.evaluate(() => location.assign('/index.html'));
     await waitForIndex();
+  });
+});
+
+describe('the web profile', () => {
+  it('persists under the data and cache folders of the user, readable by nobody else', async () => {
+    // The session token lives in the profile's web storage.
+    for (const base of [join(host.home, '.local/share'), join(host.home, '.cache')]) {
+      const folders = readdirSync(base).filter((name) => name.endsWith('.desktop'));
+      expect(folders, base).toHaveLength(1);
+      expect(statSync(join(base, folders[0])).mode & 0o777, base).toBe(0o700);
+      expect(readdirSync(join(base, folders[0]))).toContain('webengine');
+    }
   });
 });
 
