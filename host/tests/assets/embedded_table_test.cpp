@@ -136,14 +136,14 @@ TEST(BrotliDecode, RejectsDamagedStreams) {
 }
 
 TEST(BrotliDecode, LargeOutputSpansManyBuffers) {
-    // The decoder hands out 64 KiB at a time; the web build's biggest asset needs several rounds.
+    // Without a size hint the answer's buffer starts at one byte and doubles: many rounds.
     const auto descriptor = zev::context::generated::web_dist();
     std::size_t largest = 0;
     for (const auto &asset : descriptor.table.entries) {
         largest = std::max<std::size_t>(largest, asset.unpacked_size);
     }
-    if (largest < 64 * 1024) {
-        GTEST_SKIP() << "no asset of the web build exceeds one decode buffer";
+    if (largest < 2) {
+        GTEST_SKIP() << "the web build has no asset of more than one byte";
     }
     for (const auto &asset : descriptor.table.entries) {
         if (asset.unpacked_size == largest) {
