@@ -5,7 +5,6 @@
 #include "lib/toast_document.h"
 #include "platform/toast_runtime.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace zev::lib {
