@@ -143,6 +143,9 @@ class AppImpl final : public App {
         page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
         page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         page->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+        // The page lives on the local scheme, which Chromium treats as local content; without this
+        // it may not reach the service's API origin at all (fetch and WebSocket alike).
+        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         window_->view().setPage(page);
 
         auto *channel = new QWebChannel(page);
