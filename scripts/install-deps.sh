@@ -10,7 +10,7 @@ debian_packages=(
   libbrotli-dev libsodium-dev libsqlite3-dev libboost1.81-dev
   libgtest-dev libgmock-dev
   nodejs npm chromium xvfb xauth dbus dbus-x11 ffmpeg wrk curl
-  python3 python3-dbus python3-gi
+  python3 python3-dbus python3-gi x11-utils
 )
 
 missing=()
