@@ -124,12 +124,15 @@ describe('a new user with an invite link', () => {
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/main-shell-narrow.png` });
     await page.setViewportSize({ width: 1200, height: 800 });
 
-    // A reload keeps the session: record and token enter without a form.
+    // A reload keeps the session: record and token enter without a form. The service refuses the
+    // socket meanwhile, so the boot overlay stays up and offers its way out.
+    await service.control('/__test/ws/refuse', { ms: 120_000 });
     await page.reload();
     await page.locator('main.shell--main').waitFor();
 
     // Signing out through the overlay's "сбросить сессию" ends the session on this device.
     await page.getByRole('button', { name: 'сбросить сессию' }).click();
+    await service.control('/__test/ws/refuse', { ms: 0 });
     await page.getByTestId('welcome-screen').waitFor();
     expect(await page.evaluate(() => localStorage.getItem('quen_jwt'))).toBeNull();
 
