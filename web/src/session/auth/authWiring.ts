@@ -17,7 +17,7 @@ import { open_external_url } from '../../shell/pages/openExternal';
 import { make_auth_api, type AuthApi } from './authApi';
 import type { AuthEnvironment, ClientVersionBlock, IdentityRow } from './authEnvironment';
 import { api_url } from '../../shell/platform';
-import { auth_screen_fetch, describe_network_error, install_session_core, read_json_body, with_client_headers } from '../index';
+import { auth_screen_fetch, describe_network_error, read_json_body, with_client_headers } from '../index';
 import { session_port } from './sessionPort';
 
 /** One attempt with the long time-out; a network failure reads as the sign-in screen words it. */
@@ -75,9 +75,6 @@ function window_event(name: string, listener: (detail: unknown) => void): () => 
 }
 
 export function default_auth_environment(): AuthEnvironment {
-  // Sign-in, the shell and the real-time channel then share the session core's token store,
-  // request function and version gate.
-  install_session_core();
   const session = session_port();
   return {
     api: default_auth_api(),
