@@ -30,7 +30,10 @@ describe('bytes over the bridge', () => {
   ])('round-trips %s', (_name, bytes) => {
     const text = bytes_to_base64(bytes);
     expect(text).toBe(Buffer.from(bytes).toString('base64'));
-    expect(base64_to_bytes(text)).toEqual(bytes);
+    // Buffer comparison: a deep equality walk over 190 kB takes seconds on a loaded machine.
+    const decoded = base64_to_bytes(text);
+    expect(decoded).toBeInstanceOf(Uint8Array);
+    expect(Buffer.compare(Buffer.from(decoded), Buffer.from(bytes))).toBe(0);
   });
 
   it('takes an ArrayBuffer as well', () => {
