@@ -3,41 +3,13 @@
 // conversation's newest page, against a bare idb bulk insert of the same rows in the same
 // Debian Chromium. Prints figures; sets no goals.
 //   node bench/messaging/store-bench.mjs [counts...]     (default: 10000 100000)
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { createRequire } from 'node:module';
-import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize, sep } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { benchCounts, openBenchBrowser } from '../support/bench-page.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const webRequire = createRequire(new URL('../../web/package.json', import.meta.url));
-const { build } = await import(webRequire.resolve('vite'));
-const { chromium } = webRequire('playwright-core');
-
-const counts = process.argv.slice(2).map(Number).filter((n) => n > 0);
-if (counts.length === 0) counts.push(10_000, 100_000);
-
-const outDir = await mkdtemp(join(tmpdir(), 'zev-store-bench-'));
-await build({ configFile: false, root: join(here, 'page'), logLevel: 'error', build: { outDir, emptyOutDir: true, target: 'chrome102' } });
-
-const server = createServer(async (req, res) => {
-  const file = normalize(join(outDir, req.url === '/' ? 'index.html' : decodeURIComponent(req.url.split('?')[0])));
-  if (!file.startsWith(outDir + sep)) return res.writeHead(403).end();
-  try {
-    const body = await readFile(file);
-    res.writeHead(200, { 'Content-Type': extname(file) === '.html' ? 'text/html' : 'text/javascript' }).end(body);
-  } catch {
-    res.writeHead(404).end();
-  }
-});
-await new Promise((done) => server.listen(0, '127.0.0.1', done));
-const origin = `http://127.0.0.1:${server.address().port}`;
-
-const browser = await chromium.launch({
-  executablePath: process.env.ZEV_CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync'],
-});
+const counts = benchCounts();
+const { browser, origin, close } = await openBenchBrowser(join(here, 'page'), 'zev-store-bench-');
 try {
   const page = await browser.newPage();
   await page.goto(`${origin}/`);
@@ -57,7 +29,5 @@ try {
     console.log(`  unread counts, whole store   ${fmt(r.unreadMs)}`);
   }
 } finally {
-  await browser.close();
-  server.close();
-  await rm(outDir, { recursive: true, force: true });
+  await close();
 }
