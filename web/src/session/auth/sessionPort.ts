@@ -2,8 +2,9 @@
 // behind one small port. The local implementation below keeps the shared storage contract
 // (`quen_jwt`, `quen_jwt_api_origin`, `quen_client_req_cache`) and the window events, so it and
 // the session core can stand in for each other; `install_session_port` swaps in the core.
-import { api_origin, api_url, same_api_origin } from '../../shell/platform';
+import { api_url } from '../../shell/platform';
 import { with_client_headers } from '../apiFetch';
+import { clear_session_token, get_session_token, set_session_token } from '../tokenStore';
 
 export type SessionPort = {
   get_session_token: () => string | null;
@@ -18,17 +19,10 @@ export type SessionPort = {
   remove_push_registrations: (token: string | null) => Promise<void>;
 };
 
-const TOKEN_KEY = 'quen_jwt';
-const TOKEN_ORIGIN_KEY = 'quen_jwt_api_origin';
 const REQUIREMENTS_CACHE_KEY = 'quen_client_req_cache';
 const REQUIREMENTS_CACHE_MS = 24 * 3600 * 1000;
 const REQUIREMENTS_TIMEOUT_MS = 8000;
 const INVALIDATE_LATCH_MS = 1500;
-
-function current_origin(): string {
-  const fromApi = api_origin().replace(/\/+$/, '');
-  return fromApi || window.location.origin.replace(/\/+$/, '');
-}
 
 function storage(): Storage | null {
   try {
@@ -51,48 +45,10 @@ function invalidate_session(): void {
 }
 
 const local_port: SessionPort = {
-  get_session_token() {
-    try {
-      const store = storage();
-      const token = store?.getItem(TOKEN_KEY);
-      if (!store || !token) return null;
-      const stored = store.getItem(TOKEN_ORIGIN_KEY);
-      const current = current_origin();
-      if (stored && current && !same_api_origin(stored, current)) {
-        store.removeItem(TOKEN_KEY);
-        store.removeItem(TOKEN_ORIGIN_KEY);
-        return null;
-      }
-      if (current && stored !== current) {
-        try {
-          store.setItem(TOKEN_ORIGIN_KEY, current);
-        } catch {
-          // The origin is a hint; a refused write keeps the token usable.
-        }
-      }
-      return token;
-    } catch {
-      return null;
-    }
-  },
-  set_session_token(token) {
-    const store = storage();
-    if (!store) throw new Error('local storage unavailable');
-    store.setItem(TOKEN_KEY, token);
-    try {
-      store.setItem(TOKEN_ORIGIN_KEY, current_origin());
-    } catch {
-      // See above.
-    }
-  },
-  clear_session_token() {
-    try {
-      storage()?.removeItem(TOKEN_KEY);
-      storage()?.removeItem(TOKEN_ORIGIN_KEY);
-    } catch {
-      // Nothing to clear in a storage that cannot be read.
-    }
-  },
+  // One token store for both: a token written here is the one the core reads after it takes over.
+  get_session_token,
+  set_session_token,
+  clear_session_token,
   async api_fetch(url, init = {}) {
     const response = await fetch(url, { ...init, headers: with_client_headers(init.headers) });
     if (response.status === 401) invalidate_session();
