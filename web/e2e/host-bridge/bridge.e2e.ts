@@ -14,6 +14,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadBuildSettings } from '../../buildSettings';
 import { startFakeDesktop, type FakeDesktop } from '../support/dbusDesktop';
 import { launchHost, type HostHandle } from '../support/host';
+import { callBridge, type CallOutcome } from './bridgeCall';
 
 const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
 const buildDir = process.env.ZEV_BUILD_DIR || join(repoRoot, 'build');
@@ -26,23 +27,8 @@ let scratch: string;
 const answerFile = () => join(scratch, 'save-dialog-answer');
 const openedLog = () => join(scratch, 'opened.log');
 
-type CallOutcome = { ok: true; value: unknown } | { ok: false; error: string };
-
-// Runs one bridge call in the page and reports how it settled.
 function call(command: string, args: Record<string, unknown> = {}): Promise<CallOutcome> {
-  return host.page.evaluate(
-    async (name: string, values: Record<string, unknown>) => {
-      const bridge = (window as unknown as { __ZEV_HOST__: { invoke(c: string, a: unknown): Promise<unknown> } })
-        .__ZEV_HOST__;
-      try {
-        return { ok: true, value: await bridge.invoke(name, values) };
-      } catch (error) {
-        return { ok: false, error: String(error) };
-      }
-    },
-    command,
-    args,
-  );
+  return callBridge(host, command, args);
 }
 
 // What the user "chooses" in the next save dialog.

@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadBuildSettings } from '../../buildSettings';
 import { host_binary, launchHost, type HostHandle } from '../support/host';
+import { callBridge } from './bridgeCall';
 
 const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
 const buildDir = process.env.ZEV_BUILD_DIR || join(repoRoot, 'build');
@@ -28,24 +29,6 @@ let serverUp = false;
 let packageBytes = Buffer.alloc(0);
 let signature = '';
 const marker = () => join(scratch, 'installer-ran');
-
-type CallOutcome = { ok: true; value: unknown } | { ok: false; error: string };
-
-function call(host: HostHandle, command: string, args: Record<string, unknown> = {}): Promise<CallOutcome> {
-  return host.page.evaluate(
-    async (name: string, values: Record<string, unknown>) => {
-      const bridge = (window as unknown as { __ZEV_HOST__: { invoke(c: string, a: unknown): Promise<unknown> } })
-        .__ZEV_HOST__;
-      try {
-        return { ok: true, value: await bridge.invoke(name, values) };
-      } catch (error) {
-        return { ok: false, error: String(error) };
-      }
-    },
-    command,
-    args,
-  );
-}
 
 function publish(tampered: boolean) {
   const script = join(scratch, 'zev-update.run');
@@ -65,11 +48,11 @@ async function launch(): Promise<HostHandle> {
 }
 
 async function checkAndInstall(host: HostHandle) {
-  const offer = await call(host, 'plugin:updater|check');
+  const offer = await callBridge(host, 'plugin:updater|check');
   expect(offer).toMatchObject({ ok: true, value: { version: '4.3.0', currentVersion: '4.2.18' } });
   const rid = (offer as { value: { rid: number } }).value.rid;
   // The answer may never come when the host exits at once; the exit code tells.
-  void call(host, 'plugin:updater|download_and_install', { rid, channel: 'updater://progress/e2e' }).catch(() => null);
+  void callBridge(host, 'plugin:updater|download_and_install', { rid, channel: 'updater://progress/e2e' }).catch(() => null);
   return rid;
 }
 
@@ -127,9 +110,9 @@ describe.skipIf(!canStandIn)('the updater in the desktop host', () => {
     publish(true);
     const host = await launch();
     try {
-      const offer = await call(host, 'plugin:updater|check');
+      const offer = await callBridge(host, 'plugin:updater|check');
       const rid = (offer as { value: { rid: number } }).value.rid;
-      const outcome = await call(host, 'plugin:updater|download_and_install', { rid });
+      const outcome = await callBridge(host, 'plugin:updater|download_and_install', { rid });
       expect(outcome).toEqual({ ok: false, error: expect.stringContaining('signature does not match') });
       expect(existsSync(marker())).toBe(false);
       expect(host.exitCode()).toBeNull();

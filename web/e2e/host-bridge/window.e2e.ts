@@ -3,26 +3,13 @@
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { host_binary, launchHost, type HostHandle } from '../support/host';
+import { callBridge, type CallOutcome } from './bridgeCall';
 
 let host: HostHandle;
 let windowServiceMissing = false;
 
-type CallOutcome = { ok: true; value: unknown } | { ok: false; error: string };
-
 function call(command: string, args: Record<string, unknown> = {}): Promise<CallOutcome> {
-  return host.page.evaluate(
-    async (name: string, values: Record<string, unknown>) => {
-      const bridge = (window as unknown as { __ZEV_HOST__: { invoke(c: string, a: unknown): Promise<unknown> } })
-        .__ZEV_HOST__;
-      try {
-        return { ok: true, value: await bridge.invoke(name, values) };
-      } catch (error) {
-        return { ok: false, error: String(error) };
-      }
-    },
-    command,
-    args,
-  );
+  return callBridge(host, command, args);
 }
 
 async function isMaximized(): Promise<boolean> {
