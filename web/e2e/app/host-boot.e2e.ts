@@ -6,6 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadBuildSettings } from '../../buildSettings';
 import { host_binary, launchHost, type HostHandle } from '../support/host';
 import { startLocalService, type LocalService } from '../support/localService';
+import { click_button, fill } from '../support/pageInput';
 
 const apiOrigin = new URL(loadBuildSettings().api_origin);
 const hasHost = existsSync(host_binary());
@@ -30,22 +31,6 @@ afterAll(async () => {
   await host?.stop();
   await service?.stop();
 });
-
-/** Types into a React-controlled input the way a keyboard would: through the native setter. */
-function fill(name: string, value: string) {
-  const input = document.querySelector<HTMLInputElement>(`input[name="${name}"]`);
-  if (!input) return false;
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-  setter.call(input, value);
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-  return true;
-}
-
-function click_button(label: string) {
-  const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === label);
-  button?.click();
-  return Boolean(button);
-}
 
 async function logged_in_sockets(): Promise<number> {
   return (await service!.control<{ sockets: number }>('/__test/ws/inject', { user_id: userId, raw: '{}' })).sockets;
