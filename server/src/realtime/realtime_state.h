@@ -83,6 +83,8 @@ struct realtime_state {
     std::chrono::steady_clock::time_point refuse_until{};
     // The client pings every 25 s; a socket silent for three of those is gone.
     std::chrono::milliseconds idle_limit{std::chrono::seconds(75)};
+    // Sustained frames per second one socket may send; bursts above it draw on a fixed allowance.
+    double frames_per_second = 30;
 };
 
 } // namespace zev::server::realtime

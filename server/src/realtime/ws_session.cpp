@@ -19,7 +19,6 @@ constexpr std::size_t max_held_bytes = 256 * 1024;
 constexpr std::size_t max_queued_writes = 4096;
 constexpr std::size_t max_sockets_per_user = 8;
 constexpr std::size_t max_received_log = 2000;
-constexpr double frames_per_second = 30;
 constexpr double frame_burst = 120;
 // Refused frames in a row before a flooding socket is closed.
 constexpr int max_refused_in_row = 120;
@@ -306,7 +305,7 @@ bool ws_session::take_frame_allowance()
     const auto now = std::chrono::steady_clock::now();
     const double elapsed = std::chrono::duration<double>(now - last_refill_).count();
     last_refill_ = now;
-    allowance_ = std::min(frame_burst, allowance_ + elapsed * frames_per_second);
+    allowance_ = std::min(frame_burst, allowance_ + elapsed * state_of(app_).frames_per_second);
     if (allowance_ >= 1) {
         allowance_ -= 1;
         refused_in_row_ = 0;

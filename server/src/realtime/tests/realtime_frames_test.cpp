@@ -135,6 +135,9 @@ TEST_F(RealtimeFrames, LimitsFloodsWithRateLimitThenClose4000)
 {
     const auto alice = service.seed_user("alice");
     service.post("/__test/config", object{{"rate_limits", true}});
+    // No refill while flooding: on a loaded machine the service may pause between frames long
+    // enough to earn new allowance, and the flood would never count as one.
+    service.on_service_thread([&] { service.app().realtime->frames_per_second = 0; });
     ws_client client(service.port());
     client.login(alice.id, alice.token);
     // The burst allowance takes 120 frames at once; far more than that in a row is a flood.
