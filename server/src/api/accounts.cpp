@@ -34,10 +34,7 @@ bool contains(const std::vector<std::string> &names, const std::string &name)
 
 net::awaitable<response> login(request_context &ctx)
 {
-    auto parsed = read_json_object(ctx);
-    if (auto *failure = std::get_if<response>(&parsed))
-        co_return std::move(*failure);
-    const auto &body = std::get<boost::json::object>(parsed);
+    ZEV_READ_JSON_BODY(body);
     auto email_field = text_field(body, "email");
     auto password_field = text_field(body, "password");
     if (std::holds_alternative<field_error>(email_field))

@@ -39,12 +39,6 @@ struct flow_state {
 
 using state_ptr = std::shared_ptr<flow_state>;
 
-#define ZEV_ACCOUNTS_BODY(name)                                                                              \
-    auto name##_parsed = read_json_object(ctx);                                                              \
-    if (auto *failure = std::get_if<response>(&name##_parsed))                                               \
-        co_return std::move(*failure);                                                                       \
-    const auto &name = std::get<object>(name##_parsed)
-
 // A text field that must be present: nullopt with the error answer when it is absent or not text.
 std::variant<std::string, response> required_text(const object &body, std::string_view key) {
     auto field = text_field(body, key);
@@ -235,7 +229,7 @@ net::awaitable<response> register_account(request_context &ctx, const state_ptr 
 }
 
 net::awaitable<response> verify_request(request_context &ctx, const state_ptr &state) {
-    ZEV_ACCOUNTS_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     auto email_field = required_text(body, "email");
     if (auto *failure = std::get_if<response>(&email_field))
         co_return std::move(*failure);
@@ -251,7 +245,7 @@ net::awaitable<response> verify_request(request_context &ctx, const state_ptr &s
 }
 
 net::awaitable<response> verify_confirm(request_context &ctx) {
-    ZEV_ACCOUNTS_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     auto token_field = required_text(body, "token");
     if (auto *failure = std::get_if<response>(&token_field))
         co_return std::move(*failure);
@@ -282,7 +276,7 @@ net::awaitable<response> verify_confirm(request_context &ctx) {
 }
 
 net::awaitable<response> reset_request(request_context &ctx, const state_ptr &state) {
-    ZEV_ACCOUNTS_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     auto email_field = required_text(body, "email");
     if (auto *failure = std::get_if<response>(&email_field))
         co_return std::move(*failure);
@@ -372,7 +366,7 @@ net::awaitable<response> reset_confirm(request_context &ctx) {
 net::awaitable<response> change_username(request_context &ctx) {
     if (auto failure = authenticate(ctx))
         co_return std::move(*failure);
-    ZEV_ACCOUNTS_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     auto username_field = required_text(body, "username");
     if (auto *failure = std::get_if<response>(&username_field))
         co_return std::move(*failure);
@@ -412,7 +406,7 @@ net::awaitable<response> create_invite(request_context &ctx, const state_ptr &st
         co_return error_response(http::status::forbidden, "FORBIDDEN");
     std::string comment;
     if (!ctx.req.body().empty()) {
-        ZEV_ACCOUNTS_BODY(body);
+        ZEV_READ_JSON_BODY(body);
         auto comment_field = text_field(body, "comment");
         if (std::holds_alternative<field_error>(comment_field))
             co_return invalid_input("comment");
@@ -489,7 +483,7 @@ net::awaitable<response> list_mail(request_context &ctx, const state_ptr &state)
 // Test switches of the account flows: {require_email_verification?, email_sent?, invite_codes?,
 // invites_signup_path_only?, clear_mail?}.
 net::awaitable<response> configure(request_context &ctx, const state_ptr &state) {
-    ZEV_ACCOUNTS_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     flow_settings next = state->current();
     for (const auto &[key, val] : body) {
         if (key == "require_email_verification" || key == "email_sent" || key == "invites_signup_path_only") {

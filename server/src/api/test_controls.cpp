@@ -24,12 +24,6 @@ bool is_valid_username(std::string_view name)
     return true;
 }
 
-#define ZEV_READ_BODY(name)                                                                                            \
-    auto name##_parsed = read_json_object(ctx);                                                                        \
-    if (auto *failure = std::get_if<response>(&name##_parsed))                                                         \
-        co_return std::move(*failure);                                                                                 \
-    const auto &name = std::get<object>(name##_parsed)
-
 net::awaitable<response> reset(request_context &ctx)
 {
     auto &app = ctx.app;
@@ -46,7 +40,7 @@ net::awaitable<response> reset(request_context &ctx)
 
 net::awaitable<response> seed(request_context &ctx)
 {
-    ZEV_READ_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     auto &app = ctx.app;
     boost::json::array created;
     const auto *users = body.if_contains("users");
@@ -101,7 +95,7 @@ net::awaitable<response> seed(request_context &ctx)
 
 net::awaitable<response> token(request_context &ctx)
 {
-    ZEV_READ_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     const auto *username = body.if_contains("username");
     if (!username || !username->is_string())
         co_return invalid_input("username");
@@ -117,7 +111,7 @@ net::awaitable<response> token(request_context &ctx)
 
 net::awaitable<response> revoke(request_context &ctx)
 {
-    ZEV_READ_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     const auto *username = body.if_contains("username");
     if (!username || !username->is_string())
         co_return invalid_input("username");
@@ -131,7 +125,7 @@ net::awaitable<response> revoke(request_context &ctx)
 
 net::awaitable<response> config(request_context &ctx)
 {
-    ZEV_READ_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     runtime_settings next = ctx.app.settings();
     for (const auto &[key, val] : body) {
         if (key == "open_registration" || key == "rate_limits") {
@@ -155,7 +149,7 @@ net::awaitable<response> config(request_context &ctx)
 
 net::awaitable<response> clock(request_context &ctx)
 {
-    ZEV_READ_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     const auto *offset = body.if_contains("offset_ms");
     if (!offset || !offset->is_number())
         co_return invalid_input("offset_ms");
@@ -169,7 +163,7 @@ net::awaitable<response> clock(request_context &ctx)
 
 net::awaitable<response> add_fault(request_context &ctx)
 {
-    ZEV_READ_BODY(body);
+    ZEV_READ_JSON_BODY(body);
     if (const auto *code = body.if_contains("force_version_code")) {
         if (!code->is_string() || (code->as_string() != "CLIENT_VERSION_REQUIRED" &&
                                    code->as_string() != "CLIENT_VERSION_INVALID" &&

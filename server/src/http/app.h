@@ -92,6 +92,14 @@ struct request_context {
 // The request body as one JSON object, or the error answer (400 INVALID_INPUT, 413).
 [[nodiscard]] std::variant<boost::json::object, response> read_json_object(const request_context &ctx);
 
+// Inside a handler coroutine: binds `name` to the request's JSON object, or answers the request
+// with read_json_object's error. A macro because only the handler itself can co_return.
+#define ZEV_READ_JSON_BODY(name)                                                                       \
+    auto name##_parsed = ::zev::server::read_json_object(ctx);                                         \
+    if (auto *name##_failure = std::get_if<::zev::server::response>(&name##_parsed))                  \
+        co_return std::move(*name##_failure);                                                          \
+    const auto &name = std::get<::boost::json::object>(name##_parsed)
+
 // A key of the wrong type answers 400 INVALID_INPUT with its name; absent keys are nullopt.
 struct field_error {
     std::string key;

@@ -41,10 +41,7 @@ response sent_to(std::size_t count) { return json_response(http::status::ok, obj
 
 net::awaitable<response> inject(request_context &ctx)
 {
-    auto parsed = read_json_object(ctx);
-    if (auto *failure = std::get_if<response>(&parsed))
-        co_return std::move(*failure);
-    const auto &body = std::get<object>(parsed);
+    ZEV_READ_JSON_BODY(body);
     const auto sockets = targets_of(ctx, body);
     if (!sockets)
         co_return invalid_input("user_id");
@@ -76,10 +73,7 @@ net::awaitable<response> inject(request_context &ctx)
 
 net::awaitable<response> sys_error(request_context &ctx)
 {
-    auto parsed = read_json_object(ctx);
-    if (auto *failure = std::get_if<response>(&parsed))
-        co_return std::move(*failure);
-    const auto &body = std::get<object>(parsed);
+    ZEV_READ_JSON_BODY(body);
     const auto sockets = targets_of(ctx, body);
     const auto code = text_of(body, "code");
     if (!sockets)
@@ -98,10 +92,7 @@ net::awaitable<response> sys_error(request_context &ctx)
 
 net::awaitable<response> close_sockets(request_context &ctx)
 {
-    auto parsed = read_json_object(ctx);
-    if (auto *failure = std::get_if<response>(&parsed))
-        co_return std::move(*failure);
-    const auto &body = std::get<object>(parsed);
+    ZEV_READ_JSON_BODY(body);
     const auto sockets = targets_of(ctx, body);
     if (!sockets)
         co_return invalid_input("user_id");
@@ -117,10 +108,7 @@ net::awaitable<response> close_sockets(request_context &ctx)
 
 net::awaitable<response> pong(request_context &ctx)
 {
-    auto parsed = read_json_object(ctx);
-    if (auto *failure = std::get_if<response>(&parsed))
-        co_return std::move(*failure);
-    const auto &body = std::get<object>(parsed);
+    ZEV_READ_JSON_BODY(body);
     const auto mode = text_of(body, "mode");
     pong_setting setting;
     if (mode == "normal")
@@ -149,10 +137,7 @@ net::awaitable<response> pong(request_context &ctx)
 
 net::awaitable<response> refuse(request_context &ctx)
 {
-    auto parsed = read_json_object(ctx);
-    if (auto *failure = std::get_if<response>(&parsed))
-        co_return std::move(*failure);
-    const auto &body = std::get<object>(parsed);
+    ZEV_READ_JSON_BODY(body);
     const auto *ms = body.if_contains("ms");
     if (!ms || !ms->is_int64() || ms->as_int64() < 0 || ms->as_int64() > 600'000)
         co_return invalid_input("ms");
@@ -173,10 +158,7 @@ net::awaitable<response> refuse(request_context &ctx)
 
 net::awaitable<response> presence(request_context &ctx)
 {
-    auto parsed = read_json_object(ctx);
-    if (auto *failure = std::get_if<response>(&parsed))
-        co_return std::move(*failure);
-    const auto &body = std::get<object>(parsed);
+    ZEV_READ_JSON_BODY(body);
     const auto user = text_of(body, "user_id");
     const auto status = text_of(body, "status");
     if (!user)
@@ -222,10 +204,7 @@ net::awaitable<response> received(request_context &ctx)
 
 net::awaitable<response> register_keys(request_context &ctx)
 {
-    auto parsed = read_json_object(ctx);
-    if (auto *failure = std::get_if<response>(&parsed))
-        co_return std::move(*failure);
-    const auto &body = std::get<object>(parsed);
+    ZEV_READ_JSON_BODY(body);
     const auto ed = text_of(body, "public_key_ed");
     const auto decoded = ed ? base64_decode(*ed) : std::nullopt;
     if (!decoded || decoded->size() != 32)
