@@ -53,6 +53,16 @@ const str = z.string();
 const num = z.number();
 const opt = z.unknown().optional();
 const obj = z.record(z.string(), z.unknown());
+// A topic message as the service relays it, whether kept or ephemeral.
+const topicMessage = z.object({
+  workspace_id: str,
+  topic_id: str,
+  id: str,
+  author_id: str,
+  body: str,
+  reply_to: opt,
+  created_at: opt,
+});
 
 export const serverPayloadSchemas = {
   'sys.pong': z.object({ nonce: opt }),
@@ -81,24 +91,8 @@ export const serverPayloadSchemas = {
   'msg.delete.relay': z.object({ message_id: str }),
   'msg.delivered': z.object({ message_id: str }),
   'msg.read': z.object({ message_id: str }),
-  'workspace.msg.relay': z.object({
-    workspace_id: str,
-    topic_id: str,
-    id: str,
-    author_id: str,
-    body: str,
-    reply_to: opt,
-    created_at: opt,
-  }),
-  'workspace.msg.ephemeral': z.object({
-    workspace_id: str,
-    topic_id: str,
-    id: str,
-    author_id: str,
-    body: str,
-    reply_to: opt,
-    created_at: opt,
-  }),
+  'workspace.msg.relay': topicMessage,
+  'workspace.msg.ephemeral': topicMessage,
   'workspace.msg.edit.relay': z.object({
     workspace_id: str,
     topic_id: str,
