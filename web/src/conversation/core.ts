@@ -1,0 +1,55 @@
+// The one door from the chat's pieces to the application's core modules: when the core moves,
+// only this file follows it.
+export { MaskIcon } from '../shell/layout/MaskIcon';
+export {
+  current_platform,
+  haptic_tap,
+  is_desktop_shell,
+  is_first_party_host,
+  is_native_shell,
+  resolve_media_url,
+  same_api_origin,
+  api_url,
+  use_mobile_layout,
+  MOBILE_LAYOUT_QUERY,
+} from '../shell';
+export { has_host_bridge, save_dialog, write_file } from '../host';
+export { api_fetch, bearer_headers, get_session_token } from '../session';
+export {
+  envelope_list_preview,
+  envelope_preview_text,
+  envelope_reaction,
+  get_at_rest_key,
+  icon_emoji_label,
+  icon_emoji_picture_path,
+  is_ai_bot,
+  is_icon_emoji_key,
+  is_system_user,
+  open_at_rest,
+  open_user_db,
+  ordered_icon_keys,
+  parse_envelope,
+  picker_sticker_packs,
+  push_recent_icon_key,
+  read_picker_tab,
+  seal_at_rest,
+  sticker_picture_path,
+  is_tinted_sticker_pack,
+  user_display_name,
+  write_picker_tab,
+} from '../messaging';
+export type {
+  AttachmentRef,
+  ChatAttachmentDraft,
+  ChatEditDraft,
+  ChatReplyDraft,
+  FileRef,
+  ImageRef,
+  InlineKeyRef,
+  LocalMessageRow,
+  MessageEnvelope,
+  ReactionSummary,
+  ReactionsByMessageId,
+  UploadProgress,
+  VoiceRef,
+} from '../messaging';
