@@ -9,12 +9,14 @@ export {
   is_native_shell,
   resolve_media_url,
   same_api_origin,
+  effective_api_origin,
   api_url,
   use_mobile_layout,
   MOBILE_LAYOUT_QUERY,
 } from '../shell';
 export { has_host_bridge, save_dialog, write_file } from '../host';
 export { api_fetch, bearer_headers, get_session_token } from '../session';
+export type { AvatarPick } from '../session';
 export {
   envelope_list_preview,
   envelope_preview_text,
@@ -51,5 +53,6 @@ export type {
   ReactionSummary,
   ReactionsByMessageId,
   UploadProgress,
+  UserDb,
   VoiceRef,
 } from '../messaging';

@@ -63,7 +63,7 @@ describe('delivery_status_icon', () => {
     [{}, true, 'check'],
     [{ read: true }, false, null],
   ])('%j with receipts %s shows %s', (flags, receipts, icon) => {
-    expect(delivery_status_icon(flags, receipts)).toBe(icon);
+    expect(delivery_status_icon(flags as Partial<LocalMessageRow>, receipts)).toBe(icon);
   });
 });
 
