@@ -59,3 +59,6 @@ export type {
   UserDb,
   VoiceRef,
 } from '../messaging';
+export { is_native_shell as is_mobile_host } from '../shell';
+/** The mobile host's pickers, loaded the first time the attach menu uses them. */
+export const load_native_pickers = () => import('../shell/nativeAttachmentPick');

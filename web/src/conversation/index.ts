@@ -43,3 +43,12 @@ export {
 } from './cards/cacheSettings';
 export { read_link_preview, write_link_preview } from './cards/linkPreviewCache';
 export { fetch_link_preview, fetch_link_preview_image, type LinkPreviewAnswer } from './cards/linkPreviewApi';
+
+export { MessageComposer, type MessageComposerProps } from './composer/MessageComposer';
+export type { ComposerActions, ComposerAiChat, ComposerSettings, ComposerState } from './composer/composerTypes';
+export type { HintItem, MemberLike } from './composer/mentions';
+export { mention_suggestions } from './composer/mentions';
+export { useTypingPresence as use_typing_presence, type TypingPresenceOptions } from './composer/useTypingPresence';
+export { useAiStreamWatchdog as ai_stream_watchdog, stream_progress_key } from './composer/aiChat';
+export { VoiceRecorderButton } from './voice/VoiceRecorderButton';
+export type { VoiceRecording } from './voice/voiceRecorder';
