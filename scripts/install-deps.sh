@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 debian_packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libgl-dev
-  libbrotli-dev libsodium-dev libsqlite3-dev libboost1.81-dev
+  libbrotli-dev libsodium-dev libsqlite3-dev libboost1.81-dev libssl-dev
   libgtest-dev libgmock-dev
   nodejs npm chromium xvfb xauth dbus dbus-x11 ffmpeg wrk curl
   python3 python3-dbus python3-gi x11-utils

@@ -2,6 +2,7 @@
 #include "http/app.h"
 #include "http/config.h"
 #include "http/listener.h"
+#include "http/tls_listener.h"
 
 #include <sodium.h>
 
@@ -25,6 +26,11 @@ int main(int argc, char **argv)
         app_context app(std::move(*args.config), io.get_executor());
         add_all_routes(app);
         const auto endpoint = start_listener(app);
+        const auto tls_files = app.config.tls_certificate_file.empty()
+                                   ? tls::load_or_create(app.config.data_dir)
+                                   : tls::certificate_files{app.config.tls_certificate_file, app.config.tls_key_file};
+        auto tls_context = make_tls_context(tls_files);
+        const auto tls_endpoint = start_tls_listener(app, tls_context);
 
         net::signal_set signals(io, SIGINT, SIGTERM);
         signals.async_wait([&](const beast::error_code &, int) { io.stop(); });
@@ -32,6 +38,8 @@ int main(int argc, char **argv)
         // Tests read this line to learn the port when started with --port 0.
         std::cout << "zev-server listening on http://" << endpoint.address().to_string() << ":" << endpoint.port()
                   << (app.config.test_mode ? " (test mode)" : "") << std::endl;
+        std::cout << "zev-server listening on https://" << tls_endpoint.address().to_string() << ":"
+                  << tls_endpoint.port() << " (certificate " << tls_files.certificate.string() << ")" << std::endl;
         io.run();
     } catch (const std::exception &error) {
         std::cerr << "zev-server: " << error.what() << "\n";

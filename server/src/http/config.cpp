@@ -16,8 +16,12 @@ namespace zev::server {
 namespace {
 
 constexpr std::string_view usage_text =
-    "usage: zev-server [--port PORT] [--data DIR] [--web DIR] [--settings FILE] [--test-mode]\n"
+    "usage: zev-server [--port PORT] [--tls-port PORT] [--tls-cert FILE --tls-key FILE] [--data DIR] [--web DIR]\n"
+    "                  [--settings FILE] [--test-mode]\n"
     "  --port PORT      main listener on 127.0.0.1 (default 8787; 0 picks a free port)\n"
+    "  --tls-port PORT  TLS listener for storage and updates (default the main port + 1; 0 picks a free port)\n"
+    "  --tls-cert FILE  its PEM certificate, with --tls-key FILE its key (default a self-signed pair made\n"
+    "                   at first start in the data directory)\n"
     "  --data DIR       database and keys (default $XDG_DATA_HOME/zev-server)\n"
     "  --web DIR        the built web application to serve (default the repository's web/dist)\n"
     "  --settings FILE  JSON settings (min_client_version, update_url, open_registration, ...)\n"
@@ -118,6 +122,7 @@ parsed_args parse_args(int argc, char **argv)
     config.data_dir = default_data_dir();
     config.web_root = ZEV_DEFAULT_WEB_ROOT;
     std::optional<std::filesystem::path> settings_file;
+    std::optional<std::uint16_t> tls_port;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -136,7 +141,8 @@ parsed_args parse_args(int argc, char **argv)
             config.test_mode = true;
             continue;
         }
-        if (arg != "--port" && arg != "--data" && arg != "--web" && arg != "--settings")
+        if (arg != "--port" && arg != "--tls-port" && arg != "--tls-cert" && arg != "--tls-key" && arg != "--data" &&
+            arg != "--web" && arg != "--settings")
             return {std::nullopt, "unknown option " + std::string(arg) + "\n" + std::string(usage_text), 2};
         auto given = value();
         if (!given || given->empty())
@@ -146,6 +152,14 @@ parsed_args parse_args(int argc, char **argv)
             if (!port)
                 return {std::nullopt, "--port: not a port number\n", 2};
             config.port = *port;
+        } else if (arg == "--tls-port") {
+            tls_port = parse_port(*given);
+            if (!tls_port)
+                return {std::nullopt, "--tls-port: not a port number\n", 2};
+        } else if (arg == "--tls-cert") {
+            config.tls_certificate_file = std::filesystem::path(*given);
+        } else if (arg == "--tls-key") {
+            config.tls_key_file = std::filesystem::path(*given);
         } else if (arg == "--data") {
             config.data_dir = std::filesystem::path(*given);
         } else if (arg == "--web") {
@@ -154,6 +168,14 @@ parsed_args parse_args(int argc, char **argv)
             settings_file = std::filesystem::path(*given);
         }
     }
+    if (config.tls_certificate_file.empty() != config.tls_key_file.empty())
+        return {std::nullopt, "--tls-cert and --tls-key go together\n", 2};
+    if (tls_port)
+        config.tls_port = *tls_port;
+    else if (config.port == 65535)
+        return {std::nullopt, "--port 65535 leaves no next port for TLS: give --tls-port\n", 2};
+    else
+        config.tls_port = config.port == 0 ? 0 : static_cast<std::uint16_t>(config.port + 1);
     if (settings_file) {
         if (auto error = apply_settings_file(config, *settings_file))
             return {std::nullopt, *error + "\n", 2};

@@ -31,6 +31,10 @@ struct runtime_settings {
 struct server_config {
     std::string listen_address = "127.0.0.1";
     std::uint16_t port = 8787;
+    std::uint16_t tls_port = 8788; // the main port + 1 unless set; 0 with a main port of 0
+    // Both empty: a self-signed pair made at first start under data_dir.
+    std::filesystem::path tls_certificate_file;
+    std::filesystem::path tls_key_file;
     std::filesystem::path data_dir;
     std::filesystem::path web_root;
     bool test_mode = false;
