@@ -6,6 +6,7 @@ import { read_cached_image, write_cached_image } from './attachmentCache';
 import type { AttachmentScope, CardRef } from './attachmentTransfer';
 import { is_image_type, is_pdf, is_video, open_blob_type } from './blobSafety';
 import { thumbnail_cache_key } from './cacheKeys';
+import { display_file_name } from './displayName';
 import { download_button_label, download_line } from './downloadLabels';
 import { format_byte_size } from './sizeLabel';
 import { make_thumbnail } from './thumbnails';
@@ -126,8 +127,8 @@ function FileCard({ attachment, scope }: Props) {
   return (
     <div ref={rootRef} className="file-card">
       <div className="file-card__head">
-        <span className="file-card__name" dir="auto" title={name}>
-          {name}
+        <span className="file-card__name" dir="auto" title={display_file_name(name)}>
+          {display_file_name(name)}
         </span>
         {size !== null && <span className="file-card__size"> · {format_byte_size(size)}</span>}
       </div>

@@ -68,5 +68,7 @@ export function useAttachmentBytes(kind: CardKind, ref: CardRef, scope: Attachme
     }
   }, [transfer]);
 
-  return { load, cached, signedUrl, progress, cacheKey, transfer, signal: () => controller.current?.signal };
+  const signal = useCallback(() => controller.current?.signal, []);
+
+  return { load, cached, signedUrl, progress, cacheKey, transfer, signal };
 }

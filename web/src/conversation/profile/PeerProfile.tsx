@@ -35,11 +35,9 @@ export function peer_profile(props: PeerProfileProps) {
         <button type="button" className="chat-dialog__close" aria-label="Закрыть" onClick={onClose}>
           ×
         </button>
-        <AvatarImage
-          className={props.isOnline ? 'peer-profile__avatar peer-profile__avatar--online' : 'peer-profile__avatar'}
-          sources={peer.avatar}
-          name={name}
-        />
+        <span className={props.isOnline ? 'peer-profile__avatar peer-profile__avatar--online' : 'peer-profile__avatar'}>
+          <AvatarImage sources={peer.avatar} name={name} />
+        </span>
         <div className="peer-profile__name" dir="auto">
           {name}
         </div>
