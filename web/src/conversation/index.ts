@@ -48,7 +48,7 @@ export { MessageComposer, type MessageComposerProps } from './composer/MessageCo
 export type { ComposerActions, ComposerAiChat, ComposerSettings, ComposerState } from './composer/composerTypes';
 export type { HintItem, MemberLike } from './composer/mentions';
 export { mention_suggestions } from './composer/mentions';
-export { useTypingPresence as use_typing_presence, type TypingPresenceOptions } from './composer/useTypingPresence';
-export { useAiStreamWatchdog as ai_stream_watchdog, stream_progress_key } from './composer/aiChat';
+export { useTypingPresence, useTypingPresence as use_typing_presence, type TypingPresenceOptions } from './composer/useTypingPresence';
+export { useAiStreamWatchdog, useAiStreamWatchdog as ai_stream_watchdog, stream_progress_key } from './composer/aiChat';
 export { VoiceRecorderButton } from './voice/VoiceRecorderButton';
 export type { VoiceRecording } from './voice/voiceRecorder';

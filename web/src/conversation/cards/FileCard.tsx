@@ -34,6 +34,7 @@ function FileCard({ attachment, scope }: Props) {
   const isNarrow = use_mobile_layout();
   const [rootRef, isVisible] = useLazyVisible<HTMLDivElement>(resetKey);
   const bytes = useAttachmentBytes('file', attachment, scope, resetKey);
+  const { load, signedUrl, cacheKey } = bytes;
   const makeUrl = useObjectUrls(resetKey);
   const [preview, setPreview] = useState<{ url: string; fullUrl: string } | null>(null);
   const [videoUrl, setVideoUrl] = useState<string | null>(null);
@@ -55,13 +56,13 @@ function FileCard({ attachment, scope }: Props) {
     let isCurrent = true;
     (async () => {
       if (isVideo) {
-        const signed = await bytes.signedUrl();
-        const loaded = signed ? null : await bytes.load();
+        const signed = await signedUrl();
+        const loaded = signed ? null : await load();
         if (isCurrent) setVideoUrl(signed ?? makeUrl(loaded!.bytes, attachment.mime));
         return;
       }
-      const full = await bytes.load();
-      const thumbKey = bytes.cacheKey ? thumbnail_cache_key(bytes.cacheKey) : null;
+      const full = await load();
+      const thumbKey = cacheKey ? thumbnail_cache_key(cacheKey) : null;
       let thumb = thumbKey ? (await read_cached_image(thumbKey).catch(() => null))?.bytes ?? null : null;
       if (!thumb) {
         thumb = await make_thumbnail(full.bytes, full.mime);
@@ -74,7 +75,7 @@ function FileCard({ attachment, scope }: Props) {
     return () => {
       isCurrent = false;
     };
-  }, [isVisible, isImage, isVideo, attachment.mime, bytes.load, bytes.signedUrl, bytes.cacheKey, makeUrl]);
+  }, [isVisible, isImage, isVideo, attachment.mime, load, signedUrl, cacheKey, makeUrl]);
 
   const ensureUrl = async (forOpening: boolean): Promise<string> => {
     const signed = await bytes.signedUrl();

@@ -37,7 +37,7 @@ function ImageCard({ attachment, scope, isInGallery = false, upscale }: Props) {
   const resetKey = `${attachment.blob_id}|${(attachment as { storage?: string }).storage ?? 'legacy'}`;
   const transfer = useAttachmentTransfer();
   const [rootRef, isVisible] = useLazyVisible<HTMLDivElement>(resetKey);
-  const bytes = useAttachmentBytes('image', attachment, scope, resetKey);
+  const { load, signal: currentSignal } = useAttachmentBytes('image', attachment, scope, resetKey);
   const makeUrl = useObjectUrls(resetKey);
   const [shown, setShown] = useState<Shown | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -53,7 +53,7 @@ function ImageCard({ attachment, scope, isInGallery = false, upscale }: Props) {
   useEffect(() => {
     if (!isVisible) return undefined;
     let isCurrent = true;
-    const signal = bytes.signal() ?? new AbortController().signal;
+    const signal = currentSignal() ?? new AbortController().signal;
     const storage = (attachment as { storage?: string }).storage;
     (async (): Promise<Shown | null> => {
       if (storage === 'server' || storage === 'vault') {
@@ -65,7 +65,7 @@ function ImageCard({ attachment, scope, isInGallery = false, upscale }: Props) {
         return urls ? { url: urls.preview, fullUrl: urls.full } : null;
       }
       if (storage === undefined) {
-        const loaded = await bytes.load();
+        const loaded = await load();
         const url = makeUrl(loaded.bytes, loaded.mime);
         return { url, fullUrl: url };
       }
@@ -80,7 +80,7 @@ function ImageCard({ attachment, scope, isInGallery = false, upscale }: Props) {
     return () => {
       isCurrent = false;
     };
-  }, [isVisible, attachment, transfer, bytes.load, bytes.signal, makeUrl]);
+  }, [isVisible, attachment, transfer, load, currentSignal, makeUrl]);
 
   const aspect = isInGallery ? '1 / 1' : size ? `${size.width} / ${size.height}` : '4 / 3';
   const canUpscale = !!upscale && can_offer_upscale(size);

@@ -20,6 +20,7 @@ export function playback_type(mime: string | null | undefined): string {
 function VoiceCard({ attachment, scope }: Props) {
   const resetKey = attachment.blob_id;
   const bytes = useAttachmentBytes('voice', attachment, scope, resetKey);
+  const { cached } = bytes;
   const makeUrl = useObjectUrls(resetKey);
   const bars = useMemo(() => card_waveform((attachment as { waveform?: unknown[] }).waveform), [attachment]);
   const durationMs = Number((attachment as { duration_ms?: unknown }).duration_ms) || 0;
@@ -37,14 +38,15 @@ function VoiceCard({ attachment, scope }: Props) {
     setProgress(0);
     setError(null);
     let isCurrent = true;
-    void bytes.cached().then((hit) => {
+    const audio = audioRef.current;
+    void cached().then((hit) => {
       if (hit && isCurrent) setSource(makeUrl(hit.bytes, playback_type(attachment.mime)));
     });
     return () => {
       isCurrent = false;
-      audioRef.current?.pause();
+      audio?.pause();
     };
-  }, [resetKey, bytes.cached, makeUrl, attachment.mime]);
+  }, [resetKey, cached, makeUrl, attachment.mime]);
 
   useEffect(() => {
     if (!isPlaying) return undefined;

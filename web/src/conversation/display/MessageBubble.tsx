@@ -1,5 +1,5 @@
 import { memo, useCallback, useMemo, useRef, type MouseEvent } from 'react';
-import { haptic_tap, type AvatarPick } from '../core';
+import { get_session_token, haptic_tap, type AvatarPick } from '../core';
 import { AvatarImage } from '../profile/AvatarImage';
 import { LinkPreviewCard } from '../cards/LinkPreviewCard';
 import { AiDistortion } from './ai/AiDistortion';
@@ -28,7 +28,7 @@ export type MessageBubbleProps = {
 const NO_REACTIONS: never[] = [];
 
 function preview_url_of(body: BubbleBody, context: BubbleContext): string | null {
-  if (context.areLinkPreviewsOff) return null;
+  if (context.areLinkPreviewsOff || !get_session_token()) return null;
   if (body.kind === 'link-only') return body.url;
   const caption = body.kind === 'text' ? body.text : body.kind === 'images' || body.kind === 'files' ? body.caption : null;
   const url = caption ? first_preview_url(caption) : null;

@@ -18,7 +18,7 @@ export type PeerProfileProps = {
 };
 
 /** The profile dialog of a peer; what its buttons do belongs to the conversation view. */
-export function peer_profile(props: PeerProfileProps) {
+export function PeerProfile(props: PeerProfileProps) {
   const { peer, onClose } = props;
   useEffect(() => {
     const handleKey = (event: KeyboardEvent) => {
@@ -81,4 +81,4 @@ function ProfileActions({ isContact, canOpenChat, isInThatChat, actionHint, onAd
   );
 }
 
-export { peer_profile as PeerProfile };
+export { PeerProfile as peer_profile };

@@ -4,7 +4,7 @@ import type { ImageViewerProps } from './ImageViewer';
 const ImageViewer = lazy(() => import('./ImageViewer'));
 
 /** The viewer and its zoom library load the first time a picture is opened. */
-export function image_viewer(props: ImageViewerProps & { isOpen: boolean }) {
+export function LazyImageViewer(props: ImageViewerProps & { isOpen: boolean }) {
   const { isOpen, ...rest } = props;
   if (!isOpen) return null;
   return (
@@ -14,5 +14,5 @@ export function image_viewer(props: ImageViewerProps & { isOpen: boolean }) {
   );
 }
 
-export { image_viewer as LazyImageViewer };
+export { LazyImageViewer as image_viewer };
 export type { ImageViewerProps };
