@@ -46,6 +46,11 @@ export function MessageComposer({ state, settings, actions, className }: Message
   });
 
   const isUploading = upload !== null;
+  const afterAiSend = () => {
+    if (!ai) return;
+    sendHold.hold();
+    ai.onSent();
+  };
   const isAiBusy = !!ai && (ai.isStreamBusy || sendHold.isHeld);
   const canSend = (text.trim() !== '' || !!attachmentDraft) && !isUploading && !(ai && (ai.isCreditsExhausted || isAiBusy));
   const canUseMicrophone = !edit && settings.canRecordVoice && !!actions.onSendVoice && !canSend && !isUploading && !(ai && (ai.isCreditsExhausted || isAiBusy));
@@ -86,10 +91,7 @@ export function MessageComposer({ state, settings, actions, className }: Message
     } else {
       if (!canSend) return;
       void Promise.resolve(actions.onSend()).catch(() => undefined);
-      if (ai) {
-        sendHold.hold();
-        ai.onSent();
-      }
+      afterAiSend();
     }
     if (shouldRefocus) queueMicrotask(() => requestAnimationFrame(() => input?.focus({ preventScroll: true })));
   };
@@ -174,10 +176,7 @@ export function MessageComposer({ state, settings, actions, className }: Message
     setPickerOpen(false);
     const bytes = new Uint8Array(await recording.blob.arrayBuffer());
     actions.onSendVoice?.(bytes, recording.mimeType, recording.durationMs, recording.waveform);
-    if (ai) {
-      sendHold.hold();
-      ai.onSent();
-    }
+    afterAiSend();
   };
 
   const dragProps =
@@ -301,10 +300,7 @@ export function MessageComposer({ state, settings, actions, className }: Message
               onSticker={(packId, stickerId) => {
                 setPickerOpen(false);
                 actions.onSendSticker?.(packId, stickerId);
-                if (ai) {
-                  sendHold.hold();
-                  ai.onSent();
-                }
+                afterAiSend();
               }}
               onClose={() => setPickerOpen(false)}
             />
