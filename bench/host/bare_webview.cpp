@@ -1,6 +1,7 @@
-// The floor for start-up: a bare Qt web view showing the same web build, read from disk by a
-// plain scheme handler (no table, no decompression, no bridge, no services).
-// Usage: zev-bench-bare-webview <dist folder>
+// The floor for start-up: a bare Qt web view showing the same web build on the same origin as the
+// host (so the app accepts the host name and draws the same boot screen), read from disk by a
+// plain scheme handler: no table, no decompression, no bridge, no services.
+// Usage: zev-bench-bare-webview <dist folder> <page URL, e.g. zev://desktop.localhost/>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -23,6 +24,7 @@ class DiskHandler final : public QWebEngineUrlSchemeHandler {
         if (path.isEmpty() || path == QLatin1String("/")) {
             path = QStringLiteral("/index.html");
         }
+        // Like the host, every path that names no file is the app's own page.
         QFile file(root_ + path);
         if (!file.open(QIODevice::ReadOnly)) {
             file.setFileName(root_ + QStringLiteral("/index.html"));
@@ -43,10 +45,15 @@ class DiskHandler final : public QWebEngineUrlSchemeHandler {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
+    if (argc != 3) {
         return 2;
     }
-    QWebEngineUrlScheme scheme("bare");
+    const auto url = QUrl(QString::fromLocal8Bit(argv[2]));
+    if (!url.isValid() || url.host().isEmpty()) {
+        return 2;
+    }
+    // The flags of the host's own scheme: secure, local, CORS-enabled.
+    QWebEngineUrlScheme scheme(url.scheme().toLatin1());
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
                     QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
@@ -55,12 +62,12 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     DiskHandler handler(QString::fromLocal8Bit(argv[1]));
     QWebEngineProfile profile; // off the record: nothing on disk
-    profile.installUrlSchemeHandler("bare", &handler);
+    profile.installUrlSchemeHandler(url.scheme().toLatin1(), &handler);
     QWebEngineView view;
     auto *page = new QWebEnginePage(&profile, &view);
     view.setPage(page);
     view.resize(1200, 800);
-    view.setUrl(QUrl(QStringLiteral("bare://app/index.html")));
+    view.setUrl(url);
     view.show();
     const auto code = QApplication::exec();
     delete page;

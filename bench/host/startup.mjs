@@ -1,25 +1,33 @@
 #!/usr/bin/env node
-// Cold start to the first contentful paint of index.html, side by side in one run:
+// Cold start, side by side in one run:
 //   host      zev-desktop (embedded assets, bridge, services)
-//   bare      a bare Qt web view showing the same web build from disk (the floor)
+//   bare      a bare Qt web view showing the same web build from disk on the host's own origin
+//             (the floor: the same boot screen, none of the host's work)
 //   chromium  Debian's Chromium in --app mode on the same build over local HTTP
-// Each start gets a fresh profile; the disk cache is warm. All three share one Xvfb display and
-// one private D-Bus session bus (a desktop always has one; without it Qt waits for it at start-up).
-// Runs alternate between the three.
-// Usage: node bench/host/startup.mjs [runs]   (ZEV_BUILD_DIR defaults to <repo>/build)
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, createReadStream, statSync } from 'node:fs';
+// Each start is timed to the first contentful paint (the inline splash) and to the largest
+// contentful paint (the app's first screen with its text), and its memory (PSS of the whole
+// process group) is read there. Each start gets a fresh profile; the disk cache is warm. All
+// share one Xvfb display and one private D-Bus session bus (a desktop always has one; without
+// it Qt waits for it at start-up). The order of the three rotates from round to round, and the
+// ratios are paired round by round.
+// Usage: node bench/host/startup.mjs [rounds]   (default 7; ZEV_BUILD_DIR defaults to <repo>/build)
+import { spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { createServer as createNetServer } from 'node:net';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve, normalize } from 'node:path';
+import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { freePort, sleep, startDesktop } from '../support/desktop-session.mjs';
+import { groupPss, spawnGroup, stopGroup } from '../support/process-group.mjs';
+import { ratioSummary, rotated, summary } from '../support/stats.mjs';
 
 const root = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 const WebSocket = createRequire(join(root, 'web', 'package.json'))('ws');
 const buildDir = process.env.ZEV_BUILD_DIR || join(root, 'build');
-const runs = Number(process.argv[2] || 5);
+const rounds = Number(process.argv[2] || 7);
+// The largest paint counts once nothing larger has been drawn for this long.
+const SETTLED_MS = 1500;
 
 function cacheValue(name) {
   const cache = readFileSync(join(buildDir, 'CMakeCache.txt'), 'utf8');
@@ -27,43 +35,19 @@ function cacheValue(name) {
   return match ? match[1] : undefined;
 }
 
+// The origin the host serves the app on: its scheme and the host name of the build settings.
+function desktopOrigin() {
+  const file = JSON.parse(readFileSync(join(root, 'config', 'build-settings.json'), 'utf8'));
+  const profile = process.env.ZEV_PROFILE || cacheValue('ZEV_PROFILE') || file.profile;
+  return `zev://${file.profiles[profile].desktop_origin_host}/`;
+}
+
 const dist = cacheValue('ZEV_WEB_DIST') || join(root, 'web', 'dist');
+const origin = desktopOrigin();
 const host = join(buildDir, 'host', 'zev-desktop');
 const bare = join(buildDir, 'host', 'tools', 'zev-bench-bare-webview');
-if (!existsSync(bare)) {
-  const built = spawnSync('cmake', ['--build', buildDir, '--target', 'zev-bench-bare-webview'], { stdio: 'inherit' });
-  if (built.status !== 0) process.exit(1);
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const freePort = () =>
-  new Promise((res) => {
-    const s = createNetServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => res(port));
-    });
-  });
-
-async function startXvfb() {
-  for (let i = 0; i < 20; i++) {
-    const n = 100 + Math.floor(Math.random() * 800);
-    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-    for (let t = 0; t < 200 && !existsSync(`/tmp/.X11-unix/X${n}`); t++) await sleep(20);
-    if (existsSync(`/tmp/.X11-unix/X${n}`)) return { display: `:${n}`, child };
-    child.kill('SIGKILL');
-  }
-  throw new Error('no free X display');
-}
-
-async function startBus() {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  let out = '';
-  child.stdout.on('data', (chunk) => (out += chunk.toString()));
-  for (let t = 0; t < 500 && !out.includes('\n'); t++) await sleep(10);
-  return { address: out.split('\n')[0].trim(), child };
-}
+const built = spawnSync('cmake', ['--build', buildDir, '--target', 'zev-desktop', 'zev-bench-bare-webview'], { stdio: 'inherit' });
+if (built.status !== 0) process.exit(1);
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
   '.png': 'image/png', '.woff2': 'font/woff2', '.woff': 'font/woff', '.json': 'application/json' };
@@ -79,109 +63,133 @@ function serveDist() {
   return new Promise((res) => server.listen(0, '127.0.0.1', () => res(server)));
 }
 
-async function firstPaint(port, urlPrefix, startedAt, child) {
-  const deadline = Date.now() + 60_000;
-  let target;
-  while (!target) {
+async function pageTarget(port, urlPrefix, child, deadline) {
+  for (;;) {
     if (child.exitCode !== null) throw new Error(`exited with ${child.exitCode}`);
-    if (Date.now() > deadline) throw new Error('no page');
+    if (Date.now() > deadline) throw new Error(`no page on ${urlPrefix}`);
     try {
       const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-      target = list.find((t) => t.type === 'page' && t.url.startsWith(urlPrefix));
+      const target = list.find((t) => t.type === 'page' && t.url.startsWith(urlPrefix));
+      if (target) return target;
     } catch {
       /* not listening yet */
     }
-    if (!target) await sleep(25);
+    await sleep(25);
   }
+}
+
+// Resolves in the page once the largest paint has settled: both paints on the epoch clock
+// (null when the page paints nothing within a minute).
+const PAINTS = `new Promise((resolve) => {
+  let largest = 0;
+  let changedAt = performance.now();
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) largest = entry.startTime;
+    changedAt = performance.now();
+  }).observe({ type: 'largest-contentful-paint', buffered: true });
+  const check = () => {
+    const first = performance.getEntriesByName('first-contentful-paint')[0];
+    if (first && largest > 0 && performance.now() - changedAt >= ${SETTLED_MS}) {
+      resolve({ first: performance.timeOrigin + first.startTime, largest: performance.timeOrigin + largest,
+        url: location.href });
+    } else if (performance.now() > 60000) {
+      resolve(null);
+    } else {
+      setTimeout(check, 25);
+    }
+  };
+  check();
+})`;
+
+// Evaluates PAINTS in the page; a document replaced meanwhile (the target is listed while its
+// first navigation is still committing) is asked again.
+async function paints(port, urlPrefix, child) {
+  const target = await pageTarget(port, urlPrefix, child, Date.now() + 60_000);
   const socket = new WebSocket(target.webSocketDebuggerUrl);
   await new Promise((res, rej) => (socket.once('open', res), socket.once('error', rej)));
   let id = 0;
-  const evaluate = (expression) =>
+  const evaluate = () =>
     new Promise((res) => {
       const my = ++id;
       const onMessage = (data) => {
         const msg = JSON.parse(data.toString());
-        if (msg.id === my) {
-          socket.off('message', onMessage);
-          res(msg.result?.result?.value);
-        }
+        if (msg.id !== my) return;
+        socket.off('message', onMessage);
+        res(msg);
       };
       socket.on('message', onMessage);
-      socket.send(JSON.stringify({ id: my, method: 'Runtime.evaluate', params: { expression, returnByValue: true } }));
+      socket.send(JSON.stringify({ id: my, method: 'Runtime.evaluate',
+        params: { expression: PAINTS, awaitPromise: true, returnByValue: true } }));
     });
-  let paint;
-  while (!paint) {
-    if (Date.now() > deadline) throw new Error('no first paint');
-    paint = await evaluate(`(() => {
-      const fcp = performance.getEntriesByName('first-contentful-paint')[0] || performance.getEntriesByName('first-paint')[0];
-      return fcp ? performance.timeOrigin + fcp.startTime : 0;
-    })()`);
-    if (!paint) await sleep(25);
+  try {
+    const deadline = Date.now() + 60_000;
+    while (Date.now() < deadline) {
+      const msg = await evaluate();
+      const value = msg.result?.result?.value;
+      if (value) return value;
+      if (!/context was destroyed/i.test(JSON.stringify(msg))) throw new Error(`no paints: ${JSON.stringify(msg)}`);
+    }
+    throw new Error('the page never settled');
+  } finally {
+    socket.close();
   }
-  socket.close();
-  return paint - startedAt;
 }
 
-async function measure(kind, display, busAddress, httpOrigin) {
-  const home = mkdtempSync(join(tmpdir(), 'zev-bench-'));
-  const port = await freePort();
+function launch(kind, display, busAddress, httpOrigin, home, port) {
   const env = {
     PATH: process.env.PATH, HOME: home, DISPLAY: display, LANG: 'C.UTF-8', DBUS_SESSION_BUS_ADDRESS: busAddress,
     XDG_RUNTIME_DIR: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'),
     QT_QPA_PLATFORM: 'xcb', QTWEBENGINE_REMOTE_DEBUGGING: String(port),
     QTWEBENGINE_CHROMIUM_FLAGS: process.getuid() === 0 ? '--no-sandbox --disable-gpu' : '--disable-gpu',
   };
-  let command;
-  let args = [];
-  let prefix;
-  if (kind === 'host') {
-    command = host;
-    prefix = 'zev://desktop.localhost/';
-  } else if (kind === 'bare') {
-    command = bare;
-    args = [dist];
-    prefix = 'bare://app/';
-  } else {
-    command = '/usr/bin/chromium';
-    args = [`--app=${httpOrigin}/index.html`, `--user-data-dir=${join(home, 'chromium')}`, `--remote-debugging-port=${port}`,
-      '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-sync',
-      '--disable-background-networking', '--disable-component-update', '--window-size=1200,800'];
-    prefix = httpOrigin;
-  }
+  if (kind === 'host') return { child: spawnGroup(host, [], { env, stdio: 'ignore' }), prefix: origin };
+  if (kind === 'bare') return { child: spawnGroup(bare, [dist, origin], { env, stdio: 'ignore' }), prefix: origin };
+  const args = [`--app=${httpOrigin}/index.html`, `--user-data-dir=${join(home, 'chromium')}`, `--remote-debugging-port=${port}`,
+    '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-sync',
+    '--disable-background-networking', '--disable-component-update', '--window-size=1200,800'];
+  return { child: spawnGroup('/usr/bin/chromium', args, { env, stdio: 'ignore' }), prefix: httpOrigin };
+}
+
+async function measure(kind, display, busAddress, httpOrigin) {
+  const home = mkdtempSync(join(tmpdir(), 'zev-bench-'));
+  const port = await freePort();
   const startedAt = performance.timeOrigin + performance.now();
-  const child = spawn(command, args, { env, stdio: 'ignore' });
+  const { child, prefix } = launch(kind, display, busAddress, httpOrigin, home, port);
   try {
-    return await firstPaint(port, prefix, startedAt, child);
+    const painted = await paints(port, prefix, child);
+    if (!painted.url.startsWith(prefix)) throw new Error(`${kind} left its page for ${painted.url}`);
+    return { first: painted.first - startedAt, largest: painted.largest - startedAt, pss: groupPss(child.pid) / 2 ** 20 };
   } finally {
-    const exited = new Promise((r) => child.once('exit', r));
-    child.kill('SIGTERM');
-    const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
-    await exited;
-    clearTimeout(timer);
+    await stopGroup(child);
     rmSync(home, { recursive: true, force: true });
   }
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-const xvfb = await startXvfb();
-const bus = await startBus();
+const KINDS = ['host', 'bare', 'chromium'];
+const desktop = await startDesktop();
 const server = await serveDist();
 const httpOrigin = `http://127.0.0.1:${server.address().port}`;
-const results = { host: [], bare: [], chromium: [] };
+const results = Object.fromEntries(KINDS.map((kind) => [kind, { first: [], largest: [], pss: [] }]));
 try {
-  for (let i = 0; i < runs; i++) {
-    for (const kind of Object.keys(results)) results[kind].push(await measure(kind, xvfb.display, bus.address, httpOrigin));
+  for (let round = 0; round < rounds; round++) {
+    for (const kind of rotated(KINDS, round)) {
+      const figures = await measure(kind, desktop.display, desktop.busAddress, httpOrigin);
+      for (const [name, value] of Object.entries(figures)) results[kind][name].push(value);
+    }
   }
 } finally {
   server.close();
-  bus.child.kill('SIGTERM');
-  xvfb.child.kill('SIGTERM');
+  desktop.close();
 }
 
-console.log(`cold start to first contentful paint of index.html, ${runs} runs each (web build ${dist})`);
-for (const [kind, times] of Object.entries(results)) {
-  console.log(`${kind.padEnd(9)} median ${median(times).toFixed(0).padStart(5)} ms   min ${Math.min(...times).toFixed(0).padStart(5)} ms`);
+console.log(`cold start, ${rounds} rounds, order rotating (web build ${dist}; median (min–max))`);
+console.log(`${''.padEnd(9)} ${'first paint (splash)'.padEnd(26)} ${'largest paint (app text)'.padEnd(26)} memory at largest paint (PSS)`);
+for (const kind of KINDS) {
+  const r = results[kind];
+  console.log(`${kind.padEnd(9)} ${summary(r.first, 'ms', 0).padEnd(26)} ${summary(r.largest, 'ms', 0).padEnd(26)} ${summary(r.pss, 'MiB', 0)}`);
 }
-console.log(`host / bare Qt web view: ${(median(results.host) / median(results.bare)).toFixed(2)}`);
-console.log(`host / chromium --app:   ${(median(results.host) / median(results.chromium)).toFixed(2)}`);
+for (const other of ['bare', 'chromium']) {
+  const label = other === 'bare' ? 'host / bare Qt web view' : 'host / chromium --app';
+  const ratio = (name) => ratioSummary(results.host[name], results[other][name]);
+  console.log(`${label.padEnd(24)} first paint ${ratio('first')}   largest paint ${ratio('largest')}   memory ${ratio('pss')}`);
+}
