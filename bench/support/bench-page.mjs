@@ -5,24 +5,54 @@ import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const webRequire = createRequire(new URL('../../web/package.json', import.meta.url));
 
-// Counts from the command line, or 10,000 and 100,000 when none are given.
+// Item counts from the command line, or 10,000 and 100,000 when none are given.
 export function benchCounts(argv = process.argv.slice(2)) {
-  const counts = argv.map(Number).filter((n) => n > 0);
+  const counts = withoutOptions(argv).map(Number).filter((n) => n > 0);
   if (counts.length === 0) counts.push(10_000, 100_000);
   return counts;
 }
 
-// Builds `pageRoot`, serves it and launches Chromium. The caller opens pages on `origin`
-// and must call `close()` when done, which also removes the built files.
+// "--rounds N" from the command line, else `fallback`.
+export function benchRounds(fallback, argv = process.argv.slice(2)) {
+  const at = argv.indexOf('--rounds');
+  const rounds = at >= 0 ? Number(argv[at + 1]) : fallback;
+  return Number.isInteger(rounds) && rounds > 0 ? rounds : fallback;
+}
+
+function withoutOptions(argv) {
+  return argv.filter((arg, i) => !arg.startsWith('--') && !argv[i - 1]?.startsWith('--'));
+}
+
+const webRoot = fileURLToPath(new URL('../../web/', import.meta.url));
+
+// A page outside web/ imports packages by name ("react") as the web app would: from its
+// node_modules, through Vite's own resolver (so the browser's ES module entry is chosen).
+const packagesOfTheWebApp = {
+  name: 'packages-of-the-web-app',
+  resolveId(source, importer, options) {
+    if (!importer || importer.startsWith(webRoot) || !/^[@a-z]/i.test(source)) return null;
+    return this.resolve(source, join(webRoot, 'src', 'main.tsx'), { ...options, skipSelf: true });
+  },
+};
+
+// Builds `pageRoot` into `root`, serves it and launches Chromium. The caller opens pages on
+// `origin` and must call `close()` when done, which also removes the built files.
 export async function openBenchBrowser(pageRoot, tmpPrefix) {
   const { build } = await import(webRequire.resolve('vite'));
   const { chromium } = webRequire('playwright-core');
 
   const outDir = await mkdtemp(join(tmpdir(), tmpPrefix));
-  await build({ configFile: false, root: pageRoot, logLevel: 'error', build: { outDir, emptyOutDir: true, target: 'chrome102' } });
+  await build({
+    configFile: false,
+    root: pageRoot,
+    logLevel: 'error',
+    plugins: [packagesOfTheWebApp],
+    build: { outDir, emptyOutDir: true, target: 'chrome102' },
+  });
 
   const server = createServer(async (req, res) => {
     const file = normalize(join(outDir, req.url === '/' ? 'index.html' : decodeURIComponent(req.url.split('?')[0])));
@@ -46,5 +76,5 @@ export async function openBenchBrowser(pageRoot, tmpPrefix) {
     server.close();
     await rm(outDir, { recursive: true, force: true });
   };
-  return { browser, origin, close };
+  return { browser, origin, root: outDir, close };
 }

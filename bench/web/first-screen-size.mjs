@@ -1,23 +1,33 @@
 #!/usr/bin/env node
-// Prints the size of the JavaScript and CSS that the first screen loads ("/", the messenger):
-// the page's entry script, every chunk it imports statically (followed recursively) and its
-// style sheets, as raw bytes, gzip (level 9) and Brotli (quality 11). Lazy chunks are listed
-// apart, since the first screen never fetches them.
+// What a real start of the browser build fetches before its first screen can be used: the app is
+// served by the local service (as a browser meets it), loaded in Debian's Chromium with an empty
+// cache, and every script, style sheet and font it requests is recorded until the sign-in form
+// takes input and the network has been idle for half a second. Lazy chunks that the start does
+// not fetch are listed apart. Sizes are raw, gzip (level 9) and Brotli (quality 11, as the host
+// embeds them). The floor, measured the same way in the same run: React and ReactDOM drawing one
+// line of text, built with the same Vite and target.
 //   node bench/web/first-screen-size.mjs [dist-dir]
-// Without a directory it builds the web app into a temporary directory first.
-import { execFileSync } from 'node:child_process';
+// Without a directory it builds the web app into a temporary directory first. The local service
+// comes from ZEV_BUILD_DIR (default <repo>/build) and is built when missing.
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, posix, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
+import { freePort, sleep } from '../support/desktop-session.mjs';
+import { openBenchBrowser } from '../support/bench-page.mjs';
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const here = dirname(fileURLToPath(import.meta.url));
+const repo = resolve(here, '../..');
+const buildDir = process.env.ZEV_BUILD_DIR || join(repo, 'build');
+const ASSET_TYPES = new Set(['script', 'stylesheet', 'font']);
+
+const scratch = [];
 let dist = process.argv[2] ? resolve(process.argv[2]) : null;
-let scratch = null;
 if (!dist) {
-  scratch = mkdtempSync(join(tmpdir(), 'zev-bench-web-'));
-  dist = scratch;
+  dist = mkdtempSync(join(tmpdir(), 'zev-bench-web-'));
+  scratch.push(dist);
   execFileSync('npx', ['vite', 'build', '--outDir', dist, '--emptyOutDir', '--logLevel', 'warn'], {
     cwd: join(repo, 'web'),
     stdio: 'inherit',
@@ -28,46 +38,53 @@ if (!existsSync(join(dist, 'index.html'))) {
   process.exit(1);
 }
 
-const html = readFileSync(join(dist, 'index.html'), 'utf8');
-const attr = (tag, name) => new RegExp(`${name}="([^"]+)"`).exec(tag)?.[1];
-const tags = html.match(/<(script|link)\b[^>]*>/g) ?? [];
-const scripts = tags.filter((t) => t.startsWith('<script') && /type="module"/.test(t)).map((t) => attr(t, 'src')).filter(Boolean);
-const preloads = tags.filter((t) => /rel="modulepreload"/.test(t)).map((t) => attr(t, 'href'));
-const styles = tags.filter((t) => /rel="stylesheet"/.test(t)).map((t) => attr(t, 'href'));
-
-// Static imports of a chunk ("import ... from './x.js'" and bare side-effect imports); dynamic
-// import() calls are the lazy pages and stay out.
-function static_imports(file) {
-  const code = readFileSync(join(dist, file), 'utf8');
-  const found = new Set();
-  const pattern = /(?:^|[;\n}])\s*import\s*(?:[\w*${}\s,]+from\s*)?["']([^"']+\.js)["']/g;
-  for (const match of code.matchAll(pattern)) found.add(posix.join(posix.dirname(file), match[1]));
-  return [...found];
+async function startService(webRoot) {
+  const server = join(buildDir, 'server', 'zev-server');
+  const built = spawnSync('cmake', ['--build', buildDir, '--target', 'zev-server'], { stdio: ['ignore', 'ignore', 'inherit'] });
+  if (built.status !== 0 || !existsSync(server)) throw new Error(`cannot build the local service in ${buildDir}`);
+  const data = mkdtempSync(join(tmpdir(), 'zev-bench-data-'));
+  scratch.push(data);
+  const port = await freePort();
+  const child = spawn(server, ['--port', String(port), '--data', data, '--web', webRoot, '--quiet'], { stdio: 'ignore' });
+  const origin = `http://127.0.0.1:${port}`;
+  for (let t = 0; t < 500; t++) {
+    if (child.exitCode !== null) throw new Error(`the local service exited with ${child.exitCode}`);
+    try {
+      if ((await fetch(`${origin}/health`)).ok) return { origin, stop: () => child.kill('SIGTERM') };
+    } catch {
+      // not listening yet
+    }
+    await sleep(20);
+  }
+  throw new Error('the local service did not answer /health');
 }
 
-const firstScreen = new Set();
-const queue = [...scripts, ...preloads].map((p) => p.replace(/^\//, ''));
-while (queue.length) {
-  const file = queue.shift();
-  if (firstScreen.has(file)) continue;
-  firstScreen.add(file);
-  queue.push(...static_imports(file));
+/** Paths of the scripts, styles and fonts that loading `url` fetches until `readySelector` shows and the network idles. */
+async function fetchedAssets(browser, url, readySelector) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const paths = new Set();
+  page.on('request', (request) => {
+    if (ASSET_TYPES.has(request.resourceType())) paths.add(decodeURIComponent(new URL(request.url()).pathname));
+  });
+  await page.goto(url);
+  await page.waitForSelector(readySelector, { state: 'visible', timeout: 60_000 });
+  await page.waitForLoadState('networkidle');
+  await context.close();
+  return [...paths];
 }
-const cssFiles = styles.map((p) => p.replace(/^\//, ''));
 
-function measure(files) {
+function sizes(root, files) {
   const total = { raw: 0, gzip: 0, brotli: 0 };
   const rows = files.map((file) => {
-    const bytes = readFileSync(join(dist, file));
+    const bytes = readFileSync(join(root, file));
     const row = {
       file,
       raw: bytes.length,
       gzip: gzipSync(bytes, { level: 9 }).length,
       brotli: brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length,
     };
-    total.raw += row.raw;
-    total.gzip += row.gzip;
-    total.brotli += row.brotli;
+    for (const key of Object.keys(total)) total[key] += row[key];
     return row;
   });
   return { rows, total };
@@ -76,22 +93,36 @@ function measure(files) {
 const fmt = (n) => String(n).padStart(9);
 function print(title, { rows, total }) {
   console.log(`\n${title}`);
-  console.log(`  ${'file'.padEnd(48)}${fmt('bytes')}${fmt('gzip')}${fmt('brotli')}`);
-  for (const r of rows) console.log(`  ${r.file.padEnd(48)}${fmt(r.raw)}${fmt(r.gzip)}${fmt(r.brotli)}`);
-  console.log(`  ${'total'.padEnd(48)}${fmt(total.raw)}${fmt(total.gzip)}${fmt(total.brotli)}`);
+  console.log(`  ${'file'.padEnd(58)}${fmt('bytes')}${fmt('gzip')}${fmt('brotli')}`);
+  for (const r of rows) console.log(`  ${r.file.padEnd(58)}${fmt(r.raw)}${fmt(r.gzip)}${fmt(r.brotli)}`);
+  console.log(`  ${'total'.padEnd(58)}${fmt(total.raw)}${fmt(total.gzip)}${fmt(total.brotli)}`);
 }
 
-const js = measure([...firstScreen]);
-const css = measure(cssFiles);
-print('first screen: JavaScript', js);
-print('first screen: CSS', css);
-const lazy = readdirSync(join(dist, 'assets'))
-  .filter((f) => f.endsWith('.js'))
-  .map((f) => `assets/${f}`)
-  .filter((f) => !firstScreen.has(f));
-print('lazy chunks (not loaded by the first screen)', measure(lazy));
-console.log(
-  `\nfirst screen JS+CSS: ${js.total.raw + css.total.raw} bytes, gzip ${js.total.gzip + css.total.gzip}, brotli ${js.total.brotli + css.total.brotli}`,
-);
+const service = await startService(dist);
+const bench = await openBenchBrowser(join(here, 'bare-react-page'), 'zev-bench-bare-react-');
+try {
+  // The first screen of a new user is the sign-in form; it is usable once its input takes focus.
+  const appFiles = await fetchedAssets(bench.browser, `${service.origin}/`, '#root input:not([disabled])');
+  const bareFiles = await fetchedAssets(bench.browser, `${bench.origin}/`, '#root button');
+  const missing = appFiles.filter((path) => !existsSync(join(dist, path)));
+  if (missing.length) throw new Error(`fetched files that are not in the build: ${missing.join(', ')}`);
 
-if (scratch) rmSync(scratch, { recursive: true, force: true });
+  const app = sizes(dist, appFiles.map((path) => path.slice(1)).sort());
+  print(`first screen of the app (Chromium ${bench.browser.version()}): every script, style sheet and font fetched`, app);
+  const fetched = new Set(app.rows.map((r) => r.file));
+  const lazy = readdirSync(join(dist, 'assets'))
+    .map((f) => `assets/${f}`)
+    .filter((f) => /\.(js|css)$/.test(f) && !fetched.has(f));
+  print('scripts and styles the start does not fetch (lazy)', sizes(dist, lazy));
+
+  const bare = sizes(bench.root, bareFiles.map((path) => path.slice(1)).sort());
+  print('floor: React and ReactDOM drawing one line', bare);
+
+  const ratio = (key) => (app.total[key] / bare.total[key]).toFixed(2);
+  console.log(`\nfirst screen: ${app.total.raw} bytes, gzip ${app.total.gzip}, brotli ${app.total.brotli} in ${app.rows.length} files`);
+  console.log(`first screen / floor: raw ${ratio('raw')}x, gzip ${ratio('gzip')}x, brotli ${ratio('brotli')}x`);
+} finally {
+  await bench.close();
+  service.stop();
+  for (const dir of scratch) rmSync(dir, { recursive: true, force: true });
+}
