@@ -1,32 +1,91 @@
 #!/usr/bin/env node
-// Message store benchmark: puts 10,000 and 100,000 messages through put_message and reads one
-// conversation's newest page, against a bare idb bulk insert of the same rows in the same
-// Debian Chromium. Prints figures; sets no goals.
-//   node bench/messaging/store-bench.mjs [counts...]     (default: 10000 100000)
+// Message store benchmark in Debian's Chromium, each figure against bare idb on a database of
+// the same schema, measured in the same round:
+//   put_message (one row per transaction)      against bare puts, one row per transaction;
+//   put_messages (1,000 rows per transaction)  against bare puts, 1,000 rows per transaction;
+//   the newest page of 50, first read on a freshly loaded page and warm, against a bare cursor walk;
+//   unread counts per conversation             against one bare index count per conversation.
+// The order of the variants rotates from round to round; ratios are paired round by round.
+// Prints figures; sets no goals.
+//   node bench/messaging/store-bench.mjs [counts...] [--rounds N]   (default: 10000 100000, 3 rounds)
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { benchCounts, openBenchBrowser } from '../support/bench-page.mjs';
+import { benchCounts, benchRounds, openBenchBrowser } from '../support/bench-page.mjs';
+import { growth, median, ratioSummary, rotated, summary } from '../support/stats.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const counts = benchCounts();
+const rounds = benchRounds(3);
+const WARM_READS = 15;
+const WRITES = ['store-single', 'bare-single', 'store-batch', 'bare-batch'];
+const READERS = ['store', 'bare'];
+
 const { browser, origin, close } = await openBenchBrowser(join(here, 'page'), 'zev-store-bench-');
 try {
   const page = await browser.newPage();
-  await page.goto(`${origin}/`);
-  await page.waitForFunction(() => typeof window.runStoreBench === 'function');
-  const fmt = (ms) => `${ms.toFixed(1)} ms`;
-  console.log(`message store benchmark (Chromium ${browser.version()})`);
+  const load = async () => {
+    await page.goto(`${origin}/`);
+    await page.waitForFunction(() => typeof window.storeBench === 'object');
+  };
+  const call = (method, ...args) => page.evaluate(([m, a]) => window.storeBench[m](...a), [method, args]);
+  await load();
+  console.log(`message store benchmark (Chromium ${browser.version()}), ${rounds} rounds, order rotating`);
+
+  const figures = {};
   for (const count of counts) {
-    const r = await page.evaluate((n) => window.runStoreBench(n), count);
-    console.log(`\n${r.count.toLocaleString('en')} messages in 20 conversations`);
-    console.log(`  put_message, all rows        ${fmt(r.storePutMs)}  (${((r.storePutMs * 1000) / r.count).toFixed(1)} µs/row)`);
-    console.log(`  put_messages, 1000 a batch   ${fmt(r.batchPutMs)}  (${((r.batchPutMs * 1000) / r.count).toFixed(1)} µs/row)`);
-    console.log(`  bare idb bulk insert         ${fmt(r.barePutMs)}  (${((r.barePutMs * 1000) / r.count).toFixed(1)} µs/row)`);
-    console.log(`  ratio put_message / bare     ${(r.storePutMs / r.barePutMs).toFixed(2)}x`);
-    console.log(`  ratio put_messages / bare    ${(r.batchPutMs / r.barePutMs).toFixed(2)}x`);
-    console.log(`  newest page of ${r.pageRows}, store    ${fmt(r.pageMs)} (median of 15)`);
-    console.log(`  newest page of ${r.pageRows}, bare idb ${fmt(r.barePageMs)} (median of 15)`);
-    console.log(`  unread counts, whole store   ${fmt(r.unreadMs)}`);
+    const f = { write: {}, first: {}, warm: {}, unread: {} };
+    for (const v of WRITES) f.write[v] = [];
+    for (const r of READERS) (f.first[r] = []), (f.warm[r] = []), (f.unread[r] = []);
+    let pageRows = 0;
+    for (let round = 0; round < rounds; round += 1) {
+      const tag = `${count}-${round}-${Date.now()}`;
+      for (const variant of rotated(WRITES, round)) f.write[variant].push(await call('write', variant, count, tag));
+      for (const reader of rotated(READERS, round)) {
+        await load();
+        f.first[reader].push(await call('firstRead', reader, tag));
+      }
+      for (const reader of rotated(READERS, round)) {
+        const warm = await call('warmReads', reader, tag, WARM_READS);
+        f.warm[reader].push(median(warm.ms));
+        pageRows = warm.rows;
+      }
+      for (const reader of rotated(READERS, round)) f.unread[reader].push(await call('unread', reader, tag));
+      await call('drop', tag);
+    }
+    figures[count] = f;
+
+    const perRow = (ms) => `${((median(ms) * 1000) / count).toFixed(1)} µs/row`;
+    const line = (label, ms, extra = '') => console.log(`  ${label.padEnd(34)} ${summary(ms).padEnd(30)} ${extra}`);
+    console.log(`\n${count.toLocaleString('en')} messages in 20 conversations (median (min–max) of ${rounds} rounds)`);
+    line('put_message, one row a tx', f.write['store-single'], perRow(f.write['store-single']));
+    line('bare put, one row a tx', f.write['bare-single'], perRow(f.write['bare-single']));
+    line('put_messages, 1000 rows a tx', f.write['store-batch'], perRow(f.write['store-batch']));
+    line('bare put, 1000 rows a tx', f.write['bare-batch'], perRow(f.write['bare-batch']));
+    line(`newest page of ${pageRows}, first read`, f.first.store);
+    line(`bare cursor walk, first read`, f.first.bare);
+    line(`newest page of ${pageRows}, warm`, f.warm.store, `(each round: median of ${WARM_READS})`);
+    line(`bare cursor walk, warm`, f.warm.bare);
+    line('unread counts, whole store', f.unread.store);
+    line('bare index count per conversation', f.unread.bare);
+    console.log('  ratios to bare, paired by round:');
+    console.log(`    put_message / bare          ${ratioSummary(f.write['store-single'], f.write['bare-single'])}`);
+    console.log(`    put_messages / bare         ${ratioSummary(f.write['store-batch'], f.write['bare-batch'])}`);
+    console.log(`    first page read / bare      ${ratioSummary(f.first.store, f.first.bare)}`);
+    console.log(`    warm page read / bare       ${ratioSummary(f.warm.store, f.warm.bare)}`);
+    console.log(`    unread counts / bare        ${ratioSummary(f.unread.store, f.unread.bare)}`);
+  }
+
+  if (counts.length > 1) {
+    const [small, large] = [counts[0], counts[counts.length - 1]];
+    const a = figures[small];
+    const b = figures[large];
+    console.log(`\ngrowth from ${small.toLocaleString('en')} to ${large.toLocaleString('en')} messages (medians)`);
+    for (const v of WRITES) console.log(`  write ${v.padEnd(16)} ${growth(small, a.write[v], large, b.write[v])}`);
+    for (const r of READERS) {
+      console.log(`  first read ${r.padEnd(11)} ${growth(small, a.first[r], large, b.first[r])}`);
+      console.log(`  warm read ${r.padEnd(12)} ${growth(small, a.warm[r], large, b.warm[r])}`);
+      console.log(`  counts ${r.padEnd(15)} ${growth(small, a.unread[r], large, b.unread[r])}`);
+    }
   }
 } finally {
   await close();

@@ -1,107 +1,125 @@
-// Benchmark page: the real message store against a bare idb bulk insert of the same rows,
-// in the same browser profile.
+// The real message store against bare idb on a database of the same schema, in the same
+// browser profile. Each write variant has a bare twin with the same transaction size: one row
+// per transaction (put_message) and BATCH rows per transaction (put_messages).
 import * as db from '../../../web/src/messaging/db';
-import { make_text_envelope } from '../../../web/src/messaging/envelope';
 import * as store from '../../../web/src/messaging/messageStore';
 import type { LocalMessageRow } from '../../../web/src/messaging/types';
+import { CONVERSATIONS, READ_PEER, rows_for, slices } from './rows';
 
-const CONVERSATIONS = 20;
 const PAGE = 50;
 const BATCH = 1000;
 
-function rows_for(count: number): LocalMessageRow[] {
-  const rows: LocalMessageRow[] = [];
-  const start = 1_700_000_000_000;
-  for (let i = 0; i < count; i++) {
-    const peer = `peer-${i % CONVERSATIONS}`;
-    const incoming = i % 3 !== 0;
-    rows.push({
-      id: crypto.randomUUID(),
-      peerId: peer,
-      from_id: incoming ? peer : 'me',
-      to_id: incoming ? 'me' : peer,
-      created_at: start + i * 1000,
-      plaintext: make_text_envelope(`message number ${i} with a little text in it`, null),
-      ...(incoming ? {} : { delivered: true }),
-    });
-  }
-  return rows;
+export type WriteVariant = 'store-single' | 'bare-single' | 'store-batch' | 'bare-batch';
+export type Reader = 'store' | 'bare';
+
+const user_of = (tag: string, variant: WriteVariant) => `bench-${tag}-${variant}`;
+// The reads run on the databases that the batch writes filled.
+const read_user = (tag: string, reader: Reader) => user_of(tag, reader === 'store' ? 'store-batch' : 'bare-batch');
+
+async function timed(work: () => Promise<unknown>): Promise<number> {
+  const t0 = performance.now();
+  await work();
+  return performance.now() - t0;
 }
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-
-async function run(count: number) {
-  const rows = rows_for(count);
-  const tag = `${count}-${Date.now()}`;
-
-  // the store: every row through put_message, its merge transaction each
-  db.setActiveUserId(`bench-store-${tag}`);
-  await db.open_user_db();
-  let t0 = performance.now();
-  for (let i = 0; i < rows.length; i += BATCH) {
-    await Promise.all(rows.slice(i, i + BATCH).map((row) => store.put_message(row)));
-  }
-  const storePutMs = performance.now() - t0;
-
-  // the store's batch path (history and sync pages): the same merge, one transaction per batch
-  db.setActiveUserId(`bench-batch-${tag}`);
-  t0 = performance.now();
-  for (let i = 0; i < rows.length; i += BATCH) await store.put_messages(rows.slice(i, i + BATCH));
-  const batchPutMs = performance.now() - t0;
-  db.setActiveUserId(`bench-store-${tag}`);
-
-  const pageTimes: number[] = [];
-  let pageRows = 0;
-  for (let i = 0; i < 15; i++) {
-    t0 = performance.now();
-    pageRows = (await store.page_latest_messages('peer-7', PAGE)).length;
-    pageTimes.push(performance.now() - t0);
-  }
-  t0 = performance.now();
-  await store.count_unread_by_conversation();
-  const unreadMs = performance.now() - t0;
-
-  // bare idb: the same rows in one transaction into a database of the same schema
-  const bare = await db.open_user_db_for(`bench-bare-${tag}`);
-  t0 = performance.now();
-  const tx = bare.transaction('messages', 'readwrite');
-  await Promise.all([...rows.map((row) => tx.store.put(row)), tx.done]);
-  const barePutMs = performance.now() - t0;
-
-  const bareTimes: number[] = [];
-  for (let i = 0; i < 15; i++) {
-    t0 = performance.now();
-    const range = IDBKeyRange.bound(['peer-7', 0, ''], ['peer-7', Number.MAX_SAFE_INTEGER, '\uffff']);
-    const read = bare.transaction('messages').store.index('by-peer-sort');
-    const out: LocalMessageRow[] = [];
-    let cursor = await read.openCursor(range, 'prev');
-    while (cursor && out.length < PAGE) {
-      out.push(cursor.value);
-      cursor = await cursor.continue();
+// As many writes in flight as the store's callers keep: one batch of single-row transactions.
+const writes: Record<WriteVariant, (userId: string, rows: LocalMessageRow[]) => Promise<unknown>> = {
+  'store-single': async (userId, rows) => {
+    db.setActiveUserId(userId);
+    for (const slice of slices(rows, BATCH)) await Promise.all(slice.map((row) => store.put_message(row)));
+  },
+  'bare-single': async (userId, rows) => {
+    const bare = await db.open_user_db_for(userId);
+    for (const slice of slices(rows, BATCH)) await Promise.all(slice.map((row) => bare.put('messages', row)));
+  },
+  'store-batch': async (userId, rows) => {
+    db.setActiveUserId(userId);
+    for (const slice of slices(rows, BATCH)) await store.put_messages(slice);
+  },
+  'bare-batch': async (userId, rows) => {
+    const bare = await db.open_user_db_for(userId);
+    for (const slice of slices(rows, BATCH)) {
+      const tx = bare.transaction('messages', 'readwrite');
+      await Promise.all([...slice.map((row) => tx.store.put(row)), tx.done]);
     }
-    bareTimes.push(performance.now() - t0);
-  }
+  },
+};
 
+async function bare_newest_page(userId: string): Promise<LocalMessageRow[]> {
+  const bare = await db.open_user_db_for(userId);
+  const range = IDBKeyRange.bound([READ_PEER, 0, ''], [READ_PEER, Number.MAX_SAFE_INTEGER, '\uffff']);
+  const read = bare.transaction('messages').store.index('by-peer-sort');
+  const out: LocalMessageRow[] = [];
+  let cursor = await read.openCursor(range, 'prev');
+  while (cursor && out.length < PAGE) {
+    out.push(cursor.value);
+    cursor = await cursor.continue();
+  }
+  return out.reverse();
+}
+
+const reads: Record<Reader, (userId: string) => Promise<LocalMessageRow[]>> = {
+  store: (userId) => {
+    db.setActiveUserId(userId);
+    return store.page_latest_messages(READ_PEER, PAGE);
+  },
+  bare: bare_newest_page,
+};
+
+// The floor of a per-conversation count: one index count per conversation, no row read.
+async function bare_counts(userId: string): Promise<number[]> {
+  const bare = await db.open_user_db_for(userId);
+  const peers = Array.from({ length: CONVERSATIONS }, (_, i) => `peer-${i}`);
+  return Promise.all(peers.map((peer) => bare.countFromIndex('messages', 'by-peer', peer)));
+}
+
+const counts: Record<Reader, (userId: string) => Promise<unknown>> = {
+  store: (userId) => {
+    db.setActiveUserId(userId);
+    return store.count_unread_by_conversation();
+  },
+  bare: bare_counts,
+};
+
+let rowsCache: { count: number; rows: LocalMessageRow[] } = { count: 0, rows: [] };
+
+function rows_of(count: number): LocalMessageRow[] {
+  if (rowsCache.count !== count) rowsCache = { count, rows: rows_for(count) };
+  return rowsCache.rows;
+}
+
+const storeBench = {
+  /** Writes `count` rows into a new database; the single-row variants' databases go at once. */
+  async write(variant: WriteVariant, count: number, tag: string): Promise<number> {
+    const rows = rows_of(count);
+    const userId = user_of(tag, variant);
+    const ms = await timed(() => writes[variant](userId, rows));
+    if (variant.endsWith('-single')) await drop_user(userId);
+    return ms;
+  },
+  /** One newest page, opening the database first: call it on a freshly loaded page. */
+  firstRead: (reader: Reader, tag: string) => timed(() => reads[reader](read_user(tag, reader))),
+  async warmReads(reader: Reader, tag: string, times: number): Promise<{ ms: number[]; rows: number }> {
+    const userId = read_user(tag, reader);
+    const ms: number[] = [];
+    let rows = 0;
+    for (let i = 0; i < times; i++) ms.push(await timed(async () => (rows = (await reads[reader](userId)).length)));
+    return { ms, rows };
+  },
+  unread: (reader: Reader, tag: string) => timed(() => counts[reader](read_user(tag, reader))),
+  async drop(tag: string): Promise<void> {
+    for (const variant of Object.keys(writes) as WriteVariant[]) await drop_user(user_of(tag, variant));
+  },
+};
+
+async function drop_user(userId: string): Promise<void> {
   await db.close_all_databases();
-  for (const kind of ['store', 'batch', 'bare']) await db.delete_database(`quen-user-bench-${kind}-${tag}`);
-  return {
-    count,
-    storePutMs,
-    batchPutMs,
-    barePutMs,
-    pageMs: median(pageTimes),
-    barePageMs: median(bareTimes),
-    pageRows,
-    unreadMs,
-  };
+  await db.delete_database(db.user_db_name(userId));
 }
 
 declare global {
   interface Window {
-    runStoreBench: typeof run;
+    storeBench: typeof storeBench;
   }
 }
-window.runStoreBench = run;
+window.storeBench = storeBench;
