@@ -1,28 +1,68 @@
 #!/usr/bin/env node
-// Frames per second through the real-time router in Debian's Chromium: validation alone,
-// validation and routing, and the whole receive path from the socket's message event.
+// Valid frames per second through the real-time receive path in Debian's Chromium, each variant
+// against its bare floor measured in the same round:
+//   validation, validation + router, socket event -> model -> router (no-op handlers): against
+//     JSON.parse of the same texts;
+//   socket -> router -> handlers that store the message and move the sync cursor as the app
+//     does: against JSON.parse and the same writes with bare idb.
+// One frame in ten is broken; rates count valid frames only. Every variant is warmed up before
+// the first measured round, the order rotates from round to round, and ratios are paired.
 // Prints figures; sets no goals.
-//   node bench/realtime/router-bench.mjs [counts...]     (default: 10000 100000)
+//   node bench/realtime/router-bench.mjs [counts...] [--rounds N]   (default: 10000 100000, 3 rounds)
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { benchCounts, openBenchBrowser } from '../support/bench-page.mjs';
+import { benchCounts, benchRounds, openBenchBrowser } from '../support/bench-page.mjs';
+import { growth, median, ratioSummary, rotated, summary } from '../support/stats.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const counts = benchCounts();
+const rounds = benchRounds(3);
+const WARM_UP_FRAMES = 20_000;
+
+// [variant, its floor, label]
+const MEASURED = [
+  ['validate', 'bare-parse', 'validation only'],
+  ['route', 'bare-parse', 'validation + router'],
+  ['socket', 'bare-parse', 'socket event -> model -> router'],
+  ['store', 'bare-store', 'socket -> router -> storing handlers'],
+];
+const VARIANTS = ['bare-parse', 'validate', 'route', 'socket', 'bare-store', 'store'];
+
 const { browser, origin, close } = await openBenchBrowser(join(here, 'router-page'), 'zev-router-bench-');
 try {
   const page = await browser.newPage();
   await page.goto(`${origin}/`);
-  await page.waitForFunction(() => typeof window.runRouterBench === 'function');
-  console.log(`real-time router benchmark (Chromium ${browser.version()})`);
-  await page.evaluate(() => window.runRouterBench(5000)); // warm-up
-  const rate = (n, ms) => `${Math.round((n * 1000) / ms).toLocaleString('en')} frames/s`;
+  await page.waitForFunction(() => typeof window.routerBench === 'object');
+  const run = (variant) => page.evaluate((v) => window.routerBench.run(v), variant);
+  console.log(`real-time receive path (Chromium ${browser.version()}), ${rounds} rounds, order rotating`);
+
+  await page.evaluate((n) => window.routerBench.prepare(n), WARM_UP_FRAMES);
+  for (const variant of VARIANTS) await run(variant);
+
+  const times = {};
   for (const count of counts) {
-    const r = await page.evaluate((n) => window.runRouterBench(n), count);
-    console.log(`\n${r.count.toLocaleString('en')} frames (${r.valid.toLocaleString('en')} valid, 10% broken)`);
-    console.log(`  validation only                 ${r.parseMs.toFixed(1)} ms  ${rate(r.count, r.parseMs)}`);
-    console.log(`  validation + router             ${r.routeMs.toFixed(1)} ms  ${rate(r.count, r.routeMs)}`);
-    console.log(`  socket event → model → router   ${r.socketMs.toFixed(1)} ms  ${rate(r.count, r.socketMs)}`);
+    const { valid } = await page.evaluate((n) => window.routerBench.prepare(n), count);
+    const perVariant = Object.fromEntries(VARIANTS.map((v) => [v, []]));
+    for (let round = 0; round < rounds; round += 1) {
+      for (const variant of rotated(VARIANTS, round)) perVariant[variant].push(await run(variant));
+    }
+    times[count] = perVariant;
+    const rate = (ms) => `${Math.round((valid * 1000) / median(ms)).toLocaleString('en')} valid frames/s`;
+    console.log(`\n${count.toLocaleString('en')} frames, ${valid.toLocaleString('en')} valid`);
+    console.log(`  ${'bare: JSON.parse'.padEnd(40)} ${summary(perVariant['bare-parse']).padEnd(28)} ${rate(perVariant['bare-parse'])}`);
+    console.log(`  ${'bare: JSON.parse + idb writes'.padEnd(40)} ${summary(perVariant['bare-store']).padEnd(28)} ${rate(perVariant['bare-store'])}`);
+    for (const [variant, floor, label] of MEASURED) {
+      const ms = perVariant[variant];
+      console.log(`  ${label.padEnd(40)} ${summary(ms).padEnd(28)} ${rate(ms).padEnd(26)} ${ratioSummary(ms, perVariant[floor])} of ${floor}`);
+    }
+  }
+
+  if (counts.length > 1) {
+    const [small, large] = [counts[0], counts[counts.length - 1]];
+    console.log(`\ngrowth from ${small.toLocaleString('en')} to ${large.toLocaleString('en')} frames (medians)`);
+    for (const variant of VARIANTS) {
+      console.log(`  ${variant.padEnd(12)} ${growth(small, times[small][variant], large, times[large][variant])}`);
+    }
   }
 } finally {
   await close();

@@ -1,85 +1,40 @@
-// Frames per second through validation and the frame router, in the page's own thread.
-import { parse_frame_text, random_uuid_v4 } from '../../../web/src/realtime/frames';
+// The receive path of the real-time channel in the page's own thread, variant by variant, with
+// the bare floors it is compared to: JSON.parse alone, and JSON.parse with bare idb writes.
+import * as db from '../../../web/src/messaging/db';
+import { parse_frame_text, random_uuid_v4, type RealtimeFrame } from '../../../web/src/realtime/frames';
 import { install_frame_router_deps, route_frame } from '../../../web/src/realtime/router';
+import type { FrameRouterDeps } from '../../../web/src/realtime/routerDeps';
 import { RealtimeSocket } from '../../../web/src/realtime/socket';
 import { fake_router_deps } from '../../../web/src/realtime/testing/fakeRouterDeps';
 import { FakeWebSocket } from '../../../web/src/realtime/testing/fakeWebSocket';
+import { store_frames_bare } from './bareStore';
+import { make_frame_mix, type FrameMix } from './frameMix';
+import { storing_router_deps } from './storingHandlers';
+
+export type Variant = 'bare-parse' | 'validate' | 'route' | 'socket' | 'bare-store' | 'store';
 
 declare global {
   interface Window {
-    runRouterBench(count: number): Promise<Record<string, number>>;
+    routerBench: {
+      prepare(count: number): { count: number; valid: number };
+      run(variant: Variant): Promise<number>;
+    };
   }
 }
 
-// A mix like a busy session: messages with receipts, presence, streamed AI text, board events,
-// a type nobody handles and a few broken frames.
-function make_texts(count: number): string[] {
-  const texts: string[] = [];
-  let seq = 0;
-  for (let i = 0; i < count; i += 1) {
-    const id = random_uuid_v4();
-    const kind = i % 10;
-    let type: string;
-    let payload: Record<string, unknown>;
-    if (kind < 3) {
-      seq += 1;
-      type = 'msg.relay';
-      payload = { id: random_uuid_v4(), from_id: 'u-peer', to_id: 'u-self', body: `{"content_type":"text","v":1,"body":"message ${i}"}`, created_at: 1_700_000_000_000 + i, seq };
-    } else if (kind < 5) {
-      seq += 1;
-      type = 'msg.delivered';
-      payload = { message_id: random_uuid_v4(), seq };
-    } else if (kind === 5) {
-      type = 'presence.update';
-      payload = { user_id: 'u-peer', status: i % 20 === 5 ? 'typing' : 'online' };
-    } else if (kind === 6) {
-      type = 'ai.reply.delta';
-      payload = { stream_id: 's1', source_message_id: 'm1', delta: 'word ' };
-    } else if (kind === 7) {
-      type = 'board.relay';
-      payload = { board_id: 'b1', event: 'card.moved', payload: { card_id: 'c1', position: i } };
-    } else if (kind === 8) {
-      type = 'future.frame';
-      payload = { anything: i };
-    } else {
-      texts.push(i % 20 === 9 ? 'not json' : JSON.stringify({ v: 2, type: 'msg.read', id, ts: 1, payload: {} }));
-      continue;
-    }
-    texts.push(JSON.stringify({ v: 1, type, id, ts: Date.now(), payload }));
-  }
-  return texts;
-}
-
-window.runRouterBench = async (count) => {
-  const texts = make_texts(count);
-  const handled = { n: 0 };
-  const noop = () => {
-    handled.n += 1;
-  };
+function no_op_deps(): FrameRouterDeps {
+  const noop = () => undefined;
   const deps = fake_router_deps({
     frameHandlers: { 'msg.relay': noop, 'msg.delivered': noop, 'presence.update': noop },
     dispatchChat: noop,
   });
-  deps.calls.length = 0;
-  install_frame_router_deps(deps);
   // The recording fake keeps every call; a benchmark must not measure that list growing.
   deps.calls.push = () => 0;
+  return deps;
+}
 
-  let t = performance.now();
-  let valid = 0;
-  for (const text of texts) if (parse_frame_text(text)) valid += 1;
-  const parseMs = performance.now() - t;
-
-  deps.cursor = 0;
-  t = performance.now();
-  for (const text of texts) {
-    const frame = parse_frame_text(text);
-    if (frame) await route_frame(frame);
-  }
-  const routeMs = performance.now() - t;
-
-  // The whole receive path: WebSocket message event → socket model → router.
-  deps.cursor = 0;
+/** The app's socket on a scripted WebSocket: every text arrives as a message event. */
+async function through_socket(texts: string[], onFrame: (frame: RealtimeFrame) => Promise<void>): Promise<void> {
   let ws: FakeWebSocket | null = null;
   const socket = new RealtimeSocket('ws://bench/ws?cv=4.2.18', {
     now: () => Date.now(),
@@ -91,14 +46,88 @@ window.runRouterBench = async (count) => {
     randomId: random_uuid_v4,
   });
   const pending: Promise<void>[] = [];
-  socket.onFrame((frame) => pending.push(route_frame(frame)));
+  socket.onFrame((frame) => pending.push(onFrame(frame)));
   socket.connect();
-  (ws as unknown as FakeWebSocket).serverOpen();
-  t = performance.now();
-  for (const text of texts) (ws as unknown as FakeWebSocket).receive(text);
+  const open = ws as unknown as FakeWebSocket;
+  open.serverOpen();
+  for (const text of texts) open.receive(text);
   await Promise.all(pending);
-  const socketMs = performance.now() - t;
   socket.disconnect();
+}
 
-  return { count, valid, parseMs, routeMs, socketMs, handled: handled.n };
+let runCounter = 0;
+
+/** A fresh user database for one run of a storing variant, deleted afterwards. */
+async function with_fresh_user<T>(work: (userId: string) => Promise<T>): Promise<T> {
+  runCounter += 1;
+  const userId = `bench-router-${runCounter}-${Date.now()}`;
+  db.setActiveUserId(userId);
+  try {
+    return await work(userId);
+  } finally {
+    await db.close_all_databases();
+    db.setActiveUserId(null);
+    await db.delete_database(db.user_db_name(userId));
+  }
+}
+
+const variants: Record<Variant, (texts: string[]) => Promise<number>> = {
+  'bare-parse': async (texts) => {
+    const t = performance.now();
+    const seen = new Map<unknown, number>();
+    for (const text of texts) {
+      try {
+        const type = (JSON.parse(text) as { type?: unknown }).type;
+        seen.set(type, (seen.get(type) ?? 0) + 1);
+      } catch {
+        // a broken frame
+      }
+    }
+    return performance.now() - t;
+  },
+  validate: async (texts) => {
+    const t = performance.now();
+    for (const text of texts) parse_frame_text(text);
+    return performance.now() - t;
+  },
+  route: async (texts) => {
+    install_frame_router_deps(no_op_deps());
+    const t = performance.now();
+    for (const text of texts) {
+      const frame = parse_frame_text(text);
+      if (frame) await route_frame(frame);
+    }
+    return performance.now() - t;
+  },
+  socket: async (texts) => {
+    install_frame_router_deps(no_op_deps());
+    const t = performance.now();
+    await through_socket(texts, route_frame);
+    return performance.now() - t;
+  },
+  'bare-store': (texts) =>
+    with_fresh_user(async (userId) => {
+      const bare = await db.open_user_db_for(userId);
+      const t = performance.now();
+      await store_frames_bare(bare, texts);
+      return performance.now() - t;
+    }),
+  store: (texts) =>
+    with_fresh_user(async () => {
+      await db.open_user_db();
+      install_frame_router_deps(storing_router_deps(no_op_deps()));
+      const t = performance.now();
+      await through_socket(texts, route_frame);
+      return performance.now() - t;
+    }),
+};
+
+let mix: FrameMix = { texts: [], valid: 0 };
+
+window.routerBench = {
+  prepare(count) {
+    mix = make_frame_mix(count);
+    return { count: mix.texts.length, valid: mix.valid };
+  },
+  run: (variant) => variants[variant](mix.texts),
 };

@@ -1,0 +1,42 @@
+// Handlers that do what the app's incoming-message handlers do with a direct message and its
+// receipt: store the row (or patch it) in the user's database and move the sync cursor there.
+// The app's own handlers replace these once the messaging feature registers them.
+import type { FrameRouterDeps } from '../../../web/src/realtime/routerDeps';
+import * as store from '../../../web/src/messaging/messageStore';
+import type { LocalMessageRow } from '../../../web/src/messaging/types';
+import { SELF } from './frameMix';
+
+type RelayPayload = { id: string; from_id: string; body?: unknown; created_at?: unknown };
+
+export function relay_row(payload: RelayPayload): LocalMessageRow {
+  return {
+    id: payload.id,
+    peerId: payload.from_id,
+    from_id: payload.from_id,
+    to_id: SELF,
+    created_at: typeof payload.created_at === 'number' ? payload.created_at : Date.now(),
+    plaintext: typeof payload.body === 'string' ? payload.body : '',
+    pending: false,
+    seenLocal: false,
+    dmTransport: 'plain',
+  };
+}
+
+export function storing_router_deps(base: FrameRouterDeps): FrameRouterDeps {
+  return {
+    ...base,
+    frameHandlers: {
+      'msg.relay': async (payload) => {
+        await store.put_message(relay_row(payload));
+      },
+      'msg.delivered': async (payload) => {
+        await store.patch_message(payload.message_id, { delivered: true, pending: false });
+      },
+      'presence.update': () => undefined,
+    },
+    getSyncCursor: () => store.get_sync_cursor(),
+    setSyncCursor: async (seq) => {
+      await store.advance_sync_cursor(seq);
+    },
+  };
+}
