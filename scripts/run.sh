@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything, starts the local service and opens the desktop client pointed at it.
+# Builds what runs (the web app, the host, the local service; the tests are left to
+# scripts/test.sh), starts the local service and opens the desktop client pointed at it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${ZEV_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" zev-desktop zev-server
 
 server_pid=
 if [[ -x "$build_dir/server/zev-server" ]]; then
