@@ -13,9 +13,12 @@ debian_packages=(
   python3 python3-dbus python3-gi x11-utils
 )
 
+# One query for the whole list: a query per package costs seconds on every run of the scripts.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${debian_packages[@]}" 2>/dev/null |
+  awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' || true)
 missing=()
 for pkg in "${debian_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  [[ $'\n'$installed$'\n' == *$'\n'$pkg$'\n'* ]] || missing+=("$pkg")
 done
 # The machine image may bring its own node and npm outside Debian's packages.
 if command -v node >/dev/null && command -v npm >/dev/null; then
