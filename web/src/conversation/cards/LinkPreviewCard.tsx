@@ -4,7 +4,12 @@ import { fetch_link_preview, fetch_link_preview_image, type LinkPreviewAnswer } 
 import { read_link_preview, write_link_preview } from './linkPreviewCache';
 import { useObjectUrls } from './useObjectUrls';
 
-type Props = { url: string; shouldLoadPicture: boolean };
+type Props = {
+  url: string;
+  shouldLoadPicture: boolean;
+  /** Told when the answer has nothing to show, so a message that is only this address can show it as text. */
+  onNothingToShow?: () => void;
+};
 
 type Preview = { kind: 'loading' } | { kind: 'failed' } | { kind: 'shown'; answer: LinkPreviewAnswer; pictureUrl: string | null };
 
@@ -20,8 +25,12 @@ async function load_preview(url: string, shouldLoadPicture: boolean, makeUrl: (b
   return { kind: 'shown', answer, pictureUrl: picture ? makeUrl(picture.bytes, picture.mime) : null };
 }
 
+function is_empty(preview: Preview): boolean {
+  return preview.kind === 'shown' && !preview.answer.ok && !preview.answer.title && !preview.answer.description && !preview.pictureUrl;
+}
+
 /** The preview of the first address of a message: its picture, host, title and description. */
-function LinkPreviewCard({ url, shouldLoadPicture }: Props) {
+function LinkPreviewCard({ url, shouldLoadPicture, onNothingToShow }: Props) {
   const makeUrl = useObjectUrls(url);
   const [preview, setPreview] = useState<Preview>({ kind: 'loading' });
   useEffect(() => {
@@ -34,6 +43,10 @@ function LinkPreviewCard({ url, shouldLoadPicture }: Props) {
       isCurrent = false;
     };
   }, [url, shouldLoadPicture, makeUrl]);
+  const isEmpty = is_empty(preview);
+  useEffect(() => {
+    if (isEmpty) onNothingToShow?.();
+  }, [isEmpty, onNothingToShow]);
 
   if (!is_http_url(url)) return null;
   const host = display_host(url);
@@ -51,7 +64,7 @@ function LinkPreviewCard({ url, shouldLoadPicture }: Props) {
     );
   }
   const { answer, pictureUrl } = preview;
-  if (!answer.ok && !answer.title && !answer.description && !pictureUrl) return null;
+  if (is_empty(preview)) return null;
   return (
     <a className={answer.fallback ? 'bubble__link-preview bubble__link-preview--fallback' : 'bubble__link-preview'} {...linkProps}>
       {pictureUrl && <img className="bubble__link-preview-img" src={pictureUrl} alt="" loading="lazy" />}

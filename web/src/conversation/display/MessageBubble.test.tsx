@@ -162,6 +162,12 @@ describe('message_bubble', () => {
     expect(screen.getByText('Сообщение удалено')).toBeTruthy();
   });
 
+  it('shows a message that is only an address as a link while previews are off', () => {
+    const only = row({ plaintext: make_text_envelope('https://example.org/page') });
+    render(<MessageBubble message={{ row: only, text: only.plaintext }} context={context({ areLinkPreviewsOff: true })} isMenuOpen={false} onMenuToggle={vi.fn()} />);
+    expect(screen.getByRole('link').getAttribute('href')).toBe('https://example.org/page');
+  });
+
   it('draws a hostile reaction name as short text, not as a picture path', () => {
     const message = { row: row(), text: row().plaintext, reactions: [{ emoji: '../../api/x")', count: 1, ownSelected: false }] };
     const { container } = render(<MessageBubble message={message} context={context()} isMenuOpen={false} onMenuToggle={vi.fn()} />);

@@ -1,4 +1,4 @@
-import { memo, useCallback, useMemo, useRef, type MouseEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { get_session_token, haptic_tap, type AvatarPick } from '../core';
 import { AvatarImage } from '../profile/AvatarImage';
 import { LinkPreviewCard } from '../cards/LinkPreviewCard';
@@ -52,6 +52,8 @@ function MessageBubble({ message, context, author, ai, isMenuOpen, onMenuToggle 
   const isAi = !!ai?.isBotReply && !isSystem;
   const isStreaming = isAi && !!ai?.isStreaming;
   const revealFrame = useGlitchReveal(row.id, body.kind === 'text' ? body.text : '', row.created_at, isAi && !!ai?.isLatest && !ai?.skipsGlitch && !isStreaming);
+  const [isPreviewEmpty, setPreviewEmpty] = useState(false);
+  const handlePreviewEmpty = useCallback(() => setPreviewEmpty(true), []);
   const handleReply = useCallback(() => {
     context.handlers.onReply(row);
     onMenuToggle(null);
@@ -90,6 +92,9 @@ function MessageBubble({ message, context, author, ai, isMenuOpen, onMenuToggle 
   ]);
   const remote = !isOwn && context.resolveAuthor ? context.resolveAuthor(row.from_id) : null;
   const previewUrl = isDeleted || isSystem ? null : preview_url_of(body, context);
+  // A message that is only an address shows it as text whenever no preview stands in for it.
+  const shownBody: BubbleBody = body.kind === 'link-only' && (!previewUrl || isPreviewEmpty) ? { kind: 'text', text: body.url } : body;
+  useEffect(() => setPreviewEmpty(false), [previewUrl]);
   const showsThinking = isStreaming && body.kind === 'text' && !body.text;
   const showsImageSkeleton = isAi && !!ai?.imageAspectRatio && (isStreaming || ai?.isPlaceholder);
 
@@ -120,10 +125,10 @@ function MessageBubble({ message, context, author, ai, isMenuOpen, onMenuToggle 
         ) : showsImageSkeleton ? (
           <div className="bubble__image-skeleton" style={{ aspectRatio: ai!.imageAspectRatio!.replace(':', ' / ') }} />
         ) : (
-          <BubbleContent body={body} row={row} context={context} ai={isAi ? ai : null} revealFrame={revealFrame} />
+          <BubbleContent body={shownBody} row={row} context={context} ai={isAi ? ai : null} revealFrame={revealFrame} />
         )}
       </div>
-      {previewUrl && revealFrame === null && !isStreaming && <LinkPreviewCard url={previewUrl} shouldLoadPicture={!context.isLowBandwidth} />}
+      {previewUrl && revealFrame === null && !isStreaming && <LinkPreviewCard url={previewUrl} shouldLoadPicture={!context.isLowBandwidth} onNothingToShow={handlePreviewEmpty} />}
       {!isSystem && (
         <BubbleMeta
           row={row}
