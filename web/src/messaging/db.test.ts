@@ -201,3 +201,36 @@ describe('one-time copy of the legacy database', () => {
     expect(await exists('quen-v1')).toBe(true);
   });
 });
+
+describe('a legacy copy that fails', () => {
+  it('leaves the new databases as they were, closes the legacy database and resets the active user', async () => {
+    const legacy = await openDB('quen-v1', 2, {
+      upgrade(d) {
+        d.createObjectStore('meta');
+        d.createObjectStore('contacts', { keyPath: 'user_id' }).createIndex('by-username', 'username');
+        // Out-of-line keys here: a row without `id` cannot go into the new store.
+        d.createObjectStore('messages').createIndex('by-peer', 'peerId');
+      },
+    });
+    await legacy.put('meta', { ...identity, userId: 'u9' }, 'identity');
+    await legacy.put('contacts', { user_id: 'c1', username: 'bob' });
+    await legacy.put('messages', { peerId: 'c1', plaintext: 'no id' }, 'k1');
+    legacy.close();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+
+    expect(await db.load_identity_row()).toBeNull();
+    expect(warn).toHaveBeenCalledWith('legacy database copy failed', expect.anything());
+    expect(db.get_active_user()).toBeNull();
+    const user = await db.open_user_db_for('u9');
+    expect(await user.count('contacts')).toBe(0);
+    expect(await raw_global_identity()).toBeUndefined();
+    // The legacy database is kept for the next page load, and no connection of ours holds it.
+    const deleted = await new Promise<string>((resolve) => {
+      const request = indexedDB.deleteDatabase('quen-v1');
+      request.onsuccess = () => resolve('deleted');
+      request.onblocked = () => resolve('blocked');
+    });
+    expect(deleted).toBe('deleted');
+    warn.mockRestore();
+  });
+});

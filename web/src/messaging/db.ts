@@ -338,11 +338,9 @@ async function legacy_database_may_exist(): Promise<boolean> {
   }
 }
 
-async function copy_legacy_database(): Promise<void> {
-  if (!(await legacy_database_may_exist())) return;
-  let legacy: IDBPDatabase<any>;
+async function open_legacy_database(): Promise<IDBPDatabase<any> | null> {
   try {
-    legacy = await openDB(LEGACY_DB_NAME, LEGACY_DB_VERSION, {
+    return await openDB(LEGACY_DB_NAME, LEGACY_DB_VERSION, {
       upgrade(db) {
         if (!db.objectStoreNames.contains('meta')) db.createObjectStore('meta');
         if (!db.objectStoreNames.contains('contacts')) {
@@ -354,37 +352,60 @@ async function copy_legacy_database(): Promise<void> {
       },
     });
   } catch {
-    return;
+    return null;
   }
-  const finish = async () => {
-    legacy.close();
-    await delete_database(LEGACY_DB_NAME);
-  };
-  if (!legacy.objectStoreNames.contains('meta')) {
-    await finish();
-    return;
-  }
+}
+
+/**
+ * Copies the legacy identity, contacts, messages and cursor. Everything is read before anything
+ * is written, and the user's rows go in one transaction; when that fails, an identity stored by
+ * this copy is taken back, so the new databases stay as they were and the next page load can
+ * try again from the untouched legacy database.
+ */
+async function copy_legacy_rows(legacy: IDBPDatabase<any>): Promise<void> {
   const identity: unknown = await legacy.get('meta', IDENTITY_KEY);
+  if (!is_object(identity) || typeof identity.email !== 'string' || typeof identity.userId !== 'string') return;
   const cursor: unknown = await legacy.get('meta', META_SYNC_LAST_SEQ);
-  const globalDb = await open_global_db();
-  const globalIdentity: unknown = await globalDb.get('meta', IDENTITY_KEY);
-  if (!is_object(identity) || typeof identity.email !== 'string' || typeof identity.userId !== 'string') {
-    await finish();
-    setActiveUserId(null);
-    return;
-  }
+  const stores = (['contacts', 'messages'] as const).filter((store) => legacy.objectStoreNames.contains(store));
+  const rows = await Promise.all(stores.map((store) => legacy.getAll(store)));
+
   setActiveUserId(identity.userId);
-  const userDb = await open_user_db_for(identity.userId);
-  if (globalIdentity === undefined) await save_identity_row(identity as unknown as IdentityRow);
-  for (const store of ['contacts', 'messages'] as const) {
-    if (!legacy.objectStoreNames.contains(store)) continue;
-    const rows = await legacy.getAll(store);
-    const tx = userDb.transaction(store, 'readwrite');
-    await Promise.all([...rows.map((row) => tx.store.put(row)), tx.done]);
+  const globalDb = await open_global_db();
+  const storesIdentity = (await globalDb.get('meta', IDENTITY_KEY)) === undefined;
+  if (storesIdentity) await save_identity_row(identity as unknown as IdentityRow);
+  const userDb = await open_user_db_for(identity.userId).catch(async (error: unknown) => {
+    if (storesIdentity) await globalDb.delete('meta', IDENTITY_KEY).catch(() => undefined);
+    throw error;
+  });
+  const tx = userDb.transaction([...stores, 'meta'], 'readwrite');
+  const writes: Promise<unknown>[] = [];
+  try {
+    stores.forEach((store, index) => rows[index].forEach((row) => writes.push(tx.objectStore(store).put(row))));
+    if (is_object(cursor) && typeof cursor.value === 'number') writes.push(tx.objectStore('meta').put({ value: cursor.value }, META_SYNC_LAST_SEQ));
+    await Promise.all([...writes, tx.done]);
+  } catch (error) {
+    // A row the store refuses (it may throw before the transaction ends) must not commit the rest.
+    try {
+      tx.abort();
+    } catch {
+      // already ended by the failure itself
+    }
+    await Promise.allSettled([...writes, tx.done]);
+    if (storesIdentity) await globalDb.delete('meta', IDENTITY_KEY).catch(() => undefined);
+    throw error;
   }
-  if (is_object(cursor) && typeof cursor.value === 'number') {
-    await userDb.put('meta', { value: cursor.value }, META_SYNC_LAST_SEQ);
+}
+
+async function copy_legacy_database(): Promise<void> {
+  if (!(await legacy_database_may_exist())) return;
+  const legacy = await open_legacy_database();
+  if (!legacy) return;
+  try {
+    if (legacy.objectStoreNames.contains('meta')) await copy_legacy_rows(legacy);
+  } finally {
+    // Whatever happened, the legacy connection closes and the boot picks the real active user.
+    legacy.close();
+    setActiveUserId(null);
   }
-  await finish();
-  setActiveUserId(null);
+  await delete_database(LEGACY_DB_NAME);
 }
