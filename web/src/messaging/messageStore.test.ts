@@ -307,6 +307,24 @@ describe('cursors and contacts', () => {
     expect(await store.get_sync_cursor()).toBe(1);
   });
 
+  it('two tabs routing the same frames take every cursor step exactly once', async () => {
+    // A second page of the same profile: its own module instances and its own connection.
+    vi.resetModules();
+    const otherDb: Db = await import('./db');
+    const otherStore: Store = await import('./messageStore');
+    otherDb.setActiveUserId(ME);
+    const LAST = 40;
+    const route_all = async (tab: Store) => {
+      let moved = 0;
+      for (let seq = 1; seq <= LAST; seq += 1) if (await tab.advance_sync_cursor_if_next(seq)) moved += 1;
+      return moved;
+    };
+    const [here, there] = await Promise.all([route_all(store), route_all(otherStore)]);
+    expect(here + there).toBe(LAST);
+    expect(await store.get_sync_cursor()).toBe(LAST);
+    expect(await otherStore.get_sync_cursor()).toBe(LAST);
+  });
+
   it('stores the migration progress rounded down and floored at 0', async () => {
     expect(await store.get_dm_migration_progress()).toBe(0);
     await store.set_dm_migration_progress(7.8);
