@@ -19,7 +19,7 @@ run() {
 }
 
 run ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
-run bash -c "cd '$root/web' && npm run typecheck && npm test"
+run bash -c "cd '$root/web' && npm run typecheck && npm run lint && npm test"
 run bash -c "cd '$root/web' && npm run e2e"
 
 if ((status)); then

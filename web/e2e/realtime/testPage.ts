@@ -20,7 +20,8 @@ export async function buildRealtimeScript(): Promise<string> {
       configFile: false,
       root,
       logLevel: 'error',
-      define,
+      // A library build leaves `process.env.NODE_ENV` alone; the page runs where no `process` exists.
+      define: { ...define, 'process.env.NODE_ENV': JSON.stringify('production') },
       build: {
         outDir,
         emptyOutDir: true,

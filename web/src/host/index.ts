@@ -7,12 +7,14 @@ export {
   check_update,
   host_fetch,
   is_notification_permission_granted,
+  open_os_notification_settings,
   open_url,
   os_info,
   request_notification_permission,
   restart,
   save_dialog,
   send_notification,
+  show_windows_toast,
   write_file,
 } from './services';
 export type {

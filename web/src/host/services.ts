@@ -27,6 +27,16 @@ export async function send_notification(options: { title: string; body?: string 
   await invoke('plugin:notification|notify', { title: options.title, body: options.body ?? '' });
 }
 
+/** The host's own command: opens the desktop's notification settings. */
+export async function open_os_notification_settings(): Promise<void> {
+  await invoke('open_os_notification_settings');
+}
+
+/** The host's own command: a toast whose activation brings the main window back (Windows). */
+export async function show_windows_toast(title: string, body: string): Promise<void> {
+  await invoke('show_windows_toast_and_handle_activation', { title, body });
+}
+
 /** Opens a mailto:, tel:, http: or https: URL in the system's handler. */
 export async function open_url(url: string): Promise<void> {
   await invoke('plugin:opener|open_url', { url });

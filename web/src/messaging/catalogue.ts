@@ -190,7 +190,7 @@ export function write_picker_tab(tab: MediaPickerTab): void {
 }
 
 export function read_recent_icon_keys(): string[] {
-  let raw: string | null = null;
+  let raw: string | null;
   try {
     raw = storage()?.getItem(RECENT_EMOJI_KEY) ?? null;
   } catch {

@@ -145,7 +145,7 @@ export const initial_chat_state: ChatState = Object.freeze({
   aiDmPremiumMode: false,
 }) as ChatState;
 
-type WorkspaceStreamIds = { streamId: string; workspaceId: string; topicId: string; messageId: string; sourceMessageId: string };
+export type WorkspaceStreamIds = { streamId: string; workspaceId: string; topicId: string; messageId: string; sourceMessageId: string };
 
 export type ChatAction =
   | { type: 'set-error'; error: string | null; info?: boolean }

@@ -1,8 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
   envelope_blob_ids,
-  envelope_list_preview,
-  envelope_preview_text,
   envelope_reaction,
   envelope_reply_target,
   is_deleted_envelope,
@@ -35,6 +33,7 @@ import {
   type PaymentMeta,
   type VoiceRefDm,
 } from './envelope';
+import { envelope_list_preview, envelope_preview_text } from './messagePreview';
 
 const BLOB = 'b'.repeat(40);
 const img: ImageRefServer = { kind: 'image', storage: 'server', workspace_id: 'w1', blob_id: BLOB, mime: 'image/png', width: 10, height: 20 };

@@ -8,6 +8,7 @@ import {
   clear_at_rest_key,
   derive_at_rest_key,
   derive_identity_keys,
+  StoredKeysMismatchError,
   derive_vault_key,
   generic_hash,
   get_at_rest_key,
@@ -149,7 +150,8 @@ describe('derive_identity_keys', () => {
       'invalid Ed25519 secret key length (48 bytes; expected 64 or 32-byte seed) — sign in again or clear site data',
     ],
   ])('fails on %s', (_name, pk, sk, message) => {
-    expect(() => derive_identity_keys('u', 'n', pk, sk)).toThrow(message);
+    expect(() => derive_identity_keys('u', 'n', pk, sk)).toThrow(new StoredKeysMismatchError(message));
+    expect(() => derive_identity_keys('u', 'n', pk, sk)).toThrow(StoredKeysMismatchError);
   });
 });
 

@@ -1,6 +1,8 @@
 // Thin layer over libsodium's web build. The build is large, so it is imported on demand and lands
 // in a chunk of its own; everything here that needs it runs only after `initSodium` resolved.
 
+import type { AuthKeys } from '../session';
+
 type Sodium = typeof import('libsodium-wrappers');
 
 let instance: Sodium | null = null;
@@ -48,13 +50,15 @@ export function base64_to_bytes(text: string): Uint8Array {
 const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8', { fatal: true });
 
-export interface IdentityKeys {
-  userId: string;
-  username: string;
-  publicKeyEd: Uint8Array;
-  secretKeyEd: Uint8Array;
-  publicKeyX: Uint8Array;
-  secretKeyX: Uint8Array;
+/** The user's key pair in memory, as the session holds it. */
+export type IdentityKeys = AuthKeys;
+
+/** The stored keys do not fit together (or have the wrong size): the user must sign in again. */
+export class StoredKeysMismatchError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'StoredKeysMismatchError';
+  }
 }
 
 function bytes_equal(a: Uint8Array, b: Uint8Array): boolean {
@@ -70,7 +74,7 @@ export function derive_identity_keys(userId: string, username: string, publicKey
   const publicKeyEd = base64_to_bytes(publicKeyB64);
   const secret = base64_to_bytes(secretKeyB64);
   if (publicKeyEd.length !== s.crypto_sign_PUBLICKEYBYTES) {
-    throw new Error(`invalid Ed25519 public key length (${publicKeyEd.length} bytes; expected ${s.crypto_sign_PUBLICKEYBYTES})`);
+    throw new StoredKeysMismatchError(`invalid Ed25519 public key length (${publicKeyEd.length} bytes; expected ${s.crypto_sign_PUBLICKEYBYTES})`);
   }
   let secretKeyEd: Uint8Array;
   if (secret.length === s.crypto_sign_SECRETKEYBYTES) {
@@ -78,11 +82,11 @@ export function derive_identity_keys(userId: string, username: string, publicKey
   } else if (secret.length === s.crypto_sign_SEEDBYTES) {
     const pair = s.crypto_sign_seed_keypair(secret);
     if (!bytes_equal(pair.publicKey, publicKeyEd)) {
-      throw new Error('stored Ed25519 seed does not match public key — sign in again');
+      throw new StoredKeysMismatchError('stored Ed25519 seed does not match public key — sign in again');
     }
     secretKeyEd = pair.privateKey;
   } else {
-    throw new Error(
+    throw new StoredKeysMismatchError(
       `invalid Ed25519 secret key length (${secret.length} bytes; expected ${s.crypto_sign_SECRETKEYBYTES} or ${s.crypto_sign_SEEDBYTES}-byte seed) — sign in again or clear site data`,
     );
   }

@@ -55,11 +55,4 @@ export interface StoredContact {
   [field: string]: unknown;
 }
 
-export interface IdentityRow {
-  userId: string;
-  username: string;
-  email: string;
-  publicKeyEdB64: string;
-  /** Empty when the device holds no secret key. */
-  secretKeyEdB64: string;
-}
+export type { IdentityRow } from '../session';

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SessionResetProvider, useSessionResetRegistry, type SessionResetRegistry } from '../shell';
 import { connection_quality } from './connectionQuality';
 import { RealtimeProvider, useRealtime, type RealtimeContextValue } from './RealtimeProvider';
+import { solo_election_env } from './testing/soloElection';
 import { fake_socket_env } from './testing/fakeWebSocket';
 
 describe('connection_quality', () => {
@@ -50,12 +51,7 @@ describe('RealtimeProvider', () => {
           hideBoot={() => undefined}
           dispatchContacts={() => undefined}
           environment={{
-            electionEnv: {
-              leadsAlone: () => true,
-              locks: () => null,
-              setTimeout: (fn, ms) => setTimeout(fn, ms),
-              clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-            },
+            electionEnv: solo_election_env(),
             channel: null,
             socketEnv,
             address: () => 'ws://svc/ws?cv=4.2.18',

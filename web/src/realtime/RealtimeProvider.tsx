@@ -15,7 +15,8 @@ import { RealtimeChannel, type RealtimeSnapshot } from './channel';
 import type { ConnectionQuality } from './connectionQuality';
 import { browser_election_env, type ElectionEnv } from './election';
 import type { FramePayload, RealtimeFrame } from './frames';
-import type { BootItemKey, BootItemStatus, RelayAction, RelayConn, RelayState } from './relayModel';
+import type { BootItemKey, BootItemState } from '../shell';
+import type { RelayAction, RelayConn, RelayState } from './relayModel';
 import { initialRelayState } from './relayModel';
 import { install_frame_router_deps, route_frame, HIDE_BOOT_AFTER_AUTH_MS } from './router';
 import type { FrameRouterDeps } from './routerDeps';
@@ -52,7 +53,7 @@ const RealtimeContext = createContext<RealtimeContextValue | null>(null);
 export type RealtimeProviderProps = {
   /** True while an identity record is loaded and a token is stored: the channel runs exactly then. */
   isSessionActive: boolean;
-  setBoot(item: BootItemKey, status: BootItemStatus, detail: string): void;
+  setBoot(item: BootItemKey, status: BootItemState, detail: string): void;
   hideBoot(): void;
   dispatchContacts(action: { type: 'reset-presence' }): void;
   onTabNotice?(message: Extract<TabSyncMessage, { type: 'messages-changed' | 'contacts-changed' | 'idb-changed' }>): void;
@@ -163,7 +164,8 @@ export function RealtimeProvider(props: RealtimeProviderProps) {
       routeIncomingFrame: route_frame,
       applyFollowerWsState,
     }),
-    // a new session gives a new value even when its state matches the last one
+    // A new session gives a new value even when its state matches the last one.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [relay, snapshot, channel, sendRealtimeCommand, dispatchRelay, applyFollowerWsState],
   );
 

@@ -1,6 +1,7 @@
-// The router's callbacks that later feature modules own (contacts and unread counts, history
-// sync, the outbox, studio jobs, push registration, calls). Each module registers what it has;
-// until one does, its frames are routed to nothing and its callbacks do nothing.
+// The router's callbacks that feature modules own (contacts and unread counts, history sync,
+// the outbox, studio jobs, push registration, calls). Each module registers what it has from
+// its provider; until one does, its frames are routed to nothing and its callbacks do nothing.
+import { useEffect } from 'react';
 import type { FeatureFrameHandlers, FrameRouterDeps } from './routerDeps';
 import type { TabSyncMessage } from './tabChannel';
 
@@ -40,6 +41,14 @@ export function register_realtime_feature(deps: RealtimeFeatureDeps): () => void
     const index = registrations.indexOf(deps);
     if (index >= 0) registrations.splice(index, 1);
   };
+}
+
+/**
+ * Registers a feature's frame handlers and callbacks while the calling component is mounted
+ * (normally the feature's provider). Pass a memoised object: a new object registers anew.
+ */
+export function useRealtimeFeature(deps: RealtimeFeatureDeps): void {
+  useEffect(() => register_realtime_feature(deps), [deps]);
 }
 
 export function feature_deps(): RealtimeFeatureDeps {

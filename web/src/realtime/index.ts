@@ -7,9 +7,10 @@ export type { RelayConn, RelayState, RelayAction, RelayModel, RelayEvent, RelayE
 export { relay_model_step, relay_reducer, initialRelayState, PRE_LOGIN_FRAME_TYPES } from './relayModel';
 export { RelayCoordinator, RelayStore } from './relayCoordinator';
 export type { RelayTransport } from './relayCoordinator';
-export { TabLeaderElection, LEADER_LOCK_NAME } from './election';
-export type { TabSyncMessage } from './tabChannel';
-export { broadcast_tab, on_tab_message, TAB_CHANNEL_NAME } from './tabChannel';
+export { TabLeaderElection, LEADER_LOCK_NAME, browser_election_env } from './election';
+export type { ElectionEnv } from './election';
+export type { TabSyncMessage, TabChannelLike } from './tabChannel';
+export { broadcast_tab, on_tab_message, page_tab_channel, TAB_CHANNEL_NAME } from './tabChannel';
 export type {
   FrameRouterDeps,
   FeatureFrameHandlers,
@@ -20,13 +21,21 @@ export type {
   RouterStudioAction,
   RouterContactsAction,
 } from './routerDeps';
-export { route_frame, apply_auth_ok, install_frame_router_deps } from './router';
+export { route_frame, apply_auth_ok, install_frame_router_deps, HIDE_BOOT_AFTER_AUTH_MS } from './router';
 export { RealtimeChannel } from './channel';
 export type { RealtimeSnapshot } from './channel';
 export { connection_quality } from './connectionQuality';
 export type { ConnectionQuality } from './connectionQuality';
 export { RealtimeProvider, useRealtime, CLIENT_VERSION } from './RealtimeProvider';
 export type { RealtimeContextValue, RealtimeProviderProps } from './RealtimeProvider';
-export { AppRealtimeProvider, WireFrameRouter, wire_frame_router } from './appWiring';
-export { register_realtime_feature } from './featureDeps';
+export { register_realtime_feature, useRealtimeFeature, feature_deps } from './featureDeps';
 export type { RealtimeFeatureDeps } from './featureDeps';
+export {
+  has_notification_permission,
+  notification_permission_state,
+  request_notification_permission,
+  show_os_notification,
+  notify_if_allowed,
+  open_notification_settings,
+} from './notifications';
+export type { NotificationPermissionState } from './notifications';

@@ -1,4 +1,5 @@
 // Carries out the relay model's effects: reducers, boot checklist, held-back frames, the transport.
+import type { BootItemKey, BootItemState } from '../shell';
 import type { FramePayload } from './frames';
 import {
   initialRelayState,
@@ -6,8 +7,6 @@ import {
   relay_model_step,
   relay_reducer,
   PRE_LOGIN_FRAME_TYPES,
-  type BootItemKey,
-  type BootItemStatus,
   type OutgoingCommand,
   type RelayAction,
   type RelayEffect,
@@ -50,7 +49,7 @@ export type RelayCoordinatorDeps = {
   clearTimeout(handle: TimerHandle): void;
   relay: RelayStore;
   dispatchContacts(action: { type: 'reset-presence' }): void;
-  setBoot(item: BootItemKey, status: BootItemStatus, detail: string): void;
+  setBoot(item: BootItemKey, status: BootItemState, detail: string): void;
   hideBoot(): void;
   /** Posts "ws-command" to the leader over the tab channel. */
   postCommand(command: OutgoingCommand): void;

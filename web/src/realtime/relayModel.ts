@@ -1,8 +1,10 @@
 // Leader/follower state machine of the tab relay. Pure: relay_model_step returns the next model
 // and the effects; RelayCoordinator carries them out.
+import type { BootItemKey, BootItemState, ConnState } from '../shell';
 import type { FramePayload } from './frames';
 
-export type RelayConn = 'disconnected' | 'connecting' | 'open' | 'closed';
+/** The socket's connection state as every tab sees it. */
+export type RelayConn = ConnState;
 
 export const FOLLOWER_STALE_OPEN_MS = 25000;
 export const FOLLOWER_STALE_OTHER_MS = 7000;
@@ -64,8 +66,6 @@ export type RelayModel = {
   reconnectWindowUntil: number | null;
 };
 
-export type BootItemKey = 'sodium' | 'vault' | 'format' | 'relay' | 'auth';
-export type BootItemStatus = 'pending' | 'active' | 'done' | 'error';
 
 export type RelayEvent =
   | { kind: 'leader-changed'; now: number; isLeader: boolean }
@@ -91,7 +91,7 @@ export type OutgoingCommand = { frameType: string; payload: FramePayload; id: st
 export type RelayEffect =
   | { kind: 'relay'; action: RelayAction }
   | { kind: 'contacts'; action: { type: 'reset-presence' } }
-  | { kind: 'boot'; item: BootItemKey; status: BootItemStatus; detail: string }
+  | { kind: 'boot'; item: BootItemKey; status: BootItemState; detail: string }
   | { kind: 'hide-boot'; delayMs: number }
   | { kind: 'connect-transport' }
   | { kind: 'disconnect-transport' }

@@ -47,12 +47,19 @@ describe('sync cursor', () => {
   });
 
   it('leaves the cursor and repairs on a gap; older numbers change nothing', async () => {
-    const deps = install();
+    const deps = install({ frameHandlers: { 'msg.delivered': () => undefined } });
     deps.cursor = 4;
     await route_frame(frame('msg.delivered', { message_id: 'm', seq: 9 }));
     await route_frame(frame('msg.delivered', { message_id: 'm', seq: 3 }));
     expect(deps.cursor).toBe(4);
     expect(callsOf(deps, 'repairSync')).toHaveLength(1);
+  });
+
+  it('does not advance past a numbered message that no feature handled', async () => {
+    const deps = install();
+    await route_frame(frame('msg.relay', { id: 'm1', from_id: 'u2', body: 'x', seq: 1 }));
+    expect(deps.cursor).toBe(0);
+    expect(callsOf(deps, 'repairSync')).toEqual([]);
   });
 
   it('does not advance past a frame whose handler failed', async () => {
@@ -71,7 +78,7 @@ describe('sync cursor', () => {
   it.each([['text', '5'], ['zero', 0], ['negative', -2]])('ignores a %s seq', async (_name, seq) => {
     const deps = install();
     await route_frame(frame('contacts.request_ok', { seq }));
-    expect(deps.calls.filter(([n]) => n === 'setSyncCursor' || n === 'repairSync')).toEqual([]);
+    expect(deps.calls.filter(([n]) => n === 'advanceSyncCursor' || n === 'repairSync')).toEqual([]);
   });
 });
 
@@ -288,14 +295,14 @@ describe('sys.error', () => {
 
 describe('AI streams and studio jobs', () => {
   it('passes only known model tiers and text urls', async () => {
-    const deps = install({ getMessageAiSurface: async () => 'studio' });
+    const deps = install({ getMessageAiSurface: async () => 'studio_vessa' as const });
     await route_frame(frame('ai.reply.start', { stream_id: 's', source_message_id: 'm', reply_message_id: 'r', model_tier: 'huge' }));
     await route_frame(frame('ai.reply.status', { stream_id: 's', source_message_id: 'm', tool: 'web', urls: ['a', 1, 'b'] }));
     await route_frame(frame('ai.reply.done', { stream_id: 's', source_message_id: 'm', reply_message_id: 'r', model_tier: 'premium' }));
     expect(callsOf(deps, 'dispatchChat')).toEqual([
-      [{ type: 'ai-reply-stream-start', streamId: 's', sourceMessageId: 'm', replyMessageId: 'r', surface: 'studio' }],
-      [{ type: 'ai-reply-stream-status', streamId: 's', sourceMessageId: 'm', tool: 'web', urls: ['a', 'b'] }],
-      [{ type: 'ai-reply-stream-done', streamId: 's', sourceMessageId: 'm', replyMessageId: 'r', modelTier: 'premium' }],
+      [{ type: 'ai-reply-stream-start', streamId: 's', sourceMessageId: 'm', replyMessageId: 'r', surface: 'studio_vessa' }],
+      [{ type: 'ai-reply-stream-status', streamId: 's', sourceMessageId: 'm', tool: 'web', urls: ['a', 'b'], at: 1_000 }],
+      [{ type: 'ai-reply-stream-done', streamId: 's', sourceMessageId: 'm', replyMessageId: 'r', modelTier: 'premium', at: 1_000 }],
     ]);
   });
 

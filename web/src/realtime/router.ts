@@ -7,7 +7,11 @@ import {
   type ServerFrameType,
   type ServerPayload,
 } from './frames';
-import type { FrameRouterDeps, LaterFrameType, ModelTier, RouterChatAction, TopicStreamIds } from './routerDeps';
+import type { ModelTier, WorkspaceStreamIds } from '../messaging';
+// Narrow imports: the router also runs in bare test and benchmark pages without the app around it.
+import { is_version_code } from '../session/versionCodes';
+import { raise_app_event } from '../shell/appEvents';
+import type { FrameRouterDeps, LaterFrameType } from './routerDeps';
 import { apply_studio_frame } from './studioFrames';
 
 let installed: FrameRouterDeps | null = null;
@@ -30,7 +34,6 @@ export const TOPIC_AI_ERROR_FALLBACK = 'Не удалось получить о�
 export const AUTH_SEND_FAILED_TEXT = 'не удалось отправить auth (ws closed?)';
 export const SIGNING_FAILED_PREFIX = 'ошибка подписи: ';
 
-const VERSION_CODES = new Set(['CLIENT_VERSION_REQUIRED', 'CLIENT_VERSION_INVALID', 'CLIENT_VERSION_TOO_LOW']);
 const AUTH_CODES = new Set([
   'AUTH_REQUIRED',
   'AUTH_TOKEN_REQUIRED',
@@ -44,10 +47,15 @@ const MESSAGE_ID_SHAPE = /^[0-9a-fA-F-]{36}$/;
 type Handler<K extends ServerFrameType> = (payload: ServerPayload<K>, deps: FrameRouterDeps, frame: RealtimeFrame) => unknown;
 type HandlerTable = { [K in ServerFrameType]: Handler<K> };
 
+/** What a feature frame's handler gives back when no feature handles that type. */
+const UNHANDLED = Symbol('unhandled');
+
 const feature =
   <K extends LaterFrameType>(type: K): Handler<K> =>
-  (payload, deps, frame) =>
-    deps.frameHandlers[type]?.(payload, frame);
+  (payload, deps, frame) => {
+    const handler = deps.frameHandlers[type];
+    return handler ? handler(payload, frame) : UNHANDLED;
+  };
 
 const ignored = () => undefined;
 
@@ -98,6 +106,7 @@ const FRAME_HANDLERS: HandlerTable = {
       sourceMessageId: p.source_message_id,
       tool: p.tool,
       ...status_extras(p.label, p.urls),
+      at: deps.now(),
     }),
   'ai.reply.done': (p, deps) =>
     deps.dispatchChat({
@@ -106,6 +115,7 @@ const FRAME_HANDLERS: HandlerTable = {
       sourceMessageId: p.source_message_id,
       replyMessageId: p.reply_message_id,
       ...tier(p.model_tier),
+      at: deps.now(),
     }),
   'ai.reply.error': (p, deps) => {
     deps.dispatchChat({
@@ -121,9 +131,15 @@ const FRAME_HANDLERS: HandlerTable = {
   'workspace.ai.reply.delta': (p, deps) =>
     deps.dispatchChat({ type: 'workspace-ai-reply-stream-delta', ...topic_ids(p), delta: p.delta }),
   'workspace.ai.reply.status': (p, deps) =>
-    deps.dispatchChat({ type: 'workspace-ai-reply-stream-status', ...topic_ids(p), tool: p.tool, ...status_extras(p.label, p.urls) }),
+    deps.dispatchChat({
+      type: 'workspace-ai-reply-stream-status',
+      ...topic_ids(p),
+      tool: p.tool,
+      ...status_extras(p.label, p.urls),
+      at: deps.now(),
+    }),
   'workspace.ai.reply.done': (p, deps) =>
-    deps.dispatchChat({ type: 'workspace-ai-reply-stream-done', ...topic_ids(p), ...tier(p.model_tier) }),
+    deps.dispatchChat({ type: 'workspace-ai-reply-stream-done', ...topic_ids(p), ...tier(p.model_tier), at: deps.now() }),
   'workspace.ai.reply.error': (p, deps) => {
     deps.dispatchChat({
       type: 'workspace-ai-reply-stream-error',
@@ -133,20 +149,20 @@ const FRAME_HANDLERS: HandlerTable = {
       ...text_member('messageId', p.message_id),
       ...text_member('sourceMessageId', p.source_message_id),
       ...text_member('message', p.message),
-    } as RouterChatAction);
+    });
     deps.dispatchChat({ type: 'set-error', error: error_text(p.message, TOPIC_AI_ERROR_FALLBACK) });
   },
   'call.relay': feature('call.relay'),
   'call.unavailable': feature('call.unavailable'),
   'call.ended': feature('call.ended'),
   'board.relay': (p) =>
-    dispatch_window_event('quen-board-relay', {
+    raise_app_event('quen-board-relay', {
       boardId: p.board_id,
       event: p.event,
       payload: is_plain_object(p.payload) ? p.payload : {},
     }),
   'workspace.docs.page.meta': (p) =>
-    dispatch_window_event('quen:docs-page-meta', {
+    raise_app_event('quen:docs-page-meta', {
       kind: 'workspace',
       workspace_id: p.workspace_id,
       topic_id: p.topic_id,
@@ -155,7 +171,7 @@ const FRAME_HANDLERS: HandlerTable = {
       revision: p.revision,
     }),
   'vault.docs.page.meta': (p) =>
-    dispatch_window_event('quen:docs-page-meta', {
+    raise_app_event('quen:docs-page-meta', {
       kind: 'vault',
       vault_id: p.vault_id,
       page_id: p.page_id,
@@ -186,7 +202,9 @@ export async function route_frame(frame: RealtimeFrame): Promise<void> {
     const payload = parse_server_payload(frame.type, frame.payload);
     if (!payload) return;
     try {
-      await (FRAME_HANDLERS[frame.type] as Handler<ServerFrameType>)(payload, deps, frame);
+      const result = await (FRAME_HANDLERS[frame.type] as Handler<ServerFrameType>)(payload, deps, frame);
+      // A message no feature stored must stay before the cursor, so a later sync replays it.
+      if (result === UNHANDLED) return;
     } catch (error) {
       // A handler that failed (database, …) must not move the cursor past what it did not store.
       console.error('realtime handler failed', frame.type, error);
@@ -203,9 +221,8 @@ function sequence_of(frame: RealtimeFrame): number | null {
 
 function advance_cursor(deps: FrameRouterDeps, seq: number): Promise<void> {
   const step = cursorChain.then(async () => {
-    const cursor = await deps.getSyncCursor();
-    if (seq === cursor + 1) await deps.setSyncCursor(seq);
-    else if (seq > cursor + 1) await deps.repairSync();
+    if (await deps.advanceSyncCursorIfNext(seq)) return;
+    if (seq > (await deps.getSyncCursor()) + 1) await deps.repairSync();
   });
   cursorChain = step.catch(() => undefined);
   return cursorChain;
@@ -280,10 +297,10 @@ function handle_sys_error(payload: ServerPayload<'sys.error'>, deps: FrameRouter
     deps.dispatchChat({ type: 'set-error', error: null });
     return deps.failOutgoingMessage(replyTo);
   }
-  if (code && VERSION_CODES.has(code)) {
+  if (is_version_code(code)) {
     const minVersion = typeof payload.min_version === 'string' && payload.min_version ? payload.min_version : '0.0.0';
     const updateUrl = typeof payload.update_url === 'string' && payload.update_url ? payload.update_url : null;
-    deps.applyVersionBlock({ code: code as Parameters<FrameRouterDeps['applyVersionBlock']>[0]['code'], minVersion, updateUrl });
+    deps.applyVersionBlock({ code, minVersion, updateUrl });
     return undefined;
   }
   if (code && AUTH_CODES.has(code)) {
@@ -325,7 +342,7 @@ function topic_ids(p: {
   topic_id: string;
   message_id: string;
   source_message_id: string;
-}): TopicStreamIds {
+}): WorkspaceStreamIds {
   return {
     streamId: p.stream_id,
     workspaceId: p.workspace_id,
@@ -337,11 +354,6 @@ function topic_ids(p: {
 
 function is_plain_object(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function dispatch_window_event(name: string, detail: unknown): void {
-  if (typeof window === 'undefined' || typeof CustomEvent !== 'function') return;
-  window.dispatchEvent(new CustomEvent(name, { detail }));
 }
 
 export function base64_encode(bytes: Uint8Array): string {

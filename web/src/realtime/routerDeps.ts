@@ -1,6 +1,9 @@
 // What the frame router works through. wire_frame_router installs one set for the page's life.
 import type { FramePayload, RealtimeFrame, ServerFrameType, ServerPayload } from './frames';
-import type { BootItemKey, BootItemStatus, RelayAction } from './relayModel';
+import type { AiSurface, ChatAction } from '../messaging';
+import type { ClientVersionBlock } from '../session';
+import type { BootItemKey, BootItemState } from '../shell';
+import type { RelayAction } from './relayModel';
 
 /** The device's identity keys as the router needs them (raw bytes, held in memory while signed in). */
 export type RealtimeIdentityKeys = {
@@ -12,36 +15,24 @@ export type RealtimeIdentityKeys = {
 
 export type RealtimeIdentityRow = { userId: string };
 
-export type ModelTier = 'fast' | 'thinking' | 'premium';
-
-/** Chat actions the router dispatches; the chat reducer owns their meaning. */
-export type RouterChatAction =
-  | { type: 'set-error'; error: string | null }
-  | {
-      type: 'ai-reply-stream-start';
-      streamId: string;
-      sourceMessageId: string;
-      replyMessageId: string;
-      surface?: string;
-      modelTier?: ModelTier;
-    }
-  | { type: 'ai-reply-stream-delta'; streamId: string; sourceMessageId: string; delta: string }
-  | { type: 'ai-reply-stream-status'; streamId: string; sourceMessageId: string; tool: string; label?: string; urls?: string[] }
-  | { type: 'ai-reply-stream-done'; streamId: string; sourceMessageId: string; replyMessageId: string; modelTier?: ModelTier }
-  | { type: 'ai-reply-stream-error'; streamId?: string; sourceMessageId?: string; message?: string }
-  | ({ type: 'workspace-ai-reply-stream-start'; slotCreatedAt: number; modelTier?: ModelTier } & TopicStreamIds)
-  | ({ type: 'workspace-ai-reply-stream-delta'; delta: string } & TopicStreamIds)
-  | ({ type: 'workspace-ai-reply-stream-status'; tool: string; label?: string; urls?: string[] } & TopicStreamIds)
-  | ({ type: 'workspace-ai-reply-stream-done'; modelTier?: ModelTier } & TopicStreamIds)
-  | ({ type: 'workspace-ai-reply-stream-error' } & Partial<TopicStreamIds> & { message?: string });
-
-export type TopicStreamIds = {
-  streamId: string;
-  workspaceId: string;
-  topicId: string;
-  messageId: string;
-  sourceMessageId: string;
-};
+/** The chat actions the router dispatches: the error line and the AI reply streams. */
+export type RouterChatAction = Extract<
+  ChatAction,
+  {
+    type:
+      | 'set-error'
+      | 'ai-reply-stream-start'
+      | 'ai-reply-stream-delta'
+      | 'ai-reply-stream-status'
+      | 'ai-reply-stream-done'
+      | 'ai-reply-stream-error'
+      | 'workspace-ai-reply-stream-start'
+      | 'workspace-ai-reply-stream-delta'
+      | 'workspace-ai-reply-stream-status'
+      | 'workspace-ai-reply-stream-done'
+      | 'workspace-ai-reply-stream-error';
+  }
+>;
 
 export type StudioJobPatch = Record<string, unknown> & { id: string };
 export type RouterStudioAction =
@@ -89,7 +80,7 @@ export type FrameRouterDeps = {
   isWsLeader(): boolean;
   voiceSessionRef: { current: unknown };
   sendRealtimeCommand(frameType: string, payload: FramePayload, id?: string): boolean;
-  setBoot(item: BootItemKey, status: BootItemStatus, detail: string): void;
+  setBoot(item: BootItemKey, status: BootItemState, detail: string): void;
   /** Hides the boot overlay after the delay (0: at once). */
   hideBoot(delayMs: number): void;
   dispatchChat(action: RouterChatAction): void;
@@ -109,19 +100,21 @@ export type FrameRouterDeps = {
   // The seams into the session, the messaging store and the crypto wrappers.
   getToken(): string | null;
   invalidateSession(): void;
-  applyVersionBlock(block: {
-    code: 'CLIENT_VERSION_REQUIRED' | 'CLIENT_VERSION_INVALID' | 'CLIENT_VERSION_TOO_LOW';
-    minVersion: string;
-    updateUrl: string | null;
-  }): void;
+  applyVersionBlock(block: ClientVersionBlock): void;
   signDetached(message: Uint8Array, secretKey: Uint8Array): Uint8Array | Promise<Uint8Array>;
   replaceStoredContacts(contacts: unknown[]): void | Promise<void>;
   /** Takes a refused direct message out of the outbox and marks it failed (announced and patched). */
   failOutgoingMessage(messageId: string): void | Promise<void>;
   getSyncCursor(): number | Promise<number>;
-  setSyncCursor(seq: number): void | Promise<void>;
+  /**
+   * Moves the cursor to `seq` when `seq` directly follows it, reading and writing in one step so
+   * that another tab cannot move it in between; true when it moved.
+   */
+  advanceSyncCursorIfNext(seq: number): boolean | Promise<boolean>;
   /** The AI surface of a stored source message, when it is stored. */
-  getMessageAiSurface(messageId: string): string | undefined | Promise<string | undefined>;
+  getMessageAiSurface(messageId: string): AiSurface | undefined | Promise<AiSurface | undefined>;
+  /** The time actions carry into the reducers (progress entries). */
+  now(): number;
   ensurePushRegistration(): void;
   /** True right after a service-worker update reloaded the page: the overlay goes at once. */
   wasReloadedByUpdate(): boolean;

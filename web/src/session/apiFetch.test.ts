@@ -10,8 +10,8 @@ import {
   with_client_headers,
   workspace_error_text,
 } from './apiFetch';
-import { SESSION_UNAUTHORIZED_EVENT, TOKEN_KEY, reset_unauthorized_latch_for_tests } from './tokenStore';
-import { CLIENT_VERSION_BLOCKED_EVENT, type ClientVersionBlock } from './versionGate';
+import { TOKEN_KEY, reset_unauthorized_latch_for_tests } from './tokenStore';
+import { type ClientVersionBlock } from './versionGate';
 
 type Step = number | 'network' | 'hang';
 
@@ -144,10 +144,10 @@ describe('api_fetch hooks', () => {
   it('ends the session on a 401 and still returns the answer', async () => {
     localStorage.setItem(TOKEN_KEY, 'tok');
     const ended = vi.fn();
-    window.addEventListener(SESSION_UNAUTHORIZED_EVENT, ended);
+    window.addEventListener('quen-session-unauthorized', ended);
     stub_fetch([401]);
     const result = await settle(api_fetch('http://api.test/x'));
-    window.removeEventListener(SESSION_UNAUTHORIZED_EVENT, ended);
+    window.removeEventListener('quen-session-unauthorized', ended);
     expect(result.value?.status).toBe(401);
     expect(ended).toHaveBeenCalledTimes(1);
     expect(localStorage.getItem(TOKEN_KEY)).toBeNull();
@@ -170,10 +170,10 @@ describe('api_fetch hooks', () => {
   ])('on a 426: %s', async (_name, body, expected) => {
     const raised: ClientVersionBlock[] = [];
     const listener = (event: Event) => raised.push((event as CustomEvent<ClientVersionBlock>).detail);
-    window.addEventListener(CLIENT_VERSION_BLOCKED_EVENT, listener);
+    window.addEventListener('quen-client-version-blocked', listener);
     vi.stubGlobal('fetch', vi.fn(async () => new Response(typeof body === 'string' ? body : JSON.stringify(body), { status: 426 })));
     const result = await settle(api_fetch('http://api.test/x'));
-    window.removeEventListener(CLIENT_VERSION_BLOCKED_EVENT, listener);
+    window.removeEventListener('quen-client-version-blocked', listener);
     expect(result.value?.status).toBe(426);
     // The caller can still read the body the gate looked at.
     await expect(result.value!.text()).resolves.toBe(typeof body === 'string' ? body : JSON.stringify(body));

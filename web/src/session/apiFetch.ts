@@ -38,7 +38,7 @@ function map_error(error: unknown, timedOut: boolean): unknown {
 }
 
 async function hand_426_to_gate(res: Response): Promise<void> {
-  let body: unknown = {};
+  let body: unknown;
   try {
     body = await res.clone().json();
   } catch {

@@ -25,7 +25,6 @@ export {
   clear_session_token,
   invalidate_session,
   on_session_unauthorized,
-  SESSION_UNAUTHORIZED_EVENT,
   TOKEN_KEY,
   TOKEN_ORIGIN_KEY,
 } from './tokenStore';
@@ -41,9 +40,8 @@ export {
   raise_client_version_blocked,
   on_client_version_blocked,
   is_version_code,
-  CLIENT_VERSION_BLOCKED_EVENT,
   REQUIREMENTS_CACHE_KEY,
 } from './versionGate';
 export type { SessionTimers } from './timers';
 export { set_session_timers } from './timers';
-export { install_session_core } from './coreWiring';
+export type { IdentityRow, AuthKeys } from './auth/authEnvironment';

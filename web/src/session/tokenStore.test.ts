@@ -2,7 +2,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effective_api_origin } from '../shell';
 import {
-  SESSION_UNAUTHORIZED_EVENT,
   TOKEN_KEY,
   TOKEN_ORIGIN_KEY,
   clear_session_token,
@@ -97,9 +96,9 @@ describe('invalidate_session', () => {
 
   it('raises the window event by its name', () => {
     const seen = vi.fn();
-    window.addEventListener(SESSION_UNAUTHORIZED_EVENT, seen);
+    window.addEventListener('quen-session-unauthorized', seen);
     invalidate_session();
-    window.removeEventListener(SESSION_UNAUTHORIZED_EVENT, seen);
+    window.removeEventListener('quen-session-unauthorized', seen);
     expect(seen).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,10 +1,9 @@
 // The bearer token, kept per API origin, and the session end that a rejected token causes.
-import { effective_api_origin, same_api_origin, strip_trailing_slashes } from '../shell';
+import { effective_api_origin, on_app_event, raise_app_event, same_api_origin, strip_trailing_slashes } from '../shell';
 import { session_timers } from './timers';
 
 export const TOKEN_KEY = 'quen_jwt';
 export const TOKEN_ORIGIN_KEY = 'quen_jwt_api_origin';
-export const SESSION_UNAUTHORIZED_EVENT = 'quen-session-unauthorized';
 
 /** A burst of 401 answers from parallel requests ends the session once. */
 export const UNAUTHORIZED_LATCH_MS = 1500;
@@ -93,18 +92,13 @@ export function invalidate_session(): void {
     latched = false;
   }, UNAUTHORIZED_LATCH_MS);
   clear_session_token();
-  try {
-    window.dispatchEvent(new Event(SESSION_UNAUTHORIZED_EVENT));
-  } catch {
-    // no window (workers, tests without a DOM): the token is gone all the same
-  }
+  // Without a window (workers, tests without a DOM) the token is gone all the same.
+  raise_app_event('quen-session-unauthorized', null);
 }
 
 /** Subscribes to the session end caused by a rejected token; returns the unsubscribe function. */
 export function on_session_unauthorized(listener: () => void): () => void {
-  const handler = () => listener();
-  window.addEventListener(SESSION_UNAUTHORIZED_EVENT, handler);
-  return () => window.removeEventListener(SESSION_UNAUTHORIZED_EVENT, handler);
+  return on_app_event('quen-session-unauthorized', () => listener());
 }
 
 /** Test hook: forgets the 1.5 s latch. */

@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  CLIENT_VERSION_BLOCKED_EVENT,
   REQUIREMENTS_CACHE_KEY,
   allowed_update_url,
   check_client_requirements,
@@ -17,8 +16,8 @@ const HOUR = 60 * 60 * 1000;
 function capture_blocks() {
   const raised: ClientVersionBlock[] = [];
   const listener = (event: Event) => raised.push((event as CustomEvent<ClientVersionBlock>).detail);
-  window.addEventListener(CLIENT_VERSION_BLOCKED_EVENT, listener);
-  return { raised, stop: () => window.removeEventListener(CLIENT_VERSION_BLOCKED_EVENT, listener) };
+  window.addEventListener('quen-client-version-blocked', listener);
+  return { raised, stop: () => window.removeEventListener('quen-client-version-blocked', listener) };
 }
 
 function answer(body: unknown, status = 200) {
@@ -156,7 +155,7 @@ describe('socket version errors and the event', () => {
   it('passes on only well-formed details, with the update address checked again', () => {
     const seen: ClientVersionBlock[] = [];
     const stop = on_client_version_blocked((block) => seen.push(block));
-    const raise = (detail: unknown) => window.dispatchEvent(new CustomEvent(CLIENT_VERSION_BLOCKED_EVENT, { detail }));
+    const raise = (detail: unknown) => window.dispatchEvent(new CustomEvent('quen-client-version-blocked', { detail }));
     raise({ code: 'CLIENT_VERSION_TOO_LOW', minVersion: '5.0.0', updateUrl: 'https://evil.example' });
     raise({ code: 'OTHER', minVersion: '5.0.0' });
     raise({ code: 'CLIENT_VERSION_TOO_LOW', minVersion: 5 });

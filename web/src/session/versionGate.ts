@@ -1,18 +1,18 @@
 // The client version gate: the server's requirements, 426 answers and socket version errors
 // all end in one window event that blocks the client until a reload or logout.
-import { api_url, is_first_party_host } from '../shell';
+import { api_url, is_first_party_host, on_app_event, raise_app_event } from '../shell';
 import { client_version } from './clientVersion';
+import { is_version_code, type ClientVersionBlock } from './versionCodes';
+
+export { VERSION_CODES, is_version_code, type ClientVersionBlock, type ClientVersionCode } from './versionCodes';
 import { session_timers, sleep } from './timers';
 
-export const CLIENT_VERSION_BLOCKED_EVENT = 'quen-client-version-blocked';
 export const REQUIREMENTS_CACHE_KEY = 'quen_client_req_cache';
 export const REQUIREMENTS_CACHE_TTL_MS = 24 * 60 * 60 * 1000;
 
 const REQUIREMENTS_TRY_TIMEOUT_MS = 8000;
 const REQUIREMENTS_RETRY_WAITS_MS = [1500, 3000];
 
-export const VERSION_CODES = ['CLIENT_VERSION_REQUIRED', 'CLIENT_VERSION_INVALID', 'CLIENT_VERSION_TOO_LOW'] as const;
-export type ClientVersionCode = (typeof VERSION_CODES)[number];
 
 export type ClientRequirements = {
   min_version: string | null;
@@ -20,15 +20,6 @@ export type ClientRequirements = {
   open_registration: boolean;
 };
 
-export type ClientVersionBlock = {
-  code: ClientVersionCode;
-  minVersion: string;
-  updateUrl: string | null;
-};
-
-export function is_version_code(code: unknown): code is ClientVersionCode {
-  return typeof code === 'string' && (VERSION_CODES as readonly string[]).includes(code);
-}
 
 /** Trimmed, leading "v" dropped, dotted parts by their leading digits, missing parts 0. */
 export function compare_versions(a: string, b: string): number {
@@ -128,16 +119,16 @@ async function requirements_try(): Promise<ClientRequirements> {
     res = await fetch(api_url('/api/client/requirements'), { method: 'GET', signal: controller.signal });
   } catch (error) {
     timers.clearTimeout(timer);
-    if (is_abort(error)) throw new Error('Сервер не отвечает — проверьте подключение к интернету');
-    throw new Error('Нет соединения с сервером');
+    if (is_abort(error)) throw new Error('Сервер не отвечает — проверьте подключение к интернету', { cause: error });
+    throw new Error('Нет соединения с сервером', { cause: error });
   }
-  let body: unknown = {};
+  let body: unknown;
   try {
     body = await res.json();
   } catch (error) {
     if (is_abort(error)) {
       timers.clearTimeout(timer);
-      throw new Error('Сервер не отвечает — проверьте подключение к интернету');
+      throw new Error('Сервер не отвечает — проверьте подключение к интернету', { cause: error });
     }
     body = {};
   }
@@ -198,17 +189,15 @@ export function version_block_from_socket_error(payload: {
 }
 
 export function raise_client_version_blocked(block: ClientVersionBlock): void {
-  window.dispatchEvent(new CustomEvent<ClientVersionBlock>(CLIENT_VERSION_BLOCKED_EVENT, { detail: block }));
+  raise_app_event('quen-client-version-blocked', block);
 }
 
 export function on_client_version_blocked(listener: (block: ClientVersionBlock) => void): () => void {
-  const handler = (event: Event) => {
-    const detail = (event as CustomEvent<unknown>).detail as Partial<ClientVersionBlock> | null | undefined;
+  return on_app_event('quen-client-version-blocked', (raw) => {
+    const detail = raw as Partial<ClientVersionBlock> | null | undefined;
     if (!detail || !is_version_code(detail.code) || typeof detail.minVersion !== 'string') return;
     listener({ code: detail.code, minVersion: detail.minVersion, updateUrl: allowed_update_url(detail.updateUrl) });
-  };
-  window.addEventListener(CLIENT_VERSION_BLOCKED_EVENT, handler);
-  return () => window.removeEventListener(CLIENT_VERSION_BLOCKED_EVENT, handler);
+  });
 }
 
 /**

@@ -2,6 +2,7 @@
 import { render } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { create_session_reset_registry, SessionResetProvider, useSessionResetRegistry } from './SessionResetProvider';
+import { expect_render_error } from './testing/expectRenderError';
 
 describe('session reset registry', () => {
   it('runs resets last registered first and forgets removed ones', async () => {
@@ -44,21 +45,7 @@ describe('session reset registry', () => {
   });
 
   it('the hook names its provider when used outside it', () => {
-    function Orphan() {
-      useSessionResetRegistry();
-      return null;
-    }
-    // React reports the render error through the console and the window; keep the run readable.
-    const quiet = console.error;
-    const swallow = (event: ErrorEvent) => event.preventDefault();
-    console.error = () => {};
-    window.addEventListener('error', swallow);
-    try {
-      expect(() => render(<Orphan />)).toThrow('useSessionResetRegistry outside SessionResetProvider');
-    } finally {
-      console.error = quiet;
-      window.removeEventListener('error', swallow);
-    }
+    expect_render_error(useSessionResetRegistry, 'useSessionResetRegistry outside SessionResetProvider');
   });
 
   it('gives every consumer under one provider the same registry', () => {

@@ -1,12 +1,6 @@
-export type {
-  Platform,
-  EditionId,
-  EditionRecord,
-  PlatformEnv,
-  PageLike,
-  CapacitorLike,
-  OriginSettings,
-} from './platform';
+// Public face of the shell: platform tests, themes, sounds, boot values, routing, navigation,
+// layout primitives and the contract by which features plug into the app.
+export type { Platform, EditionId, EditionRecord, PlatformEnv, PageLike, CapacitorLike, OriginSettings } from './platform';
 export {
   create_platform,
   current_platform,
@@ -28,13 +22,25 @@ export {
   current_edition,
   is_second_edition,
 } from './platform';
-export { use_mobile_layout, MOBILE_LAYOUT_QUERY } from './useMobileLayout';
+export { useMobileLayout, use_mobile_layout, MOBILE_LAYOUT_QUERY } from './useMobileLayout';
 export type { SessionResetCallback, SessionResetRegistry } from './SessionResetProvider';
-export {
-  SessionResetProvider,
-  useSessionResetRegistry,
-  create_session_reset_registry,
-} from './SessionResetProvider';
+export { SessionResetProvider, useSessionResetRegistry, create_session_reset_registry } from './SessionResetProvider';
+export { useResetOnLogout } from './useResetOnLogout';
+export { strict_context } from './strictContext';
+export { assertNever } from './assertNever';
+export type { AppEventDetails, AppEventName, DocsPageMeta } from './appEvents';
+export { raise_app_event, on_app_event } from './appEvents';
+export { useAppEvent } from './useAppEvent';
+export type {
+  AppFeature,
+  PageScreen,
+  ProviderComponent,
+  ProviderPlace,
+  ShellSlot,
+  ShellSlotProps,
+  SlotComponent,
+} from './appFeature';
+export { PROVIDER_PLACES, SHELL_SLOTS } from './appFeature';
 
 export type { ThemeId, ThemePreset, ThemePreference, ThemePalette, Tactility, VisualMode } from './theme/theme';
 export {
@@ -44,25 +50,38 @@ export {
   tactility_label,
   THEME_PRESETS,
   THEME_STORAGE_KEY,
-  THEME_CHANGE_EVENT,
   TACTILITY_LEVELS,
 } from './theme/theme';
 export { ThemeProvider, useTheme, type ThemeContextValue } from './theme/ThemeProvider';
 
 export type { SoundSettings, UiSound } from './sounds';
-export {
-  play_ui_sound,
-  preview_ui_sound,
-  read_sound_settings,
-  save_sound_settings,
-  SOUND_SETTINGS_EVENT,
-} from './sounds';
+export { play_ui_sound, preview_ui_sound, read_sound_settings, save_sound_settings } from './sounds';
 export { haptic_tap, haptic_error } from './haptics';
+export { hide_native_splash } from './nativeSplash';
+export { useSelectionGuard, selection_guard } from './selectionGuard';
 
-export type { BootPhase, BootPhaseName, BootOverlayMode } from './boot/bootState';
-export { boot_phase_store, overlay_mode_store, deploying_flag, after_update_load } from './boot/bootState';
+export type { BootPhase, BootPhaseName, BootOverlayMode, BootItem, BootItemKey, BootItemState, Observable } from './boot/bootState';
+export { boot_phase_store, overlay_mode_store, deploying_flag, after_update_load, initial_boot_items } from './boot/bootState';
 export { start_boot_flow, set_service_worker_registrar, DESKTOP_HOST_NAME, type ServiceWorkerRegistrar } from './boot/bootFlow';
 export type { Screen } from './routing/routes';
 export { route_for_path, web_origin_redirect } from './routing/routes';
-// The root component and the provider tree are reached through './App' and './providers'
-// directly: providers import this module, and a re-export here would close a cycle.
+export { open_external_url } from './pages/openExternal';
+
+export type { ShellView, ShellViewAction, SidebarWorkspace, SidebarTab, ContentScreen } from './layout/shellView';
+export { initial_shell_view, shell_view_reducer } from './layout/shellView';
+export type { PaneWidths } from './layout/paneWidths';
+export { usePaneWidths, use_pane_widths } from './layout/paneWidths';
+export { BootOverlay } from './layout/BootOverlay';
+export { ConnectionOverlay, useReconnectOverlayDelay, type ConnState } from './layout/ConnectionOverlay';
+export { VersionBlockedScreen } from './layout/VersionBlockedScreen';
+export { LogoMark, logo_mark } from './layout/LogoMark';
+export { MaskIcon, mask_icon } from './layout/MaskIcon';
+export { DropdownMenu, dropdown_menu, type DropdownMenuItem } from './layout/DropdownMenu';
+export {
+  DesktopNotificationBanner,
+  WebPushBanner,
+  useDesktopTestToast,
+  type DesktopNotificationPort,
+  type WebPushPort,
+  type PermissionState,
+} from './layout/NotificationBanners';

@@ -1,6 +1,8 @@
 // Interface sounds and their switches. Sounds never report failures: a browser that refuses to
 // play before the first user gesture simply stays silent.
 
+import { raise_app_event } from './appEvents';
+
 export type UiSound = 'notification' | 'messageIn' | 'messageSent' | 'uploadSuccess' | 'error';
 
 export type SoundSettings = {
@@ -13,7 +15,6 @@ export type SoundSettings = {
 };
 
 export const SOUND_SETTINGS_KEY = 'quen-ui-sound-settings-v1';
-export const SOUND_SETTINGS_EVENT = 'quen-ui-sound-settings';
 
 export const DEFAULT_SOUND_SETTINGS: Readonly<SoundSettings> = Object.freeze({
   enabled: true,
@@ -55,7 +56,7 @@ export function read_sound_settings(): SoundSettings {
 export function save_sound_settings(change: Partial<SoundSettings>): SoundSettings {
   const next = normalize({ ...read_sound_settings(), ...change });
   window.localStorage.setItem(SOUND_SETTINGS_KEY, JSON.stringify(next));
-  window.dispatchEvent(new Event(SOUND_SETTINGS_EVENT));
+  raise_app_event('quen-ui-sound-settings', null);
   return next;
 }
 

@@ -14,7 +14,7 @@ function query_list(): MediaQueryList | undefined {
 }
 
 /** Live narrow-layout flag: read at first render, then follows every change of the query. */
-export function use_mobile_layout(): boolean {
+export function useMobileLayout(): boolean {
   const [isNarrow, setIsNarrow] = useState(() => query_list()?.matches ?? false);
   useEffect(() => {
     const list = query_list();
@@ -26,3 +26,5 @@ export function use_mobile_layout(): boolean {
   }, []);
   return isNarrow;
 }
+
+export { useMobileLayout as use_mobile_layout };

@@ -49,13 +49,16 @@ export function fake_router_deps(over: Partial<FrameRouterDeps> = {}): FrameRout
     replaceStoredContacts: record('replaceStoredContacts') as FrameRouterDeps['replaceStoredContacts'],
     failOutgoingMessage: record('failOutgoingMessage') as FrameRouterDeps['failOutgoingMessage'],
     getSyncCursor: () => state.cursor,
-    setSyncCursor: (seq: number) => {
-      calls.push(['setSyncCursor', seq]);
+    advanceSyncCursorIfNext: (seq: number) => {
+      if (seq !== state.cursor + 1) return false;
+      calls.push(['advanceSyncCursor', seq]);
       state.cursor = seq;
+      return true;
     },
     getMessageAiSurface: () => undefined,
     ensurePushRegistration: record('ensurePushRegistration') as FrameRouterDeps['ensurePushRegistration'],
     wasReloadedByUpdate: () => false,
+    now: () => 1_000,
     frameHandlers: {},
     ...over,
   };

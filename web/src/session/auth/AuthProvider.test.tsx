@@ -2,11 +2,14 @@
 import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { SessionResetProvider, useSessionResetRegistry } from '../../shell/SessionResetProvider';
+import { SessionResetProvider, useSessionResetRegistry } from '../../shell';
 import { AuthCallError } from './authApi';
 import type { AuthEnvironment } from './authEnvironment';
 import { AuthProvider, useAuth, type AuthContextValue } from './AuthProvider';
 import { ann, make_env } from './fakeAuthEnvironment';
+import { EMPTY_SIGN_IN_FIELDS, type SignInFields } from './signInForm';
+
+const fields = (typed: Partial<SignInFields>): SignInFields => ({ ...EMPTY_SIGN_IN_FIELDS, ...typed });
 
 type Harness = { current: AuthContextValue };
 
@@ -63,7 +66,7 @@ describe('identity boot', () => {
     await waitFor(() => expect(auth.current.sodiumReady).toBe(true));
     expect(t.token()).toBeNull();
     expect(t.stored()?.secretKeyEdB64).toBe('');
-    expect(auth.current.loginEmail).toBe('ann@example.com');
+    expect(auth.current.loginPrefill?.email).toBe('ann@example.com');
     expect(detail(auth, 'vault')).toBe('local keys need refresh — sign in again');
     await act(async () => vi.advanceTimersByTime(950));
     expect(auth.current.bootVisible).toBe(false);
@@ -93,21 +96,14 @@ describe('identity boot', () => {
 });
 
 describe('sign-in actions', () => {
-  it('signs in, stores the record and clears every typed password', async () => {
+  it('signs in with the normalised e-mail and stores the record', async () => {
     const t = make_env();
     const auth = mount(t.env);
     await waitFor(() => expect(auth.current.sodiumReady).toBe(true));
-    act(() => {
-      auth.current.setLoginEmail(' Ann@Example.com ');
-      auth.current.setLoginPassword('secret-12');
-      auth.current.setRegPassword('typed-before');
-    });
-    await act(() => auth.current.submitLogin());
+    await act(() => auth.current.submitLogin(fields({ loginEmail: ' Ann@Example.com ', loginPassword: 'secret-12' })));
     expect(t.api.login).toHaveBeenCalledWith('ann@example.com', 'secret-12');
     expect(t.token()).toBe('T-new');
     expect(t.stored()).toEqual({ ...ann, publicKeyEdB64: '', secretKeyEdB64: '' });
-    expect(auth.current.loginPassword).toBe('');
-    expect(auth.current.regPassword).toBe('');
     expect(detail(auth, 'vault')).toBe('signed in @ann');
     expect(auth.current.bootVisible).toBe(true);
   });
@@ -121,11 +117,7 @@ describe('sign-in actions', () => {
     const t = make_env({ api: { login: vi.fn(async () => Promise.reject(new AuthCallError(code, code, 403))) } });
     const auth = mount(t.env);
     await waitFor(() => expect(auth.current.sodiumReady).toBe(true));
-    act(() => {
-      auth.current.setLoginEmail('ann@example.com');
-      auth.current.setLoginPassword('secret-12');
-    });
-    await act(() => auth.current.submitLogin());
+    await act(() => auth.current.submitLogin(fields({ loginEmail: 'ann@example.com', loginPassword: 'secret-12' })));
     expect(auth.current.bootError).toBe(text);
     expect(auth.current.emailVerificationPendingEmail).toBe(pending);
     expect(auth.current.bootItems[1]).toMatchObject({ state: 'error', detail: text });
@@ -136,7 +128,7 @@ describe('sign-in actions', () => {
   it('asks for both fields before calling the service', async () => {
     const t = make_env();
     const auth = mount(t.env);
-    await act(() => auth.current.submitLogin());
+    await act(() => auth.current.submitLogin(fields({ loginEmail: 'ann@example.com' })));
     expect(auth.current.bootError).toBe('Email и пароль обязательны');
     expect(t.api.login).not.toHaveBeenCalled();
   });
@@ -147,17 +139,12 @@ describe('sign-in actions', () => {
     });
     const auth = mount(t.env);
     await waitFor(() => expect(auth.current.sodiumReady).toBe(true));
-    act(() => {
-      auth.current.setRegEmail('Bob@Example.com');
-      auth.current.setRegPassword('secret-12');
-      auth.current.setRegPassword2('secret-12');
-      auth.current.setRegUsername('Ab_c!');
-      auth.current.setRegInviteCode(' CODE ');
-    });
-    await act(() => auth.current.submitRegister());
+    const typed = { regEmail: 'Bob@Example.com', regPassword: 'secret-12', regPassword2: 'secret-12', regUsername: 'Ab_c!', regInviteCode: ' CODE ' };
+    await act(() => auth.current.submitRegister(fields(typed)));
     expect(t.api.register).toHaveBeenCalledWith({ email: 'bob@example.com', password: 'secret-12', username: 'ab_c', invite_code: 'CODE' });
     expect(auth.current.bootError).toBe('Аккаунт создан, но письмо пока не отправлено. Нажмите «Отправить письмо снова».');
-    expect(auth.current).toMatchObject({ authTab: 'login', loginEmail: 'bob@example.com', emailVerificationPendingEmail: 'bob@example.com' });
+    expect(auth.current).toMatchObject({ authTab: 'login', emailVerificationPendingEmail: 'bob@example.com' });
+    expect(auth.current.loginPrefill?.email).toBe('bob@example.com');
     expect(detail(auth, 'vault')).toBe('account @ab_c');
     expect(t.env.trackGoal).toHaveBeenCalledWith('signup-success', { method: 'email' });
   });
@@ -165,14 +152,8 @@ describe('sign-in actions', () => {
   it('refuses a 17-character user name without calling the service', async () => {
     const t = make_env();
     const auth = mount(t.env);
-    act(() => {
-      auth.current.setRegEmail('bob@example.com');
-      auth.current.setRegPassword('secret-12');
-      auth.current.setRegPassword2('secret-12');
-      auth.current.setRegUsername('a'.repeat(17));
-      auth.current.setRegInviteCode('CODE');
-    });
-    await act(() => auth.current.submitRegister());
+    const typed = { regEmail: 'bob@example.com', regPassword: 'secret-12', regPassword2: 'secret-12', regUsername: 'a'.repeat(17), regInviteCode: 'CODE' };
+    await act(() => auth.current.submitRegister(fields(typed)));
     expect(auth.current.bootError).toBe('Имя пользователя: a-z 0-9 _ 1–16');
     expect(t.api.register).not.toHaveBeenCalled();
   });
@@ -182,14 +163,8 @@ describe('sign-in actions', () => {
       api: { register: vi.fn(async () => Promise.reject(new AuthCallError('INVALID_INVITE', 'INVALID_INVITE', 400))) },
     });
     const auth = mount(t.env);
-    act(() => {
-      auth.current.setRegEmail('bob@example.com');
-      auth.current.setRegPassword('secret-12');
-      auth.current.setRegPassword2('secret-12');
-      auth.current.setRegUsername('bob');
-      auth.current.setRegInviteCode('WRONG');
-    });
-    await act(() => auth.current.submitRegister());
+    const typed = { regEmail: 'bob@example.com', regPassword: 'secret-12', regPassword2: 'secret-12', regUsername: 'bob', regInviteCode: 'WRONG' };
+    await act(() => auth.current.submitRegister(fields(typed)));
     expect(auth.current.bootError).toBe('Неверный инвайт-код.');
   });
 
@@ -201,18 +176,13 @@ describe('sign-in actions', () => {
     const auth = mount(t.env);
     await waitFor(() => expect(auth.current.authTab).toBe('register'));
     expect(t.address()).toBe('/');
-    act(() => {
-      auth.current.setRegEmail('bob@example.com');
-      auth.current.setRegPassword('secret-12');
-      auth.current.setRegPassword2('secret-12');
-      auth.current.setRegUsername('bob');
-    });
-    await act(() => auth.current.submitRegister());
+    await act(() =>
+      auth.current.submitRegister(fields({ regEmail: 'bob@example.com', regPassword: 'secret-12', regPassword2: 'secret-12', regUsername: 'bob' })),
+    );
     expect(t.api.register).toHaveBeenCalledWith(expect.objectContaining({ registration_invite_token: 'INV' }));
     expect(t.token()).toBe('T-reg');
     expect(auth.current.registerSuccessTick).toBe(1);
     expect(auth.current.registrationInviteToken).toBeNull();
-    expect(auth.current.regPassword).toBe('');
   });
 
   it('marks an invite link that the service refuses as invalid', async () => {
@@ -248,10 +218,9 @@ describe('sign-in actions', () => {
   it('asks for a reset only with an e-mail and never says whether the account exists', async () => {
     const t = make_env();
     const auth = mount(t.env);
-    await act(() => auth.current.requestPasswordReset());
+    await act(() => auth.current.requestPasswordReset(fields({})));
     expect(auth.current.bootError).toBe('Сначала укажите email, на который отправить ссылку для сброса.');
-    act(() => auth.current.setRegEmail('ann@example.com'));
-    await act(() => auth.current.requestPasswordReset());
+    await act(() => auth.current.requestPasswordReset(fields({ regEmail: 'ann@example.com' })));
     expect(t.api.passwordResetRequest).toHaveBeenCalledWith('ann@example.com');
     expect(auth.current.bootError).toBe('Если этот email привязан к аккаунту, письмо для сброса уже отправлено.');
   });
@@ -259,10 +228,9 @@ describe('sign-in actions', () => {
   it('re-sends the verification mail to the pending e-mail', async () => {
     const t = make_env();
     const auth = mount(t.env);
-    await act(() => auth.current.resendEmailVerification());
+    await act(() => auth.current.resendEmailVerification(fields({})));
     expect(auth.current.bootError).toBe('Укажите email для повторной отправки письма.');
-    act(() => auth.current.setLoginEmail('ann@example.com'));
-    await act(() => auth.current.resendEmailVerification());
+    await act(() => auth.current.resendEmailVerification(fields({ loginEmail: 'ann@example.com' })));
     expect(t.api.verifyEmailRequest).toHaveBeenCalledWith('ann@example.com');
     expect(auth.current.emailVerificationPendingEmail).toBe('ann@example.com');
     expect(auth.current.bootError).toBe('Письмо с подтверждением отправлено. Проверьте входящие и папку «Спам».');

@@ -1,36 +1,16 @@
-import {
-  createContext,
-  useCallback,
-  useContext,
-  useEffect,
-  useMemo,
-  useReducer,
-  useRef,
-  useState,
-  useSyncExternalStore,
-  type Dispatch,
-  type MutableRefObject,
-  type ReactNode,
-} from 'react';
-import { useSessionResetRegistry } from '../../shell/SessionResetProvider';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useSessionResetRegistry } from '../../shell';
 import { AuthCallError, type RegisterRequest } from './authApi';
-import {
-  is_stale_key_error,
-  type AuthEnvironment,
-  type AuthKeys,
-  type AvatarUrls,
-  type BootPhaseValue,
-  type ClientVersionBlock,
-  type IdentityRow,
-  type OAuthHost,
-  type OAuthProviderInfo,
-  type OverlayMode,
-} from './authEnvironment';
+import { AuthContext, type AuthContextValue } from './authContext';
+import type { AuthEnvironment, AuthKeys, AvatarUrls, ClientVersionBlock, IdentityRow, OAuthHost } from './authEnvironment';
 import { address_without_invite, address_without_verify_token, invite_token_from, verify_email_token_from, type AuthTab } from './authLinks';
 import { boot_failure_text, error_text, is_email_form, normalize_email, normalize_username, registration_error } from './authRules';
-import { auth_form_reducer, initial_auth_form_state, type AuthField, type SignupInviteCheck } from './authState';
+import { auth_form_reducer, initial_auth_form_state } from './authState';
 import { AUTH_TEXT, REGISTER_ERROR_TEXT, VERIFY_EMAIL_ERROR_TEXT } from './authTexts';
-import { boot_reducer, initial_boot_state, type BootAction, type BootItem, type BootItemKey, type BootItemState } from './bootChecklist';
+import { boot_reducer, initial_boot_state, type BootItemKey, type BootItemState } from './bootChecklist';
+import type { SignInFields } from './signInForm';
+
+export { useAuth, useOptionalAuth, type AuthContextValue } from './authContext';
 
 export const HIDE_WITHOUT_SESSION_MS = 950;
 export const HOLD_RETEST_MS = 250;
@@ -43,79 +23,6 @@ const LOGIN_ERROR_TEXT: Readonly<Record<string, string>> = {
 const EXTRA_REGISTER_ERROR_TEXT: Readonly<Record<string, string>> = {
   EMAIL_TAKEN: 'Этот email уже зарегистрирован.',
 };
-
-export type AuthContextValue = {
-  sodiumReady: boolean;
-  identityRow: IdentityRow | null;
-  keys: AuthKeys | null;
-  keysRef: MutableRefObject<AuthKeys | null>;
-  identityRowRef: MutableRefObject<IdentityRow | null>;
-  authTab: AuthTab;
-  setAuthTab: (tab: AuthTab) => void;
-  regEmail: string;
-  setRegEmail: (value: string) => void;
-  regPassword: string;
-  setRegPassword: (value: string) => void;
-  regPassword2: string;
-  setRegPassword2: (value: string) => void;
-  regUsername: string;
-  setRegUsername: (value: string) => void;
-  regInviteCode: string;
-  setRegInviteCode: (value: string) => void;
-  loginEmail: string;
-  setLoginEmail: (value: string) => void;
-  loginPassword: string;
-  setLoginPassword: (value: string) => void;
-  registrationInviteToken: string | null;
-  signupInviteCheck: SignupInviteCheck;
-  signupInvitePrecheckError: string;
-  emailVerificationPendingEmail: string | null;
-  bootError: string;
-  setBootError: (message: string) => void;
-  renameUsernameError: string;
-  myAvatarUrls: AvatarUrls | null;
-  myAvatarUrl: string | null;
-  setMyAvatarUrls: (urls: AvatarUrls | null) => void;
-  bootItems: BootItem[];
-  bootVisible: boolean;
-  setBoot: (key: BootItemKey, state: BootItemState, detail?: string) => void;
-  hideBoot: () => void;
-  bootDispatch: Dispatch<BootAction>;
-  forceEnterFromBoot: () => void;
-  submitRegister: (legalAccepted?: unknown) => Promise<void>;
-  submitLogin: () => Promise<void>;
-  submitOAuth: (provider: string, legalAccepted?: unknown) => Promise<void>;
-  oauthBusyProvider: string | null;
-  oauthProviders: OAuthProviderInfo[];
-  resendEmailVerification: () => Promise<void>;
-  requestPasswordReset: () => Promise<void>;
-  logoutLocal: () => Promise<void>;
-  /** The same as `logoutLocal`, under the name the provider tree's contract uses. */
-  logout: () => Promise<void>;
-  handleRenameUsername: (name: string) => Promise<void>;
-  setIdentityRow: (row: IdentityRow | null) => void;
-  setKeys: (keys: AuthKeys | null) => void;
-  registerSuccessTick: number;
-  clientVersionBlocked: ClientVersionBlock | null;
-  registrationOpen: boolean;
-  pwaBootUpdate: BootPhaseValue;
-  bootOverlayMode: OverlayMode;
-  bootDismissBlockedSw: boolean;
-  openExternalUrl: (url: string) => void;
-};
-
-const AuthContext = createContext<AuthContextValue | null>(null);
-
-export function useAuth(): AuthContextValue {
-  const value = useContext(AuthContext);
-  if (!value) throw new Error('useAuth outside AuthProvider');
-  return value;
-}
-
-/** For screens that may render with or without a provider (the reset page). */
-export function useOptionalAuth(): AuthContextValue | null {
-  return useContext(AuthContext);
-}
 
 type Props = { environment: AuthEnvironment; children: ReactNode };
 
@@ -167,7 +74,6 @@ export function AuthProvider({ environment: env, children }: Props) {
     bootDispatch({ type: 'boot-update', key, state, detail });
   }, []);
   const setMessage = useCallback((message: string) => formDispatch({ type: 'set-message', message }), []);
-  const setField = useCallback((field: AuthField, value: string) => formDispatch({ type: 'set-field', field, value }), []);
 
   const hideTimerRef = useRef<ReturnType<typeof setTimeout> | null>(null);
   const hideBoot = useCallback(() => {
@@ -248,13 +154,13 @@ export function AuthProvider({ environment: env, children }: Props) {
         let token = current.tokens.get();
         if (stored && token) {
           if (stored.publicKeyEdB64 && stored.secretKeyEdB64) {
-            try {
-              const built = await current.buildKeys(stored);
-              if (cancelled) return;
+            const built = await current.buildKeys(stored);
+            if (cancelled) return;
+            if (built) {
               setKeys(built);
               setBoot('vault', 'done', `identity @${stored.username}`);
-            } catch (error) {
-              if (!is_stale_key_error(error)) throw error;
+            } else {
+              // The stored keys do not fit together: the user signs in again.
               current.tokens.clear();
               token = null;
               const cleared = { ...stored, secretKeyEdB64: '' };
@@ -365,11 +271,11 @@ export function AuthProvider({ environment: env, children }: Props) {
     const resume = envRef.current.oauth?.resume;
     if (resume) void resume(oauthHost).catch((error) => setMessage(error_text(error)));
     // Once per page: a provider callback is in the address only at load.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  const submitLogin = useCallback(async () => {
+  const submitLogin = useCallback(async ({ loginEmail, loginPassword }: SignInFields) => {
     setMessage('');
-    const { loginEmail, loginPassword } = formRef.current;
     const email = normalize_email(loginEmail);
     if (!email || !loginPassword) {
       setMessage(AUTH_TEXT.loginRequired);
@@ -405,18 +311,18 @@ export function AuthProvider({ environment: env, children }: Props) {
   }, [establishSession, setBoot, setMessage]);
 
   const submitRegister = useCallback(
-    async (legalAccepted?: unknown) => {
+    async (fields: SignInFields, legalAccepted?: unknown) => {
       setMessage('');
       const current = envRef.current;
       const state = formRef.current;
-      const email = normalize_email(state.regEmail);
-      const username = normalize_username(state.regUsername);
+      const email = normalize_email(fields.regEmail);
+      const username = normalize_username(fields.regUsername);
       const problem = registration_error({
         email,
-        password: state.regPassword,
-        password2: state.regPassword2,
-        username: state.regUsername,
-        inviteCode: state.regInviteCode,
+        password: fields.regPassword,
+        password2: fields.regPassword2,
+        username: fields.regUsername,
+        inviteCode: fields.regInviteCode,
         inviteOptional: registrationOpen || current.isSecondEdition() || Boolean(state.registrationInviteToken),
       });
       if (problem) {
@@ -427,9 +333,9 @@ export function AuthProvider({ environment: env, children }: Props) {
       setBoot('sodium', 'done', 'crypto keys not required');
       setBoot('vault', 'active', 'generating keys and registering');
       try {
-        const request: RegisterRequest = { email, password: state.regPassword, username };
+        const request: RegisterRequest = { email, password: fields.regPassword, username };
         if (state.registrationInviteToken) request.registration_invite_token = state.registrationInviteToken;
-        else if (state.regInviteCode.trim()) request.invite_code = state.regInviteCode.trim();
+        else if (fields.regInviteCode.trim()) request.invite_code = fields.regInviteCode.trim();
         if (legalAccepted !== undefined && legalAccepted !== null) request.legal_accepted = legalAccepted;
         const result = await current.api.register(request);
         current.trackGoal('signup-success', { method: 'email' });
@@ -476,9 +382,8 @@ export function AuthProvider({ environment: env, children }: Props) {
     [oauthHost, setBoot, setMessage],
   );
 
-  const resendEmailVerification = useCallback(async () => {
-    const state = formRef.current;
-    const email = normalize_email(state.emailVerificationPendingEmail || state.loginEmail);
+  const resendEmailVerification = useCallback(async (fields: SignInFields) => {
+    const email = normalize_email(formRef.current.emailVerificationPendingEmail || fields.loginEmail);
     if (!is_email_form(email)) {
       setMessage(AUTH_TEXT.resendNeedsEmail);
       return;
@@ -492,9 +397,8 @@ export function AuthProvider({ environment: env, children }: Props) {
     }
   }, [setMessage]);
 
-  const requestPasswordReset = useCallback(async () => {
-    const state = formRef.current;
-    const email = normalize_email(state.loginEmail || state.regEmail);
+  const requestPasswordReset = useCallback(async (fields: SignInFields) => {
+    const email = normalize_email(fields.loginEmail || fields.regEmail);
     if (!is_email_form(email)) {
       setMessage(AUTH_TEXT.resetNeedsEmail);
       return;
@@ -571,7 +475,7 @@ export function AuthProvider({ environment: env, children }: Props) {
     const offUnauthorized = current.onSessionUnauthorized(() => {
       void registry.trigger().catch(() => {});
       bootDispatch({ type: 'session-reset' });
-      formDispatch({ type: 'session-expired', message: AUTH_TEXT.sessionExpired });
+      formDispatch({ type: 'session-expired', message: AUTH_TEXT.sessionExpired, email: identityRowRef.current?.email ?? null });
       envRef.current.forgetSessionCaches();
     });
     return () => {
@@ -588,19 +492,7 @@ export function AuthProvider({ environment: env, children }: Props) {
     return () => clearTimeout(timer);
   }, [authDone, boot.visible, forceEnterFromBoot]);
 
-  const setters = useMemo(
-    () => ({
-      setRegEmail: (value: string) => setField('regEmail', value),
-      setRegPassword: (value: string) => setField('regPassword', value),
-      setRegPassword2: (value: string) => setField('regPassword2', value),
-      setRegUsername: (value: string) => setField('regUsername', value),
-      setRegInviteCode: (value: string) => setField('regInviteCode', value),
-      setLoginEmail: (value: string) => setField('loginEmail', value),
-      setLoginPassword: (value: string) => setField('loginPassword', value),
-      setAuthTab: (tab: AuthTab) => formDispatch({ type: 'set-tab', tab }),
-    }),
-    [setField],
-  );
+  const setAuthTab = useCallback((tab: AuthTab) => formDispatch({ type: 'set-tab', tab }), []);
 
   const openExternalUrl = useCallback((url: string) => envRef.current.openExternal(url), []);
 
@@ -612,14 +504,8 @@ export function AuthProvider({ environment: env, children }: Props) {
       keysRef,
       identityRowRef,
       authTab: form.authTab,
-      regEmail: form.regEmail,
-      regPassword: form.regPassword,
-      regPassword2: form.regPassword2,
-      regUsername: form.regUsername,
-      regInviteCode: form.regInviteCode,
-      loginEmail: form.loginEmail,
-      loginPassword: form.loginPassword,
-      ...setters,
+      setAuthTab,
+      loginPrefill: form.loginPrefill,
       registrationInviteToken: form.registrationInviteToken,
       signupInviteCheck: form.signupInviteCheck,
       signupInvitePrecheckError: form.signupInvitePrecheckError,
@@ -679,8 +565,8 @@ export function AuthProvider({ environment: env, children }: Props) {
       setBoot,
       setIdentityRow,
       setKeys,
+      setAuthTab,
       setMessage,
-      setters,
       sodiumReady,
       submitLogin,
       submitOAuth,

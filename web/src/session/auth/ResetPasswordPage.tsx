@@ -1,5 +1,5 @@
 import { useState, type FormEvent } from 'react';
-import { LogoMark } from '../../shell/layout/LogoMark';
+import { LogoMark } from '../../shell';
 import { AuthCallError } from './authApi';
 import { PASSWORD_MAX, PASSWORD_MIN } from './authRules';
 import { RESET_CONFIRM_ERROR_TEXT } from './authTexts';

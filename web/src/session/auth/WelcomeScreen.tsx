@@ -1,9 +1,13 @@
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { LogoMark } from '../../shell/layout/LogoMark';
-import { useAuth } from './AuthProvider';
+import { useCallback, useEffect, useReducer, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { LogoMark } from '../../shell';
+import { useAuth } from './authContext';
 import type { OAuthProviderInfo } from './authEnvironment';
 import { message_block, suggest_username } from './authRules';
+import { EMPTY_SIGN_IN_FIELDS, sign_in_form_reducer, type SignInField, type SignInFields } from './signInForm';
 import './WelcomeScreen.css';
+
+/** The typed fields and how to change one. */
+type FormProps = { form: SignInFields; onField: (field: SignInField, value: string) => void };
 
 type Props = {
   /** Whether the page runs inside the desktop host (the OAuth buttons then say "в браузере"). */
@@ -123,29 +127,41 @@ function OAuthButtons({ isDesktop }: { isDesktop: boolean }) {
   );
 }
 
-function ResendButton() {
+function ResendButton({ form }: { form: SignInFields }) {
   const { emailVerificationPendingEmail, resendEmailVerification, oauthBusyProvider } = useAuth();
   if (!emailVerificationPendingEmail) return null;
   return (
-    <button type="button" className="welcome-btn welcome-btn--secondary welcome-btn--quiet" disabled={oauthBusyProvider !== null} onClick={() => void resendEmailVerification()}>
+    <button
+      type="button"
+      className="welcome-btn welcome-btn--secondary welcome-btn--quiet"
+      disabled={oauthBusyProvider !== null}
+      onClick={() => void resendEmailVerification(form)}
+    >
       Отправить письмо снова
     </button>
   );
 }
 
-function LoginFields() {
+function LoginFields({ form, onField }: FormProps) {
   const auth = useAuth();
   const [isShown, setShown] = useState(false);
   return (
     <>
-      <Field label="Email" name="email" type="email" autoComplete="username" value={auth.loginEmail} onChange={auth.setLoginEmail} />
+      <Field
+        label="Email"
+        name="email"
+        type="email"
+        autoComplete="username"
+        value={form.loginEmail}
+        onChange={(value) => onField('loginEmail', value)}
+      />
       <Field
         label="Пароль"
         name="password"
         type={isShown ? 'text' : 'password'}
         autoComplete="current-password"
-        value={auth.loginPassword}
-        onChange={auth.setLoginPassword}
+        value={form.loginPassword}
+        onChange={(value) => onField('loginPassword', value)}
         after={<PasswordSwitch isShown={isShown} onToggle={() => setShown((v) => !v)} />}
       />
       <button type="submit" className="welcome-btn welcome-btn--primary" disabled={auth.oauthBusyProvider !== null}>
@@ -155,7 +171,7 @@ function LoginFields() {
         type="button"
         className="welcome-btn welcome-btn--secondary welcome-btn--quiet"
         disabled={auth.oauthBusyProvider !== null}
-        onClick={() => void auth.requestPasswordReset()}
+        onClick={() => void auth.requestPasswordReset(form)}
       >
         Забыли пароль?
       </button>
@@ -167,8 +183,10 @@ function LoginFields() {
  * Replaces the user name with a suggestion when the registration e-mail changes, but only while
  * the field is empty or still holds the previous suggestion: a name the user typed stays.
  */
-function useUsernameSuggestion() {
-  const { regEmail, regUsername, setRegUsername, bootError } = useAuth();
+function useUsernameSuggestion({ form, onField }: FormProps) {
+  const { bootError } = useAuth();
+  const { regEmail, regUsername } = form;
+  const setRegUsername = useCallback((value: string) => onField('regUsername', value), [onField]);
   const lastSuggestion = useRef<string | null>(null);
   const [bump, setBump] = useState(0);
   const usernameRef = useRef(regUsername);
@@ -193,13 +211,14 @@ function useUsernameSuggestion() {
     lastSuggestion.current = next;
     setRegUsername(next);
     // Only a new "taken" answer re-suggests; e-mail edits go through the effect above.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [bump]);
 }
 
-function RegisterFields() {
+function RegisterFields({ form, onField }: FormProps) {
   const auth = useAuth();
   const [isShown, setShown] = useState(false);
-  useUsernameSuggestion();
+  useUsernameSuggestion({ form, onField });
   const passwordType = isShown ? 'text' : 'password';
   const toggle = <PasswordSwitch isShown={isShown} onToggle={() => setShown((v) => !v)} />;
   return (
@@ -211,18 +230,25 @@ function RegisterFields() {
           label={auth.registrationOpen ? 'Инвайт-код (необязательно)' : 'Инвайт-код'}
           name="invite"
           placeholder={auth.registrationOpen ? 'можно оставить пустым' : undefined}
-          value={auth.regInviteCode}
-          onChange={auth.setRegInviteCode}
+          value={form.regInviteCode}
+          onChange={(value) => onField('regInviteCode', value)}
         />
       )}
-      <Field label="Email" name="reg-email" type="email" autoComplete="email" value={auth.regEmail} onChange={auth.setRegEmail} />
+      <Field
+        label="Email"
+        name="reg-email"
+        type="email"
+        autoComplete="email"
+        value={form.regEmail}
+        onChange={(value) => onField('regEmail', value)}
+      />
       <Field
         label="Пароль"
         name="reg-password"
         type={passwordType}
         autoComplete="new-password"
-        value={auth.regPassword}
-        onChange={auth.setRegPassword}
+        value={form.regPassword}
+        onChange={(value) => onField('regPassword', value)}
         after={toggle}
       />
       <Field
@@ -230,8 +256,8 @@ function RegisterFields() {
         name="reg-password2"
         type={passwordType}
         autoComplete="new-password"
-        value={auth.regPassword2}
-        onChange={auth.setRegPassword2}
+        value={form.regPassword2}
+        onChange={(value) => onField('regPassword2', value)}
         after={toggle}
       />
       <Field
@@ -239,8 +265,8 @@ function RegisterFields() {
         name="username"
         maxLength={16}
         placeholder={SAMPLE_USERNAME}
-        value={auth.regUsername}
-        onChange={auth.setRegUsername}
+        value={form.regUsername}
+        onChange={(value) => onField('regUsername', value)}
       />
       <button type="submit" className="welcome-btn welcome-btn--primary" disabled={auth.oauthBusyProvider !== null}>
         Создать аккаунт
@@ -269,14 +295,26 @@ function InviteCheckState() {
   );
 }
 
+/** The form's fields, with the login e-mail the provider asks to prefill applied as it comes. */
+function useSignInForm() {
+  const { loginPrefill } = useAuth();
+  const [form, dispatch] = useReducer(sign_in_form_reducer, EMPTY_SIGN_IN_FIELDS);
+  const onField = useCallback((field: SignInField, value: string) => dispatch({ type: 'set-field', field, value }), []);
+  useEffect(() => {
+    if (loginPrefill) dispatch({ type: 'prefill-login', email: loginPrefill.email });
+  }, [loginPrefill]);
+  return { form, onField };
+}
+
 export function WelcomeScreen({ isDesktop }: Props) {
   const auth = useAuth();
+  const { form, onField } = useSignInForm();
   const isRelogin = auth.identityRow !== null;
 
   const handleSubmit = (event: FormEvent) => {
     event.preventDefault();
-    if (!isRelogin && auth.authTab === 'register') void auth.submitRegister();
-    else void auth.submitLogin();
+    if (!isRelogin && auth.authTab === 'register') void auth.submitRegister(form);
+    else void auth.submitLogin(form);
   };
 
   let body: ReactNode;
@@ -284,10 +322,10 @@ export function WelcomeScreen({ isDesktop }: Props) {
     body = (
       <form className="welcome-card__form" onSubmit={handleSubmit} noValidate>
         <OAuthButtons isDesktop={isDesktop} />
-        <LoginFields />
+        <LoginFields form={form} onField={onField} />
         <LegalHint />
         <MessageBlock />
-        <ResendButton />
+        <ResendButton form={form} />
         {auth.bootError ? null : (
           <p className="welcome-card__note">
             Локальный профиль сохранён; введите пароль или войдите через провайдера, чтобы подключиться к серверу снова.
@@ -322,10 +360,10 @@ export function WelcomeScreen({ isDesktop }: Props) {
           </button>
         </div>
         <OAuthButtons isDesktop={isDesktop} />
-        {isRegister ? <RegisterFields /> : <LoginFields />}
+        {isRegister ? <RegisterFields form={form} onField={onField} /> : <LoginFields form={form} onField={onField} />}
         <LegalHint />
         <MessageBlock />
-        <ResendButton />
+        <ResendButton form={form} />
       </form>
     );
   }

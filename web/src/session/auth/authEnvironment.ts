@@ -1,8 +1,11 @@
 // Everything the authentication provider needs from the rest of the client, as one object. The
 // app passes the real modules (session core, messaging databases, shell boot values); tests pass
 // fakes, which is what lets the provider's whole state machine run in Vitest.
+import type { BootItemKey, BootItemState, BootOverlayMode, BootPhase, Observable } from '../../shell';
+import type { ClientVersionBlock } from '../versionGate';
 import type { AuthApi } from './authApi';
-import type { BootItemKey, BootItemState } from './bootChecklist';
+
+export type { ClientVersionBlock };
 
 export type IdentityRow = {
   userId: string;
@@ -30,17 +33,7 @@ export type AvatarUrls = {
   terminal_list_url: string | null;
 };
 
-export type ClientVersionBlock = {
-  code: 'CLIENT_VERSION_REQUIRED' | 'CLIENT_VERSION_INVALID' | 'CLIENT_VERSION_TOO_LOW';
-  minVersion: string;
-  updateUrl: string | null;
-};
 
-export type BootPhaseValue = { phase: string; detail: string };
-export type OverlayMode = 'full' | 'post-sw-restart' | 'sw-update-only';
-
-/** A page-wide observable value of the shell's boot flow. */
-export type Observable<T> = { get: () => T; subscribe: (listener: () => void) => () => void };
 
 export type OAuthProviderInfo = { id: 'google' | 'yandex'; name: string };
 
@@ -65,8 +58,8 @@ export type AuthEnvironment = {
   loadCrypto: () => Promise<void>;
   readIdentity: () => Promise<IdentityRow | null>;
   saveIdentity: (row: IdentityRow) => Promise<void>;
-  /** Fails with the messaging core's texts when the stored keys do not fit together. */
-  buildKeys: (row: IdentityRow) => Promise<AuthKeys>;
+  /** Null when the stored keys do not fit together (the user must sign in again). */
+  buildKeys: (row: IdentityRow) => Promise<AuthKeys | null>;
   setActiveUserId: (userId: string | null) => void | Promise<void>;
   forgetIdentitySecret: () => Promise<void>;
   setAtRestKey: (keys: AuthKeys | null) => void;
@@ -79,8 +72,8 @@ export type AuthEnvironment = {
     onBlocked: (listener: (block: ClientVersionBlock) => void) => () => void;
   };
   boot: {
-    phase: Observable<BootPhaseValue>;
-    mode: Observable<OverlayMode>;
+    phase: Observable<BootPhase>;
+    mode: Observable<BootOverlayMode>;
     deploying: Observable<boolean>;
     clearDeploying: () => void;
     setModeFull: () => void;
@@ -99,15 +92,3 @@ export type AuthEnvironment = {
   /** The window's session-unauthorized event. */
   onSessionUnauthorized: (listener: () => void) => () => void;
 };
-
-/** The texts by which the messaging core reports stored keys that do not fit together. */
-const STALE_KEY_FRAGMENTS = [
-  'stored Ed25519 seed does not match public key',
-  'invalid Ed25519 secret key length',
-  'invalid Ed25519 public key length',
-];
-
-export function is_stale_key_error(error: unknown): boolean {
-  const message = error instanceof Error ? error.message : String(error);
-  return STALE_KEY_FRAGMENTS.some((fragment) => message.includes(fragment));
-}

@@ -1,23 +1,16 @@
-// The sign-in side of the authentication provider as one reducer: form fields, the tab, the one
-// message line, the invite-link check and the e-mail awaiting verification. Identity and keys
-// live beside it in the provider, since they come from storage rather than from user actions.
+// The sign-in side of the authentication provider as one reducer: the tab, the one message line,
+// the invite-link check, the e-mail awaiting verification and the login e-mail to prefill. The
+// typed fields live in the welcome screen (signInForm.ts); identity and keys live beside this in
+// the provider, since they come from storage rather than from user actions.
+import { assertNever } from '../../shell';
 import type { AuthTab } from './authLinks';
 
 export type SignupInviteCheck = 'idle' | 'checking' | 'invalid' | 'invite_precheck_failed';
 
-export type AuthFields = {
-  regEmail: string;
-  regPassword: string;
-  regPassword2: string;
-  regUsername: string;
-  regInviteCode: string;
-  loginEmail: string;
-  loginPassword: string;
-};
+/** An e-mail the login form should show; the serial makes the same address apply again. */
+export type LoginPrefill = { email: string; serial: number };
 
-export type AuthField = keyof AuthFields;
-
-export type AuthFormState = AuthFields & {
+export type AuthFormState = {
   authTab: AuthTab;
   bootError: string;
   registrationInviteToken: string | null;
@@ -26,10 +19,10 @@ export type AuthFormState = AuthFields & {
   emailVerificationPendingEmail: string | null;
   renameUsernameError: string;
   registerSuccessTick: number;
+  loginPrefill: LoginPrefill | null;
 };
 
 export type AuthFormAction =
-  | { type: 'set-field'; field: AuthField; value: string }
   | { type: 'set-tab'; tab: AuthTab }
   | { type: 'set-message'; message: string }
   | { type: 'invite-check-start'; token: string }
@@ -43,23 +36,12 @@ export type AuthFormAction =
   | { type: 'register-success' }
   | { type: 'registered-awaiting-verification'; email: string; message: string }
   | { type: 'email-verified'; message: string }
-  | { type: 'session-expired'; message: string }
+  | { type: 'session-expired'; message: string; email: string | null }
   | { type: 'set-rename-error'; error: string }
   | { type: 'logout' };
 
-const EMPTY_FIELDS: AuthFields = {
-  regEmail: '',
-  regPassword: '',
-  regPassword2: '',
-  regUsername: '',
-  regInviteCode: '',
-  loginEmail: '',
-  loginPassword: '',
-};
-
 export function initial_auth_form_state(): AuthFormState {
   return {
-    ...EMPTY_FIELDS,
     authTab: 'login',
     bootError: '',
     registrationInviteToken: null,
@@ -68,13 +50,16 @@ export function initial_auth_form_state(): AuthFormState {
     emailVerificationPendingEmail: null,
     renameUsernameError: '',
     registerSuccessTick: 0,
+    loginPrefill: null,
   };
+}
+
+function prefill(state: AuthFormState, email: string): LoginPrefill {
+  return { email, serial: (state.loginPrefill?.serial ?? 0) + 1 };
 }
 
 export function auth_form_reducer(state: AuthFormState, action: AuthFormAction): AuthFormState {
   switch (action.type) {
-    case 'set-field':
-      return state[action.field] === action.value ? state : { ...state, [action.field]: action.value };
     case 'set-tab':
       return state.authTab === action.tab ? state : { ...state, authTab: action.tab };
     case 'set-message':
@@ -92,47 +77,41 @@ export function auth_form_reducer(state: AuthFormState, action: AuthFormAction):
     case 'set-pending-email':
       return { ...state, emailVerificationPendingEmail: action.email };
     case 'prefill-login-email':
-      return { ...state, loginEmail: action.email };
+      return { ...state, loginPrefill: prefill(state, action.email) };
     case 'session-started':
-      // A typed password must not outlive the sign-in: after a server-side expiry the re-login
-      // form would otherwise show it again, readable through "Показать пароль".
-      return {
-        ...state,
-        loginPassword: '',
-        regPassword: '',
-        regPassword2: '',
-        emailVerificationPendingEmail: null,
-      };
+      return state.emailVerificationPendingEmail === null ? state : { ...state, emailVerificationPendingEmail: null };
     case 'register-success':
       return { ...state, registerSuccessTick: state.registerSuccessTick + 1 };
     case 'registered-awaiting-verification':
       return {
         ...state,
         emailVerificationPendingEmail: action.email,
-        loginEmail: action.email,
-        loginPassword: '',
+        loginPrefill: prefill(state, action.email),
         authTab: 'login',
         bootError: action.message,
       };
     case 'email-verified':
       return { ...state, emailVerificationPendingEmail: null, authTab: 'login', bootError: action.message };
     case 'session-expired':
-      return { ...state, authTab: 'login', bootError: action.message };
+      return {
+        ...state,
+        authTab: 'login',
+        bootError: action.message,
+        loginPrefill: action.email ? prefill(state, action.email) : state.loginPrefill,
+      };
     case 'set-rename-error':
       return state.renameUsernameError === action.error ? state : { ...state, renameUsernameError: action.error };
     case 'logout':
       return {
         ...state,
-        ...EMPTY_FIELDS,
         registrationInviteToken: null,
         signupInviteCheck: 'idle',
         signupInvitePrecheckError: '',
         emailVerificationPendingEmail: null,
         renameUsernameError: '',
+        loginPrefill: null,
       };
-    default: {
-      const never: never = action;
-      return never;
-    }
+    default:
+      return assertNever(action, state);
   }
 }

@@ -1,15 +1,10 @@
 // The start-up checklist that the boot overlay draws while the client comes up. It lives apart
 // from the provider so that the overlay, the provider and the tests share one shape and one reducer.
 
-export type BootItemKey = 'sodium' | 'vault' | 'format' | 'relay' | 'auth';
-export type BootItemState = 'pending' | 'active' | 'done' | 'error';
+import { initial_boot_items, type BootItem, type BootItemKey, type BootItemState } from '../../shell';
 
-export type BootItem = {
-  key: BootItemKey;
-  label: string;
-  state: BootItemState;
-  detail: string;
-};
+export type { BootItem, BootItemKey, BootItemState };
+export { initial_boot_items };
 
 export type BootState = {
   items: BootItem[];
@@ -21,23 +16,6 @@ export type BootAction =
   | { type: 'boot-reset' }
   | { type: 'boot-hide' }
   | { type: 'session-reset' };
-
-const BOOT_LABELS: ReadonlyArray<readonly [BootItemKey, string]> = [
-  ['sodium', 'libsodium'],
-  ['vault', 'key vault'],
-  ['format', 'kvrt tables'],
-  ['relay', 'relay'],
-  ['auth', 'challenge auth'],
-];
-
-export function initial_boot_items(): BootItem[] {
-  return BOOT_LABELS.map(([key, label], index) => ({
-    key,
-    label,
-    state: index === 0 ? 'active' : 'pending',
-    detail: '',
-  }));
-}
 
 export function initial_boot_state(): BootState {
   return { items: initial_boot_items(), visible: true };

@@ -2,7 +2,8 @@
 // and service answers live in plain variables the test can read and change.
 import { vi } from 'vitest';
 import type { AuthApi } from './authApi';
-import type { AuthEnvironment, AuthKeys, ClientVersionBlock, IdentityRow, Observable } from './authEnvironment';
+import type { Observable } from '../../shell';
+import type { AuthEnvironment, AuthKeys, ClientVersionBlock, IdentityRow } from './authEnvironment';
 
 export function observable<T>(initial: T): Observable<T> & { set: (value: T) => void } {
   let value = initial;
@@ -63,7 +64,7 @@ export function make_env(options: { stored?: IdentityRow | null; token?: string 
       stored = row;
     }),
     buildKeys: vi.fn(async (row: IdentityRow) => {
-      if (row.secretKeyEdB64 === 'BAD') throw new Error('stored Ed25519 seed does not match public key — sign in again');
+      if (row.secretKeyEdB64 === 'BAD') return null;
       return fakeKeys(row.username);
     }),
     setActiveUserId: vi.fn(),

@@ -7,6 +7,24 @@ export type BootPhase = { phase: BootPhaseName; detail: string };
 
 export type BootOverlayMode = 'full' | 'post-sw-restart' | 'sw-update-only';
 
+/** One line of the start-up checklist that the boot overlay draws. */
+export type BootItemKey = 'sodium' | 'vault' | 'format' | 'relay' | 'auth';
+export type BootItemState = 'pending' | 'active' | 'done' | 'error';
+export type BootItem = { key: BootItemKey; label: string; state: BootItemState; detail: string };
+
+const BOOT_LABELS: ReadonlyArray<readonly [BootItemKey, string]> = [
+  ['sodium', 'libsodium'],
+  ['vault', 'key vault'],
+  ['format', 'kvrt tables'],
+  ['relay', 'relay'],
+  ['auth', 'challenge auth'],
+];
+
+/** The checklist at start: the first item active, the others pending. */
+export function initial_boot_items(): BootItem[] {
+  return BOOT_LABELS.map(([key, label], index) => ({ key, label, state: index === 0 ? 'active' : 'pending', detail: '' }));
+}
+
 type Listener = () => void;
 
 export type Observable<T> = {

@@ -1,21 +1,19 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import type { BootItem } from '../../session/auth/bootChecklist';
+import type { BootItem, BootOverlayMode, BootPhase } from '../boot/bootState';
 import { LogoMark } from './LogoMark';
 import {
   METER_STEP_MS,
   METER_STEPS,
   overlay_view,
   STUCK_AFTER_MS,
-  type BootOverlayModeLike,
-  type BootPhaseLike,
 } from './bootOverlayModel';
 
 type Props = {
   items: BootItem[];
   ready: boolean;
   error: string;
-  phase: BootPhaseLike;
-  mode: BootOverlayModeLike;
+  phase: BootPhase;
+  mode: BootOverlayMode;
   deploying: boolean;
   desktopHostName: string;
   onForceEnter: () => void;
@@ -25,7 +23,7 @@ type Props = {
 };
 
 /** Fills the deploy meter one slash every 55 ms while the phase is "deploying". */
-function use_deploy_meter(isDeploying: boolean, onComplete: () => void): number {
+function useDeployMeter(isDeploying: boolean, onComplete: () => void): number {
   const [filled, setFilled] = useState(0);
   const onCompleteRef = useRef(onComplete);
   onCompleteRef.current = onComplete;
@@ -47,7 +45,7 @@ function use_deploy_meter(isDeploying: boolean, onComplete: () => void): number 
 }
 
 /** The way out of a start that hangs: shown after 5 s without readiness, at once on an error. */
-function use_stuck_actions(isReady: boolean, hasError: boolean): boolean {
+function useStuckActions(isReady: boolean, hasError: boolean): boolean {
   const [isStuck, setStuck] = useState(false);
   useEffect(() => {
     setStuck(false);
@@ -64,8 +62,8 @@ export function BootOverlay(props: Props) {
     () => overlay_view({ items, ready, error, phase, mode, deploying, desktopHostName }),
     [items, ready, error, phase, mode, deploying, desktopHostName],
   );
-  const filled = use_deploy_meter(phase.phase === 'deploying', props.onMeterComplete);
-  const showStuck = use_stuck_actions(ready, view.errorLine !== null);
+  const filled = useDeployMeter(phase.phase === 'deploying', props.onMeterComplete);
+  const showStuck = useStuckActions(ready, view.errorLine !== null);
 
   const screenClass = ['boot-screen', mode !== 'full' ? `boot-screen--${mode}` : ''].filter(Boolean).join(' ');
 

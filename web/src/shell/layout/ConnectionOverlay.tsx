@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import './ConnectionOverlay.css';
 
 export type ConnState = 'connecting' | 'open' | 'closed' | 'disconnected';
 
@@ -9,7 +10,7 @@ export const CONNECTING_OVERLAY_DELAY_MS = 3000;
  * Whether a connection problem has lasted long enough to show. Short drops happen all the time
  * (network changes, server restarts) and would only make the overlay flicker.
  */
-export function use_reconnect_overlay_delay(conn: ConnState): boolean {
+export function useReconnectOverlayDelay(conn: ConnState): boolean {
   // Each change of state starts a new episode; the flag names the episode it was raised for,
   // so a render that already sees the next state never shows the previous episode's overlay.
   const [due, setDue] = useState<{ episode: number } | null>(null);
@@ -33,7 +34,7 @@ type Props = {
 };
 
 export function ConnectionOverlay({ conn, isEligible }: Props) {
-  const isDue = use_reconnect_overlay_delay(conn);
+  const isDue = useReconnectOverlayDelay(conn);
   if (!isEligible || !isDue) return null;
   const isConnecting = conn === 'connecting';
   return (
@@ -51,3 +52,4 @@ export function ConnectionOverlay({ conn, isEligible }: Props) {
 }
 
 export { ConnectionOverlay as connection_overlay };
+export { useReconnectOverlayDelay as use_reconnect_overlay_delay };

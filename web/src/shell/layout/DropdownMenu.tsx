@@ -2,6 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react
 import { createPortal } from 'react-dom';
 import { MaskIcon } from './MaskIcon';
 import { place_menu } from './menuPlacement';
+import './DropdownMenu.css';
 
 export type DropdownMenuItem = {
   id: string;

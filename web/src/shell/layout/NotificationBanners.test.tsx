@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   DesktopNotificationBanner,
-  use_desktop_test_toast,
+  useDesktopTestToast,
   WebPushBanner,
   type DesktopNotificationPort,
   type PermissionState,
@@ -79,7 +79,7 @@ describe('desktop notification banner', () => {
 
 describe('test notification', () => {
   function Probe({ port, active }: { port: DesktopNotificationPort; active: boolean }) {
-    use_desktop_test_toast(port, active, 'u1');
+    useDesktopTestToast(port, active, 'u1');
     return null;
   }
 

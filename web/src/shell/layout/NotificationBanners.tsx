@@ -49,7 +49,7 @@ type DesktopProps = {
 };
 
 /** Reads the permission on sign-in, on a change of user and whenever the window gains focus. */
-function use_permission_state(port: DesktopNotificationPort, isActive: boolean, userId: string | null) {
+function usePermissionState(port: DesktopNotificationPort, isActive: boolean, userId: string | null) {
   const [state, setState] = useState<PermissionState | null>(null);
   const portRef = useRef(port);
   portRef.current = port;
@@ -70,7 +70,7 @@ function use_permission_state(port: DesktopNotificationPort, isActive: boolean, 
 }
 
 export function DesktopNotificationBanner({ port, isActive, userId }: DesktopProps) {
-  const { state, refresh } = use_permission_state(port, isActive, userId);
+  const { state, refresh } = usePermissionState(port, isActive, userId);
   const [isDismissed, setDismissed] = useState(() => read_dismissed(DESKTOP_BANNER_DISMISSED_KEY));
   const [error, setError] = useState('');
 
@@ -130,7 +130,7 @@ export function DesktopNotificationBanner({ port, isActive, userId }: DesktopPro
  * 1.2 s later unless the permission is already granted: the first notification is what puts the
  * application into the system's notification list.
  */
-export function use_desktop_test_toast(port: DesktopNotificationPort, isActive: boolean, userId: string | null): void {
+export function useDesktopTestToast(port: DesktopNotificationPort, isActive: boolean, userId: string | null): void {
   const portRef = useRef(port);
   portRef.current = port;
   useEffect(() => {
@@ -211,3 +211,5 @@ export function WebPushBanner({ port, isActive, userId }: PushProps) {
     </div>
   );
 }
+
+export { useDesktopTestToast as use_desktop_test_toast };

@@ -1,14 +1,16 @@
-import type { ClientVersionBlock } from '../../session/auth/authEnvironment';
 import { LogoMark } from './LogoMark';
+import './VersionBlockedScreen.css';
 
 type Props = {
-  block: ClientVersionBlock;
+  minVersion: string;
+  /** Already limited to the service's own hosts; null when there is none to offer. */
+  updateUrl: string | null;
   /** Opens the update page outside the application. */
   onOpenUpdate: (url: string) => void;
 };
 
 /** Replaces everything while the service refuses this client version. */
-export function VersionBlockedScreen({ block, onOpenUpdate }: Props) {
+export function VersionBlockedScreen({ minVersion, updateUrl, onOpenUpdate }: Props) {
   return (
     <main className="shell shell--boot">
       <div className="welcome-card" data-testid="version-blocked">
@@ -19,11 +21,11 @@ export function VersionBlockedScreen({ block, onOpenUpdate }: Props) {
         <div className="welcome-card__form">
           <p className="version-blocked__status">Эта версия клиента больше не поддерживается сервером.</p>
           <p className="version-blocked__min">
-            Минимальная версия: <b>{block.minVersion}</b>
+            Минимальная версия: <b>{minVersion}</b>
           </p>
           <p className="err">Обновите приложение и перезапустите его.</p>
-          {block.updateUrl ? (
-            <button type="button" className="welcome-btn welcome-btn--primary" onClick={() => onOpenUpdate(block.updateUrl!)}>
+          {updateUrl ? (
+            <button type="button" className="welcome-btn welcome-btn--primary" onClick={() => onOpenUpdate(updateUrl)}>
               Открыть страницу обновления
             </button>
           ) : null}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { initial_boot_items, type BootItem } from '../../session/auth/bootChecklist';
+import { initial_boot_items, type BootItem } from '../boot/bootState';
 import { overlay_view, phase_label, phase_row_state, type OverlayInput } from './bootOverlayModel';
 
 const base: OverlayInput = {

@@ -1,10 +1,6 @@
 // What the boot overlay shows, worked out from the checklist, the service-worker phase and the
 // overlay mode. Kept apart from the component so every row and text is testable without a DOM.
-import type { BootItem, BootItemState } from '../../session/auth/bootChecklist';
-
-/** Structural twins of the shell's boot values, so this module needs nothing but their shape. */
-export type BootPhaseLike = { phase: string; detail: string };
-export type BootOverlayModeLike = 'full' | 'post-sw-restart' | 'sw-update-only';
+import type { BootItem, BootItemState, BootOverlayMode, BootPhase } from '../boot/bootState';
 
 export const METER_STEPS = 20;
 export const METER_STEP_MS = 55;
@@ -33,8 +29,8 @@ export type OverlayInput = {
   items: BootItem[];
   ready: boolean;
   error: string;
-  phase: BootPhaseLike;
-  mode: BootOverlayModeLike;
+  phase: BootPhase;
+  mode: BootOverlayMode;
   deploying: boolean;
   desktopHostName: string;
 };
@@ -84,7 +80,7 @@ export function phase_label(phase: string, desktopHostName: string): string {
   }
 }
 
-export function overlay_title(mode: BootOverlayModeLike): string {
+export function overlay_title(mode: BootOverlayMode): string {
   if (mode === 'sw-update-only') return 'обновление клиента';
   if (mode === 'post-sw-restart') return 'запуск после обновления';
   return 'инициализация узла';

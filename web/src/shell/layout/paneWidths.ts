@@ -52,7 +52,7 @@ export type PaneWidths = {
   widenTopicRailForSearch: () => void;
 };
 
-export function use_pane_widths(): PaneWidths {
+export function usePaneWidths(): PaneWidths {
   const [sidebarWidth, setSidebar] = useState(() => read_pane_width(SIDEBAR_PANE));
   const [topicRailWidth, setRail] = useState(() => read_pane_width(TOPIC_RAIL_PANE));
 
@@ -78,3 +78,5 @@ export function use_pane_widths(): PaneWidths {
 
   return { sidebarWidth, topicRailWidth, setSidebarWidth, setTopicRailWidth, widenTopicRailForSearch };
 }
+
+export { usePaneWidths as use_pane_widths };

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { initial_boot_items } from '../../session/auth/bootChecklist';
+import { initial_boot_items, type BootPhase } from '../boot/bootState';
 import { BootOverlay } from './BootOverlay';
 import { ConnectionOverlay, type ConnState } from './ConnectionOverlay';
 import { DropdownMenu } from './DropdownMenu';
@@ -17,7 +17,7 @@ const overlayProps = {
   items: initial_boot_items(),
   ready: false,
   error: '',
-  phase: { phase: 'desktop', detail: '' },
+  phase: { phase: 'desktop', detail: '' } as BootPhase,
   mode: 'full' as const,
   deploying: false,
   desktopHostName: 'Qt',

@@ -1,17 +1,18 @@
 // "/loading": the start-up screen in its finished state, as a static preview. It needs no user
 // and no provider, and it is ready from the first frame, so no stuck actions ever appear.
-import type { BootItem } from '../../session/auth/bootChecklist';
 import { DESKTOP_HOST_NAME } from '../boot/bootFlow';
-import type { BootPhase } from '../boot/bootState';
+import { initial_boot_items, type BootItem, type BootPhase } from '../boot/bootState';
 import { BootOverlay } from '../layout/BootOverlay';
 
-const PREVIEW_ITEMS: BootItem[] = [
-  { key: 'sodium', label: 'libsodium', state: 'done', detail: 'libsodium ready' },
-  { key: 'vault', label: 'key vault', state: 'done', detail: 'identity @virt' },
-  { key: 'format', label: 'kvrt tables', state: 'done', detail: 'magic bytes KVRT' },
-  { key: 'relay', label: 'relay', state: 'done', detail: 'socket open' },
-  { key: 'auth', label: 'challenge auth', state: 'done', detail: 'session verified' },
-];
+const PREVIEW_DETAILS: Record<BootItem['key'], string> = {
+  sodium: 'libsodium ready',
+  vault: 'identity @virt',
+  format: 'magic bytes KVRT',
+  relay: 'socket open',
+  auth: 'session verified',
+};
+
+const PREVIEW_ITEMS: BootItem[] = initial_boot_items().map((item) => ({ ...item, state: 'done', detail: PREVIEW_DETAILS[item.key] }));
 
 const PREVIEW_PHASE: BootPhase = { phase: 'current', detail: 'актуальная сборка (предпросмотр)' };
 

@@ -11,7 +11,6 @@ import {
   theme_writes,
   tokens_css,
   with_alpha,
-  THEME_CHANGE_EVENT,
 } from './theme';
 import { SHARED_TOKENS, THEMED_TOKENS } from './tokenTable';
 
@@ -88,9 +87,9 @@ describe('applying a theme', () => {
   it('writes the vessa variables, the attribute and the change event', () => {
     const events: unknown[] = [];
     const listener = (event: Event) => events.push((event as CustomEvent).detail);
-    window.addEventListener(THEME_CHANGE_EVENT, listener);
+    window.addEventListener('quen-theme-change', listener);
     apply_theme('vessa');
-    window.removeEventListener(THEME_CHANGE_EVENT, listener);
+    window.removeEventListener('quen-theme-change', listener);
     const root = document.documentElement;
     expect(root.dataset.theme).toBe('vessa');
     expect(root.style.getPropertyValue('--accent')).toBe('#f07d37');
@@ -104,10 +103,10 @@ describe('applying a theme', () => {
   it('raises no page event for an element other than the root', () => {
     let raised = false;
     const listener = () => (raised = true);
-    window.addEventListener(THEME_CHANGE_EVENT, listener);
+    window.addEventListener('quen-theme-change', listener);
     const preview = document.createElement('div');
     apply_theme('vessa', preview);
-    window.removeEventListener(THEME_CHANGE_EVENT, listener);
+    window.removeEventListener('quen-theme-change', listener);
     expect(raised).toBe(false);
     expect(preview.dataset.theme).toBe('vessa');
   });

@@ -1,12 +1,12 @@
 // Themes: which variables a theme writes onto the root element, in which order, and the
 // stored choices (theme id, tactility). The token values live in tokenTable.ts.
+import { raise_app_event } from '../appEvents';
 import { SHARED_TOKENS, THEMED_TOKENS } from './tokenTable';
 
 export type ThemeId = 'basalt' | 'vessa';
 export const THEME_IDS: readonly ThemeId[] = ['basalt', 'vessa'];
 export const DEFAULT_THEME_ID: ThemeId = 'basalt';
 export const THEME_STORAGE_KEY = 'zev.theme';
-export const THEME_CHANGE_EVENT = 'quen-theme-change';
 
 export type VisualMode = 'modern';
 
@@ -213,7 +213,7 @@ export function apply_theme(id: ThemeId, element: HTMLElement = document.documen
   for (const [name, value] of theme_writes(themeId)) element.style.setProperty(name, value);
   element.setAttribute('data-theme', themeId);
   if (element === document.documentElement) {
-    window.dispatchEvent(new CustomEvent(THEME_CHANGE_EVENT, { detail: { themeId } }));
+    raise_app_event('quen-theme-change', { themeId });
   }
 }
 

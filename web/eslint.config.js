@@ -1,0 +1,92 @@
+// Lint rules of the web app. Besides the usual TypeScript and hooks rules, it holds the
+// direction of imports between the folders of src/ (architecture.md):
+//
+//   app/  ->  features  ->  core
+//
+// - Core, lowest first: host, shell, session, messaging, realtime. A core folder imports only the
+//   core folders below it, never app/ and never a feature.
+// - A feature (conversation, workspaces, boards, docs, assistant, studio, settings, site, admin,
+//   oauth) imports the core and other features, those only through their index.ts.
+// - Nothing imports app/; it is the top floor (main.tsx starts it).
+import js from '@eslint/js';
+import reactHooks from 'eslint-plugin-react-hooks';
+import globals from 'globals';
+import tseslint from 'typescript-eslint';
+
+const CORE = ['host', 'shell', 'session', 'messaging', 'realtime'];
+const FEATURES = ['conversation', 'workspaces', 'boards', 'docs', 'assistant', 'studio', 'settings', 'site', 'admin', 'oauth'];
+
+/** An import path that climbs out of its folder and enters `folder` (its index or anything in it). */
+const into = (folders) => `^(\\.\\./)+(${folders.join('|')})(/|$)`;
+/** An import path that reaches past another feature's index.ts. */
+const past_index = (folders) => `^(\\.\\./)+(${folders.join('|')})/(?!index$).+`;
+
+function boundary(files, patterns) {
+  return { files, rules: { 'no-restricted-imports': ['error', { patterns }] } };
+}
+
+const coreBoundaries = CORE.map((folder, level) => {
+  const above = CORE.slice(level + 1);
+  const patterns = [
+    { regex: into(['app', ...FEATURES]), message: 'The core never imports app/ or a feature; let the feature register with app/.' },
+  ];
+  if (above.length > 0) {
+    patterns.push({ regex: into(above), message: `${folder}/ stands below ${above.join(', ')}: pass what it needs in from above.` });
+  }
+  return boundary([`src/${folder}/**`], patterns);
+});
+
+const featureBoundaries = FEATURES.map((feature) =>
+  boundary(
+    [`src/${feature}/**`],
+    [
+      { regex: into(['app']), message: 'Features never import app/; register with it instead.' },
+      {
+        regex: past_index(FEATURES.filter((other) => other !== feature)),
+        message: 'Another feature is reached only through its index.ts.',
+      },
+    ],
+  ),
+);
+
+export default tseslint.config(
+  { ignores: ['dist/**', 'node_modules/**', 'src/shell/media/**'] },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    languageOptions: { globals: { ...globals.browser, __BUILD_SETTINGS__: 'readonly' } },
+    plugins: { 'react-hooks': reactHooks },
+    rules: {
+      'react-hooks/rules-of-hooks': 'error',
+      'react-hooks/exhaustive-deps': 'error',
+      '@typescript-eslint/consistent-type-imports': ['error', { fixStyle: 'inline-type-imports', disallowTypeAnnotations: false }],
+      '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_', destructuredArrayIgnorePattern: '^_' }],
+      // The stores of IndexedDB are typed per database; a few generic helpers take any of them.
+      '@typescript-eslint/no-explicit-any': 'off',
+      'no-restricted-syntax': [
+        'error',
+        { selector: 'ExportAllDeclaration', message: 'Name what a module exports: no `export *`.' },
+        { selector: 'FunctionDeclaration[id.name=/^use_/]', message: 'Hooks are named useThing.' },
+        { selector: 'VariableDeclarator[id.name=/^use_/]', message: 'Hooks are named useThing.' },
+      ],
+    },
+  },
+  ...coreBoundaries,
+  ...featureBoundaries,
+  {
+    // Files that came in before these rules, each with its known finding; the owning feature
+    // fixes them. New files are held to every rule.
+    files: [
+      'src/conversation/cards/FileCard.tsx',
+      'src/conversation/cards/ImageCard.tsx',
+      'src/conversation/cards/VoiceCard.tsx',
+    ],
+    rules: { 'react-hooks/exhaustive-deps': 'off' },
+  },
+  {
+    // A component under its snake_case name, which the hooks rule takes for a plain function.
+    files: ['src/conversation/profile/PeerProfile.tsx'],
+    rules: { 'react-hooks/rules-of-hooks': 'off' },
+  },
+);

@@ -1,0 +1,60 @@
+// The provider tree, outermost first. A provider may use only the providers outside it, so the
+// order is part of the contract: authentication needs the theme and the reset registry, contacts
+// need authentication, the channel needs contacts, and so on down to calls. Feature providers
+// stand at their named places (shell/appFeature.ts); an empty place adds nothing.
+import { useState, type ReactNode } from 'react';
+import { ChatProvider } from '../messaging';
+import { AuthProvider } from '../session/auth';
+import { SessionResetProvider, ThemeProvider, type ProviderPlace } from '../shell';
+import { useFeatureRegistry } from './featureRegistry';
+import { default_auth_environment } from './wiring/authEnvironment';
+import { AppRealtimeProvider, WireFrameRouter } from './wiring/realtimeWiring';
+
+function Place({ place, children }: { place: ProviderPlace; children: ReactNode }) {
+  const Provider = useFeatureRegistry().providers[place];
+  return Provider ? <Provider>{children}</Provider> : <>{children}</>;
+}
+
+/** The authentication provider wired to the real session, databases and shell. */
+function AppAuthProvider({ children }: { children: ReactNode }) {
+  const [environment] = useState(default_auth_environment);
+  return <AuthProvider environment={environment}>{children}</AuthProvider>;
+}
+
+export function RootProviders({ children }: { children: ReactNode }) {
+  return (
+    <ThemeProvider>
+      <SessionResetProvider>
+        <AppAuthProvider>
+          <Place place="contacts">
+            <AppRealtimeProvider>
+              <Place place="pins">
+                <Place place="preferences">
+                  <Place place="vault">
+                    <ChatProvider>
+                      <Place place="call">
+                        <WireFrameRouter />
+                        {children}
+                      </Place>
+                    </ChatProvider>
+                  </Place>
+                </Place>
+              </Place>
+            </AppRealtimeProvider>
+          </Place>
+        </AppAuthProvider>
+      </SessionResetProvider>
+    </ThemeProvider>
+  );
+}
+
+/** The update checks stand outside the tree, so they run whether or not anyone is signed in. */
+export function UpdateProviders({ children }: { children: ReactNode }) {
+  return (
+    <Place place="desktopUpdate">
+      <Place place="androidUpdate">{children}</Place>
+    </Place>
+  );
+}
+
+export { RootProviders as root_providers };

@@ -1,0 +1,147 @@
+// The one component inside the provider tree: the boot overlay while the client starts, then
+// the version-blocked screen, the sign-in screen or the signed-in shell. It owns the shell's
+// navigation and the pane widths; every screen in the panes comes from a feature's slot.
+import { useEffect, useReducer, useRef, type ReactNode } from 'react';
+import type { ConversationRef } from '../../messaging';
+import { auth_tab_from_query, useAuth } from '../../session/auth';
+import {
+  BootOverlay,
+  VersionBlockedScreen,
+  initial_shell_view,
+  shell_view_reducer,
+  useMobileLayout,
+  usePaneWidths,
+  type ConnState,
+  type ShellSlotProps,
+} from '../../shell';
+import { MainShell } from './MainShell';
+
+export type ShellConnection = {
+  conn: ConnState;
+  authenticated: boolean;
+};
+
+type Props = {
+  connection: ShellConnection;
+  /** Whether a bearer token is stored right now. */
+  hasSessionToken: () => boolean;
+  /** The kind of the chat state's selected conversation, or null. */
+  selectionKind: ConversationRef['kind'] | null;
+  desktopHostName: string;
+  onMeterComplete: () => void;
+  /** The sign-in screen. */
+  welcome: ReactNode;
+  chatBanners?: ReactNode;
+  notificationBanners?: ReactNode;
+  location?: { current: () => URL; replace: (address: string) => void };
+};
+
+const liveLocation = {
+  current: () => new URL(window.location.href),
+  replace: (address: string) => window.history.replaceState(window.history.state, '', address),
+};
+
+/**
+ * "?auth=register" and friends pick the sign-in tab once, for a device that turned out to hold no
+ * identity: the choice waits until the stored identity has been read.
+ */
+function useAuthTabFromQuery(location: NonNullable<Props['location']>) {
+  const { sodiumReady, identityRow, setAuthTab } = useAuth();
+  const isDecided = useRef(false);
+  useEffect(() => {
+    if (isDecided.current || !sodiumReady) return;
+    isDecided.current = true;
+    if (identityRow) return;
+    const picked = auth_tab_from_query(location.current());
+    if (!picked) return;
+    setAuthTab(picked.tab);
+    location.replace(picked.address);
+  }, [identityRow, location, setAuthTab, sodiumReady]);
+}
+
+export function AppShell({
+  connection,
+  hasSessionToken,
+  selectionKind,
+  desktopHostName,
+  onMeterComplete,
+  welcome,
+  chatBanners,
+  notificationBanners,
+  location = liveLocation,
+}: Props) {
+  const auth = useAuth();
+  const isNarrow = useMobileLayout();
+  const widths = usePaneWidths();
+  const [view, navigate] = useReducer(shell_view_reducer, undefined, initial_shell_view);
+  const isSignedIn = auth.identityRow !== null && hasSessionToken();
+  const isContentOpen = selectionKind !== null || view.contentScreen !== null;
+
+  // Registration just succeeded: the settings panel opens so the new user can set things up.
+  const lastTick = useRef(auth.registerSuccessTick);
+  useEffect(() => {
+    if (auth.registerSuccessTick > lastTick.current) navigate({ type: 'open-settings' });
+    lastTick.current = auth.registerSuccessTick;
+  }, [auth.registerSuccessTick]);
+
+  useEffect(() => {
+    if (!auth.identityRow) navigate({ type: 'close-settings' });
+  }, [auth.identityRow]);
+
+  const wasSignedIn = useRef(isSignedIn);
+  useEffect(() => {
+    if (wasSignedIn.current && !isSignedIn) navigate({ type: 'signed-out' });
+    wasSignedIn.current = isSignedIn;
+  }, [isSignedIn]);
+
+  useAuthTabFromQuery(location);
+
+  // The socket login happens once per session; before it, a dropped connection is not news.
+  const everAuthenticated = useRef(false);
+  if (connection.authenticated) everAuthenticated.current = true;
+  if (!isSignedIn) everAuthenticated.current = false;
+
+  const overlayReady = auth.sodiumReady && (connection.authenticated || (!auth.identityRow && !auth.keys) || Boolean(auth.bootError));
+  const showOverlay = auth.bootVisible && (!auth.sodiumReady || auth.identityRow !== null || Boolean(auth.bootError));
+
+  let main: ReactNode;
+  if (auth.clientVersionBlocked) {
+    const { minVersion, updateUrl } = auth.clientVersionBlocked;
+    main = <VersionBlockedScreen minVersion={minVersion} updateUrl={updateUrl} onOpenUpdate={auth.openExternalUrl} />;
+  } else if (!auth.identityRow || !hasSessionToken()) {
+    main = <main className="shell shell--boot">{welcome}</main>;
+  } else {
+    const slot: ShellSlotProps = { isNarrow, isSignedIn, isContentOpen, view, navigate, widths };
+    main = (
+      <MainShell
+        slot={slot}
+        selectionKind={selectionKind}
+        connection={{ conn: connection.conn, isOverlayEligible: isSignedIn && !auth.bootVisible && everAuthenticated.current }}
+        chatBanners={chatBanners}
+        notificationBanners={notificationBanners}
+      />
+    );
+  }
+
+  return (
+    <div className={isNarrow ? 'app-root app-root--narrow' : 'app-root'} data-screen="app" data-layout={isNarrow ? 'narrow' : 'wide'}>
+      {showOverlay ? (
+        <BootOverlay
+          items={auth.bootItems}
+          ready={overlayReady}
+          error={auth.bootError}
+          phase={auth.pwaBootUpdate}
+          mode={auth.bootOverlayMode}
+          deploying={auth.bootDismissBlockedSw}
+          desktopHostName={desktopHostName}
+          onForceEnter={auth.forceEnterFromBoot}
+          onResetSession={() => void auth.logoutLocal()}
+          onMeterComplete={onMeterComplete}
+        />
+      ) : null}
+      {main}
+    </div>
+  );
+}
+
+export { AppShell as app_shell };

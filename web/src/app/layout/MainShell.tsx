@@ -1,0 +1,131 @@
+// The signed-in shell: top bar, banners, connection overlay, then the panes (sidebar, topic rail,
+// content pane) filled by the features' slot components, then what stands after the layout.
+import { useCallback, useLayoutEffect, useRef, type ReactNode, type PointerEvent as ReactPointerEvent } from 'react';
+import type { ConversationRef } from '../../messaging';
+import { ConnectionOverlay, type ConnState, type PaneWidths, type ShellSlot, type ShellSlotProps } from '../../shell';
+import { Slot } from './Slot';
+import './MainShell.css';
+
+function useSidebarResize(widths: PaneWidths) {
+  const start = useRef<{ x: number; width: number } | null>(null);
+  const onPointerDown = useCallback(
+    (event: ReactPointerEvent<HTMLButtonElement>) => {
+      start.current = { x: event.clientX, width: widths.sidebarWidth };
+      event.currentTarget.setPointerCapture?.(event.pointerId);
+    },
+    [widths.sidebarWidth],
+  );
+  const onPointerMove = useCallback(
+    (event: ReactPointerEvent<HTMLButtonElement>) => {
+      if (!start.current) return;
+      widths.setSidebarWidth(start.current.width + (event.clientX - start.current.x));
+    },
+    [widths],
+  );
+  const onPointerUp = useCallback(() => {
+    start.current = null;
+  }, []);
+  return { onPointerDown, onPointerMove, onPointerUp, onPointerCancel: onPointerUp };
+}
+
+/** Remembers the sidebar column's scroll position and restores it when the column comes back. */
+function useRememberedScroll(isVisible: boolean) {
+  const ref = useRef<HTMLDivElement>(null);
+  const saved = useRef(0);
+  useLayoutEffect(() => {
+    if (isVisible && ref.current) ref.current.scrollTop = saved.current;
+  }, [isVisible]);
+  const onScroll = useCallback(() => {
+    if (ref.current) saved.current = ref.current.scrollTop;
+  }, []);
+  return { ref, onScroll };
+}
+
+/** The first screen that applies takes the content pane. */
+export function content_slot(view: ShellSlotProps['view'], selectionKind: ConversationRef['kind'] | null): ShellSlot {
+  if (view.settingsOpen) return 'settings';
+  if (view.workspaceTopicsView) return 'workspaceTopics';
+  if (view.contentScreen) return view.contentScreen;
+  if (selectionKind === 'vault-doc') return 'docs';
+  if (selectionKind === 'vault-board') return 'board';
+  return 'conversation';
+}
+
+type Props = {
+  slot: ShellSlotProps;
+  selectionKind: ConversationRef['kind'] | null;
+  connection: { conn: ConnState; isOverlayEligible: boolean };
+  /** The chat's error and decryption banners. */
+  chatBanners?: ReactNode;
+  /** The desktop notification banner. */
+  notificationBanners?: ReactNode;
+};
+
+export function MainShell({ slot, selectionKind, connection, chatBanners, notificationBanners }: Props) {
+  const { isNarrow, isSignedIn, isContentOpen, view, widths } = slot;
+  const resize = useSidebarResize(widths);
+  const showSidebar = !isNarrow || (!isContentOpen && !view.workspaceTopicsView && !view.settingsOpen);
+  const showContent = !isNarrow || isContentOpen || view.workspaceTopicsView !== null || view.settingsOpen;
+  const showTopBar = !isNarrow || (!isContentOpen && !view.workspaceTopicsView);
+  const scroll = useRememberedScroll(showSidebar);
+
+  // The wide column lists every section; the narrow one only the sections of its tab.
+  const lists =
+    isNarrow && view.sidebarTab === 'workspaces' ? (
+      <Slot name="sidebarWorkspaces" props={slot} />
+    ) : (
+      <>
+        {isNarrow ? null : <Slot name="sidebarWorkspaces" props={slot} />}
+        <Slot name="sidebarStudios" props={slot} />
+        <Slot name="sidebarVaults" props={slot} />
+        <Slot name="sidebarChats" props={slot} />
+      </>
+    );
+  const column = (
+    <div className="sidebar-inner sidebar-inner--scroll-root sidebar-inner--unified" ref={scroll.ref} onScroll={scroll.onScroll}>
+      {lists}
+    </div>
+  );
+
+  return (
+    <main className="shell shell--main" data-layout={isNarrow ? 'narrow' : 'wide'}>
+      {showTopBar ? <Slot name="topBar" props={slot} /> : null}
+      <Slot name="updateBanners" props={slot} />
+      {chatBanners}
+      <Slot name="notificationBanners" props={slot} />
+      {notificationBanners}
+      <ConnectionOverlay conn={connection.conn} isEligible={connection.isOverlayEligible} />
+      <div className={isNarrow ? 'layout layout--narrow' : 'layout'}>
+        {showSidebar ? (
+          <aside
+            className="sidebar"
+            style={
+              isNarrow
+                ? undefined
+                : { width: widths.sidebarWidth, flexBasis: widths.sidebarWidth, minWidth: widths.sidebarWidth, maxWidth: widths.sidebarWidth }
+            }
+          >
+            {isNarrow ? (
+              <div className="sidebar-mobile-tabs">
+                {column}
+                <Slot name="bottomNav" props={slot} />
+              </div>
+            ) : (
+              <>
+                <button type="button" className="sidebar__resize-handle" aria-label="Изменить ширину боковой панели" {...resize} />
+                {column}
+              </>
+            )}
+          </aside>
+        ) : null}
+        {!isNarrow && isSignedIn && view.sidebarWorkspace ? <Slot name="topicRail" props={slot} /> : null}
+        {showContent ? (
+          <section className="chat-pane">
+            <Slot name={content_slot(view, selectionKind)} props={slot} />
+          </section>
+        ) : null}
+      </div>
+      <Slot name="afterLayout" props={slot} />
+    </main>
+  );
+}

@@ -1,0 +1,31 @@
+// The messenger as the provider tree shows it: the layout wired to the session, the chat state's
+// selection and the real-time channel, with the sign-in screen and the banners in their places.
+import { useCallback } from 'react';
+import { useChat } from '../../messaging';
+import { useRealtime } from '../../realtime';
+import { get_session_token } from '../../session';
+import { WelcomeScreen } from '../../session/auth';
+import { DESKTOP_HOST_NAME, boot_phase_store, is_desktop_shell } from '../../shell';
+import { AppShell } from './AppShell';
+import { ChatBanners } from './ChatBanners';
+import { DesktopNotifications } from './DesktopNotifications';
+
+const hasSessionToken = () => get_session_token() !== null;
+
+export function MessengerShell() {
+  const realtime = useRealtime();
+  const { chatState } = useChat();
+  const completeMeter = useCallback(() => boot_phase_store.set({ phase: 'completed', detail: 'COMPLETED' }), []);
+  return (
+    <AppShell
+      welcome={<WelcomeScreen isDesktop={is_desktop_shell()} />}
+      chatBanners={<ChatBanners />}
+      notificationBanners={<DesktopNotifications />}
+      connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
+      hasSessionToken={hasSessionToken}
+      selectionKind={chatState.selectedConversation?.kind ?? null}
+      desktopHostName={DESKTOP_HOST_NAME}
+      onMeterComplete={completeMeter}
+    />
+  );
+}

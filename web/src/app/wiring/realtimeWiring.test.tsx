@@ -1,0 +1,70 @@
+// @vitest-environment jsdom
+// The channel wired to the real sign-in provider and chat state: the login answers with the
+// signed-in identity and stored token, auth.ok reaches the boot checklist, and a rejected token
+// ends the session and the socket.
+import { act, cleanup, render, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { ChatProvider } from '../../messaging';
+import { useRealtime, type RealtimeContextValue } from '../../realtime';
+import { fake_socket_env } from '../../realtime/testing/fakeWebSocket';
+import { solo_election_env } from '../../realtime/testing/soloElection';
+import { clear_session_token, get_session_token, set_session_token } from '../../session';
+import { AuthProvider, useAuth, type AuthContextValue } from '../../session/auth';
+import { ann, make_env } from '../../session/auth/fakeAuthEnvironment';
+import { SessionResetProvider } from '../../shell';
+import { AppRealtimeProvider, WireFrameRouter } from './realtimeWiring';
+
+afterEach(() => {
+  cleanup();
+  clear_session_token();
+});
+
+describe('app wiring of the real-time channel', () => {
+  it('logs in with the signed-in identity, and a rejected token closes the socket', async () => {
+    set_session_token('T-ann');
+    const t = make_env({ stored: ann, token: 'T-ann' });
+    const sockets = fake_socket_env();
+    const seen = {} as { auth: AuthContextValue; realtime: RealtimeContextValue };
+    function Probe() {
+      seen.auth = useAuth();
+      seen.realtime = useRealtime();
+      return null;
+    }
+    render(
+      <SessionResetProvider>
+        <AuthProvider environment={t.env}>
+          <AppRealtimeProvider
+            environment={{
+              electionEnv: solo_election_env(),
+              channel: null,
+              socketEnv: sockets,
+              address: () => 'ws://svc/ws?cv=4.2.18',
+            }}
+          >
+            <ChatProvider>
+              <WireFrameRouter />
+              <Probe />
+            </ChatProvider>
+          </AppRealtimeProvider>
+        </AuthProvider>
+      </SessionResetProvider>,
+    );
+
+    await waitFor(() => expect(sockets.sockets).toHaveLength(1));
+    const ws = sockets.last();
+    act(() => ws.serverOpen());
+    act(() => ws.receiveFrame('auth.challenge', { nonce: 'AAAA' }));
+    await waitFor(() => expect(ws.sentFrames().map((f) => f.type)).toContain('auth.response'));
+    expect(ws.sentFrames().find((f) => f.type === 'auth.response')!.payload).toEqual({ user_id: 'u-ann', access_token: 'T-ann' });
+
+    act(() => ws.receiveFrame('auth.ok', { contacts: [], incoming_contact_requests: [], avatar: null, avatar_url: null }));
+    await waitFor(() => expect(seen.realtime.socketLoggedIn).toBe(true));
+    expect(seen.realtime.authenticated).toBe(true);
+    expect(seen.auth.bootItems.find((item) => item.key === 'auth')?.detail).toBe('session verified');
+
+    act(() => ws.receiveFrame('sys.error', { code: 'AUTH_INVALID_TOKEN', message: 'invalid token' }));
+    await waitFor(() => expect(ws.closeCalls).toContainEqual({ code: 1000, reason: 'client_disconnect' }));
+    expect(get_session_token()).toBeNull();
+    expect(seen.realtime.conn).toBe('disconnected');
+  });
+});

@@ -1,0 +1,93 @@
+// How a feature plugs into the app. The shell knows places, never features: a feature folder
+// exports one `AppFeature` from its index.ts, and app/features.ts lists it.
+//
+//   export const boardsFeature: AppFeature = {
+//     name: 'boards',
+//     providers: { pins: PinsProvider },                      // its place in the provider tree
+//     slots: { board: BoardPane, afterLayout: DeleteBoardDialog },   // drawn by the layout
+//     pages: { admin: lazy(() => import('./AdminPage')) },     // a path of its own, own chunk
+//   };
+//
+// - Providers: one per place; the places stand in the tree in PROVIDER_PLACES order, around
+//   the core providers (see app/RootProviders.tsx). A provider may use every provider outside it.
+// - Slots: components that receive ShellSlotProps and may render nothing. Several features may
+//   fill one slot; they are drawn in the order of app/features.ts, each in its own Suspense
+//   boundary, so a slot component can be `lazy()` and load its chunk on first use.
+// - Content pane: the layout shows `settings`, `workspaceTopics`, the screen a feature claimed
+//   with `navigate({ type: 'show-content', screen })`, a vault's docs or board, or else the
+//   `conversation` slot.
+// - Frame handlers: the feature's provider registers them with `useRealtimeFeature` (realtime),
+//   since a handler acts on that provider's state.
+// - Styles: each component imports its own style sheet; nothing is added to the shell's.
+import type { ComponentType, Dispatch, LazyExoticComponent, ReactNode } from 'react';
+import type { PaneWidths } from './layout/paneWidths';
+import type { ShellView, ShellViewAction } from './layout/shellView';
+import type { Screen } from './routing/routes';
+
+/** Places of feature providers, outermost first. */
+export const PROVIDER_PLACES = [
+  /** Outside the tree: update checks run whether or not anyone is signed in. */
+  'desktopUpdate',
+  'androidUpdate',
+  /** Between authentication and the real-time channel. */
+  'contacts',
+  /** Between the real-time channel and the chat state. */
+  'pins',
+  'preferences',
+  'vault',
+  /** Inside the chat state, around the frame-router wiring and the layout. */
+  'call',
+] as const;
+
+export type ProviderPlace = (typeof PROVIDER_PLACES)[number];
+
+export type ProviderComponent = ComponentType<{ children: ReactNode }>;
+
+/** What every slot component gets from the layout. */
+export type ShellSlotProps = {
+  isNarrow: boolean;
+  isSignedIn: boolean;
+  isContentOpen: boolean;
+  view: ShellView;
+  navigate: Dispatch<ShellViewAction>;
+  widths: PaneWidths;
+};
+
+export const SHELL_SLOTS = [
+  'topBar',
+  /** Update banners, above the chat's error lines. */
+  'updateBanners',
+  /** The web-push banner, beside the desktop notification banner. */
+  'notificationBanners',
+  'sidebarWorkspaces',
+  'sidebarStudios',
+  'sidebarVaults',
+  'sidebarChats',
+  /** The narrow layout's bar under the sidebar. */
+  'bottomNav',
+  /** Wide layout, a sidebar workspace chosen: between sidebar and content pane. */
+  'topicRail',
+  'settings',
+  'workspaceTopics',
+  'studio',
+  'docs',
+  'board',
+  'conversation',
+  /** Overlays and dialogs drawn after the layout (call overlay, pickers, confirmations). */
+  'afterLayout',
+] as const;
+
+export type ShellSlot = (typeof SHELL_SLOTS)[number];
+
+export type SlotComponent = ComponentType<ShellSlotProps>;
+
+/** Screens with a path of their own; "app" is the messenger itself. */
+export type PageScreen = Exclude<Screen, 'app'>;
+
+export type AppFeature = {
+  /** Named in errors about the registration. */
+  name: string;
+  providers?: Partial<Record<ProviderPlace, ProviderComponent>>;
+  slots?: Partial<Record<ShellSlot, SlotComponent>>;
+  pages?: Partial<Record<PageScreen, LazyExoticComponent<ComponentType>>>;
+};

@@ -1,0 +1,39 @@
+import { describe, expect, it } from 'vitest';
+import { initial_shell_view, shell_view_reducer, type ShellView, type ShellViewAction } from './shellView';
+
+const workspace = { id: 'w1', name: 'Команда', role: 'owner', avatar_url: null, avatar: null, unread_count: 0, mention_count: 0 };
+const run = (actions: ShellViewAction[], start: ShellView = initial_shell_view()) => actions.reduce(shell_view_reducer, start);
+
+describe('shell navigation', () => {
+  it('choosing a workspace on the narrow layout opens its topics and closes settings', () => {
+    const view = run([{ type: 'open-settings' }, { type: 'choose-workspace', workspace, isNarrow: true }]);
+    expect(view).toMatchObject({ settingsOpen: false, sidebarTab: 'workspaces', sidebarWorkspace: workspace, workspaceTopicsView: workspace });
+  });
+
+  it('choosing a direct chat closes settings, the topics screen, the sidebar workspace and a claimed screen', () => {
+    const view = run([
+      { type: 'choose-workspace', workspace, isNarrow: true },
+      { type: 'show-content', screen: 'studio' },
+      { type: 'choose-direct-chat' },
+    ]);
+    expect(view).toMatchObject({ settingsOpen: false, sidebarWorkspace: null, workspaceTopicsView: null, contentScreen: null });
+  });
+
+  it('claiming the content pane closes settings; releasing it leaves them as they are', () => {
+    const claimed = run([{ type: 'open-settings' }, { type: 'show-content', screen: 'board' }]);
+    expect(claimed).toMatchObject({ settingsOpen: false, contentScreen: 'board' });
+    const released = run([{ type: 'open-settings' }, { type: 'show-content', screen: null }], claimed);
+    expect(released).toMatchObject({ settingsOpen: true, contentScreen: null });
+  });
+
+  it('takes a newer workspace name from the open topic, and only when it differs', () => {
+    const chosen = run([{ type: 'choose-workspace', workspace, isNarrow: false }]);
+    expect(shell_view_reducer(chosen, { type: 'rename-sidebar-workspace', name: 'Команда' })).toBe(chosen);
+    expect(shell_view_reducer(chosen, { type: 'rename-sidebar-workspace', name: 'Отдел' }).sidebarWorkspace?.name).toBe('Отдел');
+  });
+
+  it('signing out clears the sidebar workspace, the topics screen and a claimed screen', () => {
+    const view = run([{ type: 'choose-workspace', workspace, isNarrow: true }, { type: 'show-content', screen: 'docs' }, { type: 'signed-out' }]);
+    expect(view).toMatchObject({ sidebarWorkspace: null, workspaceTopicsView: null, contentScreen: null });
+  });
+});

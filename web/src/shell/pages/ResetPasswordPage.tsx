@@ -1,1 +1,0 @@
-export { ResetPasswordPage } from '../../session/auth';
