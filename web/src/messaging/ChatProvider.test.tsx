@@ -10,7 +10,8 @@ vi.mock('../shell', async (importOriginal) => ({
 }));
 
 import { SessionResetProvider, useSessionResetRegistry, type SessionResetRegistry } from '../shell';
-import { ChatProvider, useChat, type ChatContextValue } from './ChatProvider';
+import { create_chat_store } from './chatStore';
+import { ChatProvider, useChat, useChatDispatch, useChatSelector, type ChatContextValue } from './ChatProvider';
 
 afterEach(() => {
   sounds.played.length = 0;
@@ -71,12 +72,62 @@ describe('ChatProvider', () => {
   });
 
   it('adds the members supplied by service hooks and reads reply slots from the live state', () => {
-    const seen = mount((core) => ({ describe: () => `loading=${core.conversationLoading}` }) as never);
+    const seen = mount((api) => ({ describe: () => `loading=${api.store.getState().conversationLoading}` }) as never);
     expect((seen.chat as unknown as { describe(): string }).describe()).toBe('loading=false');
     act(() =>
       seen.chat!.dispatchChat({ type: 'ai-reply-stream-local-waiting', sourceMessageId: 's', replyMessageId: 'r', slotCreatedAt: 42 }),
     );
     expect(seen.chat!.getAiReplySlotCreatedAt('r')).toBe(42);
     expect(seen.chat!.getAiReplySlotCreatedAt('other')).toBeNull();
+  });
+
+  it.each([
+    ['useChatSelector', () => useChatSelector((state) => state.chatInput), 'useChatSelector outside ChatProvider'],
+    ['useChatDispatch', useChatDispatch, 'useChatDispatch outside ChatProvider'],
+  ])('refuses %s outside the provider', (_name, hook, text) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    function Orphan() {
+      hook();
+      return null;
+    }
+    expect(() => render(<Orphan />)).toThrow(text);
+  });
+
+  it('redraws a selector reader only when its slice changes', () => {
+    let draws = 0;
+    let dispatch: ReturnType<typeof useChatDispatch> | null = null;
+    function ErrorLine() {
+      draws += 1;
+      dispatch = useChatDispatch();
+      return <span>{useChatSelector((state) => state.lastError)}</span>;
+    }
+    render(
+      <SessionResetProvider>
+        <ChatProvider>
+          <ErrorLine />
+        </ChatProvider>
+      </SessionResetProvider>,
+    );
+    const first = draws;
+    act(() => dispatch!({ type: 'set-chat-input', value: 'typing' }));
+    expect(draws).toBe(first);
+    act(() => dispatch!({ type: 'set-error', error: 'сбой' }));
+    expect(draws).toBe(first + 1);
+  });
+});
+
+describe('chat store', () => {
+  it('tells its listeners of each change, and of nothing when an action changes nothing', () => {
+    const store = create_chat_store();
+    let calls = 0;
+    const stop = store.subscribe(() => (calls += 1));
+    store.dispatch({ type: 'set-chat-input', value: 'a' });
+    store.dispatch({ type: 'set-chat-input', value: 'a' });
+    store.dispatch({ type: 'remove-message', messageId: 'none' });
+    expect(calls).toBe(1);
+    stop();
+    store.dispatch({ type: 'set-chat-input', value: 'b' });
+    expect(calls).toBe(1);
+    expect(store.getState().chatInput).toBe('b');
   });
 });

@@ -1,17 +1,39 @@
-import { createContext, useContext, useEffect, useMemo, useReducer, useRef, type Dispatch, type MutableRefObject, type ReactNode } from 'react';
-import { play_ui_sound, useSessionResetRegistry } from '../shell';
-import { chat_reducer, initial_chat_state, select_ai_reply_slot_created_at, type ChatAction, type ChatState } from './chatState';
+// The conversation state for the screens. The state lives in a store; dispatch and the store sit
+// in contexts that never change, so the provider itself never redraws its children. Components
+// read what they need:
+//   useChatSelector(select)  one slice; redraws only when that slice changes
+//   useChatDispatch()        dispatch only; never redraws
+//   useChat()                the whole `useChat` record; redraws on every change of the state
+import {
+  createContext,
+  useContext,
+  useEffect,
+  useMemo,
+  useState,
+  useSyncExternalStore,
+  type Dispatch,
+  type ReactNode,
+} from 'react';
+import { play_ui_sound, useResetOnLogout } from '../shell';
+import { select_ai_reply_slot_created_at } from './aiStreams';
+import { create_chat_store, type ChatStore } from './chatStore';
+import { initial_chat_state, type ChatAction, type ChatState } from './chatTypes';
 import { choose_capabilities, type ConversationCapabilities, type ConversationRef } from './conversation';
 
-/** What the conversation core itself provides. */
-export interface ChatCore {
-  chatState: ChatState;
+/** What never changes for the provider's life: the store and the calls around it. */
+export interface ChatCoreApi {
+  store: ChatStore;
   dispatchChat: Dispatch<ChatAction>;
+  /** Always the current selection, for code that resumes after an await. */
+  selectedConversationRef: { readonly current: ConversationRef | null };
+  getAiReplySlotCreatedAt: (replyMessageId: string) => number | null;
+}
+
+/** What `useChat` gives: the stable calls plus the current state and what follows from it. */
+export interface ChatCore extends Omit<ChatCoreApi, 'store'> {
+  chatState: ChatState;
   conversationCapabilities: ConversationCapabilities;
   conversationLoading: boolean;
-  /** Always the current selection, for code that resumes after an await. */
-  selectedConversationRef: MutableRefObject<ConversationRef | null>;
-  getAiReplySlotCreatedAt: (replyMessageId: string) => number | null;
 }
 
 /**
@@ -23,49 +45,102 @@ export interface ChatServices {}
 
 export type ChatContextValue = ChatCore & Partial<ChatServices>;
 
-const ChatContext = createContext<ChatContextValue | null>(null);
+type Shared = ChatCoreApi & { services: Partial<ChatServices> };
+
+const ChatContext = createContext<Shared | null>(null);
+const ChatDispatchContext = createContext<Dispatch<ChatAction> | null>(null);
 
 type Props = {
   children: ReactNode;
-  /** A hook run inside the provider on every render; its result joins the context value. */
-  useServices?: (core: ChatCore) => Partial<ChatServices>;
+  /**
+   * A hook run inside the provider; its result joins `useChat`. It gets the stable calls, not the
+   * state, so that the provider does not redraw on every change: read the state with
+   * `store.getState()` when a call runs, and return a memoised object.
+   */
+  useServices?: (api: ChatCoreApi) => Partial<ChatServices>;
   /** Starting state, for previews and tests. */
   initialState?: ChatState;
 };
 
 const no_services = (): Partial<ChatServices> => ({});
 
-/** Sound for a new notice on the error line; informational results stay silent. */
-function useErrorSound(state: ChatState) {
-  const last = useRef({ lastError: state.lastError, decryptError: state.decryptError });
+/** The error sound for a new notice on the error line; informational results stay silent. */
+function useErrorSound(store: ChatStore) {
   useEffect(() => {
-    const previous = last.current;
-    last.current = { lastError: state.lastError, decryptError: state.decryptError };
-    const newError = state.lastError && state.lastError !== previous.lastError && !state.lastErrorIsInfo;
-    const newDecryptError = state.decryptError && state.decryptError !== previous.decryptError;
-    if (newError || newDecryptError) play_ui_sound('error');
-  }, [state.lastError, state.lastErrorIsInfo, state.decryptError]);
+    let last = store.getState();
+    return store.subscribe(() => {
+      const previous = last;
+      const next = store.getState();
+      last = next;
+      const newError = next.lastError && next.lastError !== previous.lastError && !next.lastErrorIsInfo;
+      const newDecryptError = next.decryptError && next.decryptError !== previous.decryptError;
+      if (newError || newDecryptError) play_ui_sound('error');
+    });
+  }, [store]);
+}
+
+function create_api(initialState: ChatState): ChatCoreApi {
+  const store = create_chat_store(initialState);
+  return {
+    store,
+    dispatchChat: store.dispatch,
+    selectedConversationRef: {
+      get current() {
+        return store.getState().selectedConversation;
+      },
+    },
+    getAiReplySlotCreatedAt: (replyMessageId) => select_ai_reply_slot_created_at(store.getState(), replyMessageId),
+  };
 }
 
 export function ChatProvider({ children, useServices = no_services, initialState = initial_chat_state }: Props) {
-  const [chatState, dispatchChat] = useReducer(chat_reducer, initialState);
-  const selectedConversationRef = useRef<ConversationRef | null>(chatState.selectedConversation);
-  selectedConversationRef.current = chatState.selectedConversation;
-  const stateRef = useRef(chatState);
-  stateRef.current = chatState;
-
-  const registry = useSessionResetRegistry();
-  useEffect(() => registry.register(() => dispatchChat({ type: 'reset' })), [registry]);
-  useErrorSound(chatState);
-
-  const conversationCapabilities = useMemo(() => choose_capabilities(chatState.selectedConversation), [chatState.selectedConversation]);
-  const getAiReplySlotCreatedAt = useMemo(
-    () => (replyMessageId: string) => select_ai_reply_slot_created_at(stateRef.current, replyMessageId),
-    [],
+  const [api] = useState(() => create_api(initialState));
+  useResetOnLogout(() => api.dispatchChat({ type: 'reset' }));
+  useErrorSound(api.store);
+  const services = useServices(api);
+  const shared = useMemo<Shared>(() => ({ ...api, services }), [api, services]);
+  return (
+    <ChatDispatchContext.Provider value={api.dispatchChat}>
+      <ChatContext.Provider value={shared}>{children}</ChatContext.Provider>
+    </ChatDispatchContext.Provider>
   );
+}
 
-  const core: ChatCore = useMemo(
+function useShared(hook: string): Shared {
+  const value = useContext(ChatContext);
+  if (!value) throw new Error(`${hook} outside ChatProvider`);
+  return value;
+}
+
+/**
+ * One slice of the state; the component redraws only when it changes. The selector must return
+ * a value of the state (a field, a record held in it), not a new object on every call.
+ */
+export function useChatSelector<T>(selector: (state: ChatState) => T): T {
+  const { store } = useShared('useChatSelector');
+  return useSyncExternalStore(store.subscribe, () => selector(store.getState()));
+}
+
+/** Dispatch alone: a component that only changes the state never redraws because of it. */
+export function useChatDispatch(): Dispatch<ChatAction> {
+  const dispatch = useContext(ChatDispatchContext);
+  if (!dispatch) throw new Error('useChatDispatch outside ChatProvider');
+  return dispatch;
+}
+
+/** The stable calls and the store, for wiring that reads the state when it runs. */
+export function useChatApi(): ChatCoreApi {
+  return useShared('useChatApi');
+}
+
+/** Everything at once; redraws on every change of the state, so screens prefer the selectors. */
+export function useChat(): ChatContextValue {
+  const { store, services, dispatchChat, selectedConversationRef, getAiReplySlotCreatedAt } = useShared('useChat');
+  const chatState = useSyncExternalStore(store.subscribe, store.getState);
+  const conversationCapabilities = useMemo(() => choose_capabilities(chatState.selectedConversation), [chatState.selectedConversation]);
+  return useMemo(
     () => ({
+      ...services,
       chatState,
       dispatchChat,
       conversationCapabilities,
@@ -73,15 +148,6 @@ export function ChatProvider({ children, useServices = no_services, initialState
       selectedConversationRef,
       getAiReplySlotCreatedAt,
     }),
-    [chatState, conversationCapabilities, getAiReplySlotCreatedAt],
+    [services, chatState, dispatchChat, conversationCapabilities, selectedConversationRef, getAiReplySlotCreatedAt],
   );
-  const services = useServices(core);
-  const value = useMemo(() => ({ ...services, ...core }), [core, services]);
-  return <ChatContext.Provider value={value}>{children}</ChatContext.Provider>;
-}
-
-export function useChat(): ChatContextValue {
-  const value = useContext(ChatContext);
-  if (!value) throw new Error('useChat outside ChatProvider');
-  return value;
 }

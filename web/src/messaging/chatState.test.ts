@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { chat_reducer, initial_chat_state, select_ai_reply_slot_created_at, type AiReplyStream, type ChatAction, type ChatState } from './chatState';
+import { select_ai_reply_slot_created_at } from './aiStreams';
+import { chat_reducer } from './chatState';
+import { initial_chat_state, type AiReplyStream, type ChatAction, type ChatState } from './chatTypes';
 import { MAIN_AI_BOT_USER_ID, choose_capabilities, same_conversation, type ConversationRef } from './conversation';
 import { make_image_envelope, make_text_envelope, type ImageRefDm } from './envelope';
 import type { LocalMessageRow } from './types';
@@ -219,6 +221,15 @@ describe('chat_reducer: direct-chat AI stream', () => {
     expect(s.aiReplySlotByReplyMessageId).toEqual({});
   });
 
+  it('a repeated status after text names the tool again but adds no entry to the log', () => {
+    let s = run(state(), start(), { type: 'ai-reply-stream-status', streamId: 's1', sourceMessageId: 'src', tool: 'search', at: 5 });
+    s = run(s, { type: 'ai-reply-stream-delta', streamId: 's1', sourceMessageId: 'src', delta: 'x' });
+    expect(stream(s).activity).toBeNull();
+    s = run(s, { type: 'ai-reply-stream-status', streamId: 's1', sourceMessageId: 'src', tool: 'search', at: 9 });
+    expect(stream(s).activity).toEqual({ kind: 'tool', tool: 'search' });
+    expect(stream(s).progressLog).toHaveLength(1);
+  });
+
   it('keeps the last six progress entries', () => {
     let s = run(state(), start());
     for (let i = 0; i < 8; i++) s = run(s, { type: 'ai-reply-stream-status', streamId: 's1', sourceMessageId: 'src', tool: `t${i}`, at: i });
@@ -315,8 +326,20 @@ describe('chat_reducer: topic AI stream', () => {
     expect(s.workspaceAiReplyStream!.progressLog.map((e) => e.tool)).toEqual(['web', '__phase__']);
   });
 
+  it('a repeated status after text names the tool again but adds no entry to the log', () => {
+    const s = run(
+      started,
+      { type: 'workspace-ai-reply-stream-status', ...ids, tool: 'web', at: 1 },
+      { type: 'workspace-ai-reply-stream-delta', ...ids, delta: 'hi' },
+      { type: 'workspace-ai-reply-stream-status', ...ids, tool: 'web', at: 2 },
+    );
+    expect(s.workspaceAiReplyStream).toMatchObject({ activity: { kind: 'tool', tool: 'web' }, text: 'hi' });
+    expect(s.workspaceAiReplyStream!.progressLog).toHaveLength(1);
+  });
+
   it('clears on a matching error, on clear, and on the final edit', () => {
     expect(run(started, { type: 'workspace-ai-reply-stream-error', messageId: 'other' })).toBe(started);
+    expect(run(started, { type: 'workspace-ai-reply-stream-error', sourceMessageId: 'another-source' })).toBe(started);
     expect(run(started, { type: 'workspace-ai-reply-stream-error', topicId: 't' }).workspaceAiReplyStream).toBeNull();
     expect(run(started, { type: 'clear-workspace-ai-reply-stream' }).workspaceAiReplyStream).toBeNull();
     expect(run(started, { type: 'workspace-ai-reply-finalize-from-edit', messageId: 'other' })).toBe(started);

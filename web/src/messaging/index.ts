@@ -239,7 +239,16 @@ export type {
   WorkspaceStreamIds,
   ChatAction,
   ChatActionType,
+} from './chatTypes';
+export { initial_chat_state } from './chatTypes';
+export {
+  chat_reducer,
+  select_selected_conversation,
+  select_chat_input,
+  select_last_error,
+  select_decrypt_error,
 } from './chatState';
-export { initial_chat_state, chat_reducer, select_ai_reply_slot_created_at } from './chatState';
-export type { ChatCore, ChatServices, ChatContextValue } from './ChatProvider';
-export { ChatProvider, useChat } from './ChatProvider';
+export { select_ai_reply_slot_created_at } from './aiStreams';
+export { create_chat_store, type ChatStore } from './chatStore';
+export type { ChatCore, ChatCoreApi, ChatServices, ChatContextValue } from './ChatProvider';
+export { ChatProvider, useChat, useChatSelector, useChatDispatch, useChatApi } from './ChatProvider';

@@ -1,6 +1,6 @@
 // The chat state's two notice lines under the top bar: the error line and the decryption notice,
 // each closed with "×".
-import { useChat } from '../../messaging';
+import { select_decrypt_error, select_last_error, useChatDispatch, useChatSelector } from '../../messaging';
 
 function Banner({ kind, text, onClose }: { kind: 'error' | 'decrypt'; text: string; onClose: () => void }) {
   return (
@@ -14,8 +14,9 @@ function Banner({ kind, text, onClose }: { kind: 'error' | 'decrypt'; text: stri
 }
 
 export function ChatBanners() {
-  const { chatState, dispatchChat } = useChat();
-  const { lastError, decryptError } = chatState;
+  const lastError = useChatSelector(select_last_error);
+  const decryptError = useChatSelector(select_decrypt_error);
+  const dispatchChat = useChatDispatch();
   return (
     <>
       {lastError ? <Banner kind="error" text={lastError} onClose={() => dispatchChat({ type: 'set-error', error: null })} /> : null}

@@ -1,7 +1,7 @@
 // The messenger as the provider tree shows it: the layout wired to the session, the chat state's
 // selection and the real-time channel, with the sign-in screen and the banners in their places.
 import { useCallback } from 'react';
-import { useChat } from '../../messaging';
+import { select_selected_conversation, useChatSelector } from '../../messaging';
 import { useRealtime } from '../../realtime';
 import { get_session_token } from '../../session';
 import { WelcomeScreen } from '../../session/auth';
@@ -14,7 +14,7 @@ const hasSessionToken = () => get_session_token() !== null;
 
 export function MessengerShell() {
   const realtime = useRealtime();
-  const { chatState } = useChat();
+  const selection = useChatSelector(select_selected_conversation);
   const completeMeter = useCallback(() => boot_phase_store.set({ phase: 'completed', detail: 'COMPLETED' }), []);
   return (
     <AppShell
@@ -23,7 +23,7 @@ export function MessengerShell() {
       notificationBanners={<DesktopNotifications />}
       connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
       hasSessionToken={hasSessionToken}
-      selectionKind={chatState.selectedConversation?.kind ?? null}
+      selectionKind={selection?.kind ?? null}
       desktopHostName={DESKTOP_HOST_NAME}
       onMeterComplete={completeMeter}
     />

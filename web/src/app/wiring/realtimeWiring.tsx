@@ -1,7 +1,7 @@
 // The real-time channel bound to the app: the provider follows the signed-in identity and the
 // stored token, and WireFrameRouter (inside every provider) gives the router its callbacks.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { advance_sync_cursor_if_next, get_sync_cursor, sign_detached, useChat } from '../../messaging';
+import { advance_sync_cursor_if_next, get_sync_cursor, sign_detached, useChatApi } from '../../messaging';
 import {
   RealtimeProvider,
   feature_deps,
@@ -89,7 +89,7 @@ async function read_sync_cursor(): Promise<number> {
 /** Installs the router's callbacks for the page's life and answers page visibility. */
 export function WireFrameRouter() {
   const auth = useAuth();
-  const chat = useChat();
+  const chat = useChatApi();
   const realtime = useRealtime();
   const live = useRef({ auth, chat, realtime });
   live.current = { auth, chat, realtime };

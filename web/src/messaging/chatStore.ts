@@ -1,0 +1,30 @@
+// The conversation state as a small store: components read it through selectors with
+// useSyncExternalStore, so a component redraws only when the slice it reads changes (a
+// keystroke in the composer redraws the composer, not the shell).
+import { chat_reducer } from './chatState';
+import { initial_chat_state, type ChatAction, type ChatState } from './chatTypes';
+
+export type ChatStore = {
+  getState(): ChatState;
+  dispatch(action: ChatAction): void;
+  /** Called after every change of state; returns the unsubscribe function. */
+  subscribe(listener: () => void): () => void;
+};
+
+export function create_chat_store(initial: ChatState = initial_chat_state): ChatStore {
+  let state = initial;
+  const listeners = new Set<() => void>();
+  return {
+    getState: () => state,
+    dispatch(action) {
+      const next = chat_reducer(state, action);
+      if (next === state) return;
+      state = next;
+      for (const listener of [...listeners]) listener();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
