@@ -6,7 +6,7 @@
 // run.sh starts the local service on port 8787 (compiled into the host): nothing else may hold
 // that port meanwhile.
 // Usage: node bench/host/run-script.mjs [rounds]   (default 5; ZEV_BUILD_DIR defaults to <repo>/build)
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -60,14 +60,13 @@ async function timeToWindow(kind, desktop) {
   }
 }
 
-// Whatever a first run builds is not part of the figure.
-const warmUp = spawnSync(join(root, 'scripts', 'build.sh'), { stdio: 'inherit', env: { ...process.env, ZEV_BUILD_DIR: buildDir } });
-if (warmUp.status !== 0) process.exit(1);
-
 const desktop = await startDesktop();
 const kinds = Object.keys(COMMANDS);
 const times = Object.fromEntries(kinds.map((kind) => [kind, []]));
 try {
+  // Whatever a first run builds is not part of the figure.
+  const firstRun = await timeToWindow('run.sh', desktop);
+  console.log(`first run.sh to a shown window (builds what changed): ${(firstRun / 1000).toFixed(1)} s`);
   for (let round = 0; round < rounds; round++) {
     for (const kind of rotated(kinds, round)) times[kind].push(await timeToWindow(kind, desktop));
   }
