@@ -65,7 +65,7 @@ export { boot_phase_store, overlay_mode_store, deploying_flag, after_update_load
 export { start_boot_flow, set_service_worker_registrar, DESKTOP_HOST_NAME, type ServiceWorkerRegistrar } from './boot/bootFlow';
 export type { Screen } from './routing/routes';
 export { route_for_path, web_origin_redirect } from './routing/routes';
-export { open_external_url } from './pages/openExternal';
+export { open_external_url, open_own_link_through_host } from './pages/openExternal';
 
 export type { ShellView, ShellViewAction, SidebarWorkspace, SidebarTab, ContentScreen } from './layout/shellView';
 export { initial_shell_view, shell_view_reducer } from './layout/shellView';
@@ -73,7 +73,7 @@ export type { PaneWidths } from './layout/paneWidths';
 export { usePaneWidths, use_pane_widths } from './layout/paneWidths';
 export { BootOverlay } from './layout/BootOverlay';
 export { ConnectionOverlay, useReconnectOverlayDelay, type ConnState } from './layout/ConnectionOverlay';
-export { VersionBlockedScreen } from './layout/VersionBlockedScreen';
+export { VersionBlockedScreen, VERSION_BLOCKED_TEXT } from './layout/VersionBlockedScreen';
 export { LogoMark, logo_mark } from './layout/LogoMark';
 export { MaskIcon, mask_icon } from './layout/MaskIcon';
 export { DropdownMenu, dropdown_menu, type DropdownMenuItem } from './layout/DropdownMenu';

@@ -96,11 +96,6 @@ export function AppShell({
 
   useAuthTabFromQuery(location);
 
-  // The socket login happens once per session; before it, a dropped connection is not news.
-  const everAuthenticated = useRef(false);
-  if (connection.authenticated) everAuthenticated.current = true;
-  if (!isSignedIn) everAuthenticated.current = false;
-
   const overlayReady = auth.sodiumReady && (connection.authenticated || (!auth.identityRow && !auth.keys) || Boolean(auth.bootError));
   const showOverlay = auth.bootVisible && (!auth.sodiumReady || auth.identityRow !== null || Boolean(auth.bootError));
 
@@ -116,7 +111,9 @@ export function AppShell({
       <MainShell
         slot={slot}
         selectionKind={selectionKind}
-        connection={{ conn: connection.conn, isOverlayEligible: isSignedIn && !auth.bootVisible && everAuthenticated.current }}
+        // The channel's `authenticated` stays set through a dropped connection (it falls only with
+        // the session or the socket's ownership), so before the first login a drop is not news.
+        connection={{ conn: connection.conn, isOverlayEligible: isSignedIn && !auth.bootVisible && connection.authenticated }}
         chatBanners={chatBanners}
         notificationBanners={notificationBanners}
       />

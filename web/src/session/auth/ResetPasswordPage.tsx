@@ -1,5 +1,6 @@
 import { useState, type FormEvent } from 'react';
-import { LogoMark } from '../../shell';
+import { LogoMark, VERSION_BLOCKED_TEXT } from '../../shell';
+import { is_version_code } from '../versionCodes';
 import { AuthCallError } from './authApi';
 import { PASSWORD_MAX, PASSWORD_MIN } from './authRules';
 import { RESET_CONFIRM_ERROR_TEXT } from './authTexts';
@@ -16,6 +17,8 @@ type Props = {
 };
 
 function reset_error_text(error: unknown): string {
+  // The page runs outside the version gate; a refused version gets the gate's words, not its code.
+  if (error instanceof AuthCallError && is_version_code(error.code)) return `${VERSION_BLOCKED_TEXT.status} ${VERSION_BLOCKED_TEXT.action}`;
   if (error instanceof AuthCallError && error.code && error.message === error.code) {
     return RESET_CONFIRM_ERROR_TEXT[error.code] ?? error.message;
   }

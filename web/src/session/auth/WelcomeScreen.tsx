@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useReducer, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { LogoMark } from '../../shell';
+import { LogoMark, open_own_link_through_host } from '../../shell';
 import { useAuth } from './authContext';
 import type { OAuthProviderInfo } from './authEnvironment';
 import { message_block, suggest_username } from './authRules';
@@ -29,7 +29,7 @@ function oauth_label(provider: OAuthProviderInfo, busy: string | null, isDesktop
 
 function LegalHint() {
   const link = (href: string, text: string) => (
-    <a href={href} target="_blank" rel="noreferrer noopener">
+    <a href={href} target="_blank" rel="noreferrer noopener" onClick={open_own_link_through_host}>
       {text}
     </a>
   );

@@ -29,7 +29,7 @@ export function useReconnectOverlayDelay(conn: ConnState): boolean {
 
 type Props = {
   conn: ConnState;
-  /** Signed in, boot overlay gone, and the socket has logged in at least once this session. */
+  /** Signed in, boot overlay gone, and the channel's `authenticated` flag set. */
   isEligible: boolean;
 };
 
