@@ -11,7 +11,11 @@ build_dir=${ZEV_BUILD_DIR:-$root/build}
 server_pid=
 if [[ -x "$build_dir/server/zev-server" ]]; then
   data_dir=${ZEV_SERVER_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/zev-server}
-  "$build_dir/server/zev-server" --port 8787 --data "$data_dir" &
+  # The TLS listener (storage, updates) on 8788 uses the build's development certificate, which
+  # this build of the desktop client pins.
+  tls_args=()
+  [[ -f "$build_dir/dev-tls/tls.crt" ]] && tls_args=(--tls-cert "$build_dir/dev-tls/tls.crt" --tls-key "$build_dir/dev-tls/tls.key")
+  "$build_dir/server/zev-server" --port 8787 "${tls_args[@]}" --data "$data_dir" &
   server_pid=$!
   trap '[[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true' EXIT
 fi

@@ -13,6 +13,12 @@ export type BuildSettings = {
   update_origin: string;
   update_pubkey: string;
   storage_origin: string;
+  /**
+   * The local profile's development certificate on the storage and update origins: "" has the
+   * build make a throw-away one (build/dev-tls); a hex SHA-256 names one made elsewhere. A release
+   * profile has none and trusts only the system's certificate store.
+   */
+  dev_certificate_sha256?: string;
   oauth_google_client_id: string;
   oauth_yandex_client_id: string;
   analytics_id: string;

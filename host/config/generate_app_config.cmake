@@ -1,11 +1,16 @@
 # cmake -P script: turns app.json (with the build settings filled in) into app_config.cpp.
 # Inputs: CONFIG_FILE, ICON_FILE, OUTPUT, APP_IDENTIFIER, UPDATE_ORIGIN, UPDATE_PUBKEY,
-# UPDATE_PUBKEY_FILE (read when UPDATE_PUBKEY is empty).
+# UPDATE_PUBKEY_FILE (read when UPDATE_PUBKEY is empty), STORAGE_ORIGIN, DEV_CERTIFICATE_SHA256,
+# DEV_CERTIFICATE_SHA256_FILE (read when DEV_CERTIFICATE_SHA256 is empty; both empty: none).
 cmake_minimum_required(VERSION 3.25)
 
 if(UPDATE_PUBKEY STREQUAL "" AND NOT UPDATE_PUBKEY_FILE STREQUAL "")
   file(READ "${UPDATE_PUBKEY_FILE}" UPDATE_PUBKEY)
   string(STRIP "${UPDATE_PUBKEY}" UPDATE_PUBKEY)
+endif()
+if(DEV_CERTIFICATE_SHA256 STREQUAL "" AND NOT DEV_CERTIFICATE_SHA256_FILE STREQUAL "")
+  file(READ "${DEV_CERTIFICATE_SHA256_FILE}" DEV_CERTIFICATE_SHA256)
+  string(STRIP "${DEV_CERTIFICATE_SHA256}" DEV_CERTIFICATE_SHA256)
 endif()
 
 file(READ "${CONFIG_FILE}" _json)
@@ -65,6 +70,9 @@ foreach(_i RANGE ${_last})
 endforeach()
 json_text(_v plugins updater pubkey)
 emit("record.configuration.updater.pubkey = ${_v};")
+cpp_text(_v "${STORAGE_ORIGIN}")
+emit("record.configuration.storage_origin = QUrl(${_v});")
+emit("record.configuration.dev_certificate_sha256 = QByteArray::fromHex(\"${DEV_CERTIFICATE_SHA256}\");")
 
 # Window fields: JSON name, C++ member.
 set(_window_fields

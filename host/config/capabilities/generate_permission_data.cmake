@@ -13,12 +13,17 @@ endforeach()
 
 string(REPLACE "|" ";" CAPABILITY_FILES "${CAPABILITY_FILES}")
 
-# The storage origin's scheme and host; a port or path in the setting does not narrow the pattern.
+# The storage origin's host and port. Requests go over https only, and a port in the setting
+# narrows them to that port: with a loopback storage host, every other local port (a debugging
+# endpoint, the service's plain listener) stays out of reach.
 if(NOT STORAGE_ORIGIN MATCHES "^([a-z][a-z0-9+.-]*)://([^/:@]+)(:[0-9]+)?/?$")
   message(FATAL_ERROR "permission data: storage_origin '${STORAGE_ORIGIN}' is not an origin")
 endif()
-set(_storage_scheme "${CMAKE_MATCH_1}")
+if(NOT CMAKE_MATCH_1 STREQUAL "https")
+  message(FATAL_ERROR "permission data: storage_origin '${STORAGE_ORIGIN}' must be https")
+endif()
 string(TOLOWER "${CMAKE_MATCH_2}" _storage_host)
+set(_storage_port "${CMAKE_MATCH_3}")
 
 function(_c_string out text)
   string(REPLACE "\\" "\\\\" text "${text}")
@@ -106,8 +111,8 @@ function(_scope_values rows_var json path_prefix id service)
       math(EXPR _last "${_n} - 1")
       foreach(_i RANGE ${_last})
         string(JSON _value GET "${json}" ${path_prefix} ${_kind} ${_i})
-        string(REPLACE "$STORAGE_SCHEME" "${_storage_scheme}" _value "${_value}")
         string(REPLACE "$STORAGE_HOST" "${_storage_host}" _value "${_value}")
+        string(REPLACE "$STORAGE_PORT" "${_storage_port}" _value "${_value}")
         string(REGEX REPLACE "[\n\r]+ *" "" _value "${_value}")
         _c_string(_cvalue "${_value}")
         _c_string(_cservice "${service}")

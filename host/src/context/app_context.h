@@ -60,6 +60,10 @@ struct AppConfiguration {
     QStringList bundle_icons;
     UpdaterConfig updater;
     bool csp_enabled = false;
+    QUrl storage_origin; // the object storage the page's HTTP requests may reach
+    // SHA-256 of the local service's development certificate: accepted, despite its TLS errors,
+    // on the storage and update origins alone. Empty in a release build (the system's store only).
+    QByteArray dev_certificate_sha256;
 
     [[nodiscard]] const WindowConfig *window(const QString &label) const;
 };

@@ -4,7 +4,9 @@
 #include "framework/app_window.h"
 #include "framework/asset_protocol.h"
 #include "framework/bridge/host_bridge.h"
+#include "framework/dev_certificate_trust.h"
 #include "framework/local_origin.h"
+#include "framework/services/http_body_scheme.h"
 #include "framework/services/services.h"
 #include "framework/web_profile.h"
 
@@ -146,6 +148,7 @@ class AppImpl final : public App {
         // The page lives on the local scheme, which Chromium treats as local content; without this
         // it may not reach the service's API origin at all (fetch and WebSocket alike).
         page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        DevCertificateTrust(context_.configuration).guard(*page);
         window_->view().setPage(page);
 
         auto *channel = new QWebChannel(page);
@@ -233,6 +236,7 @@ AppBuilder &AppBuilder::set_setup_hook(SetupHook hook) {
 
 void AppBuilder::register_local_scheme() {
     framework::register_local_scheme();
+    services::register_body_scheme();
 }
 
 RunOutcome AppBuilder::run(context::AppContext context) {

@@ -69,7 +69,8 @@ TEST(PermissionList, HttpCommandsCarryScopesOneToFive) {
         EXPECT_TRUE(scope->deny.empty());
         const auto first = scope->allow[0].value(u"url").toString();
         const auto second = scope->allow[1].value(u"url").toString();
-        // The storage origin's scheme and host, then every subdomain of it.
+        // Https on the storage origin's host (and port, when it names one), then every subdomain.
+        EXPECT_TRUE(first.startsWith(u"https://")) << first.toStdString();
         EXPECT_TRUE(first.endsWith(u'*'));
         EXPECT_EQ(second, first.section(QStringLiteral("://"), 0, 0) + QStringLiteral("://*.") +
                               first.section(QStringLiteral("://"), 1));

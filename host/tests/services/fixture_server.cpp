@@ -1,19 +1,56 @@
 #include "fixture_server.h"
 
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 
-FixtureServer::FixtureServer(Handler handler) : handler_(std::move(handler)) {
-    server_.listen(QHostAddress::LocalHost, 0);
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (auto *socket = server_.nextPendingConnection()) {
+namespace {
+
+QByteArray read_file(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+QByteArray patterned_bytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 31) ^ (i >> 9));
+    }
+    return bytes;
+}
+
+FixtureServer::FixtureServer(Handler handler, std::optional<Tls> tls)
+    : tls_(tls.has_value()), handler_(std::move(handler)) {
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        auto configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(read_file(tls->certificate_file), QSsl::Pem));
+        configuration.setPrivateKey(QSslKey(read_file(tls->key_file), QSsl::Ec, QSsl::Pem));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(configuration);
+        server_ = std::move(server);
+    } else {
+        server_ = std::make_unique<QTcpServer>();
+    }
+    server_->listen(QHostAddress::LocalHost, 0);
+    // A TLS connection is pending only once its handshake is done, after newConnection.
+    const auto take = [this] {
+        while (auto *socket = server_->nextPendingConnection()) {
             socket->setParent(this);
             serve(socket);
         }
-    });
+    };
+    connect(server_.get(), &QTcpServer::newConnection, this, take);
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, take);
 }
 
 QByteArray FixtureServer::origin() const {
-    return "http://127.0.0.1:" + QByteArray::number(port());
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + QByteArray::number(port());
 }
 
 void FixtureServer::serve(QTcpSocket *socket) {

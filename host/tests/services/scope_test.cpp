@@ -72,13 +72,39 @@ TEST(UrlScope, CommandAndServiceScopesCombine) {
     EXPECT_TRUE(url_in_scope(QStringLiteral("https://storage.zev.example/k"), {&command, nullptr}));
 }
 
-TEST(UrlScope, TheLocalProfileUsesItsSettingsSchemeOnAnyPort) {
-    const auto rules = url_rules({"http://127.0.0.1*", "http://*.127.0.0.1*"});
-    EXPECT_TRUE(url_in_scope(QStringLiteral("http://127.0.0.1:8787/_storage/a?sig=1"), {&rules}));
-    EXPECT_TRUE(url_in_scope(QStringLiteral("http://127.0.0.1:40123/x"), {&rules}));
-    EXPECT_FALSE(url_in_scope(QStringLiteral("https://127.0.0.1:8787/x"), {&rules}));
-    EXPECT_FALSE(url_in_scope(QStringLiteral("http://127.0.0.10/x"), {&rules}));
-    EXPECT_FALSE(url_in_scope(QStringLiteral("http://localhost:8787/x"), {&rules}));
+// The local profile's storage origin names a port: https on that port of the loopback host only,
+// so the service's plain listener and any debugging endpoint on the machine stay out of reach.
+class PortedStorageScopeTable : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(PortedStorageScopeTable, OnlyThatPortOverHttps) {
+    const auto rules = url_rules({"https://127.0.0.1:8788*", "https://*.127.0.0.1:8788*"});
+    EXPECT_EQ(url_in_scope(QString::fromUtf8(GetParam().url), {&rules}), GetParam().allowed)
+        << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, PortedStorageScopeTable,
+    ::testing::Values(UrlCase{"storage_put", "https://127.0.0.1:8788/_storage/a?exp=1&sig=2", true},
+                      UrlCase{"origin_only", "https://127.0.0.1:8788", true},
+                      UrlCase{"plain_http_same_port", "http://127.0.0.1:8788/_storage/a", false},
+                      UrlCase{"main_listener", "https://127.0.0.1:8787/api/me", false},
+                      UrlCase{"plain_main_listener", "http://127.0.0.1:8787/api/me", false},
+                      UrlCase{"devtools_endpoint", "https://127.0.0.1:9222/json/version", false},
+                      UrlCase{"default_port", "https://127.0.0.1/x", false},
+                      UrlCase{"explicit_443", "https://127.0.0.1:443/x", false},
+                      UrlCase{"localhost", "https://localhost:8788/x", false},
+                      UrlCase{"near_address", "https://127.0.0.10:8788/x", false},
+                      UrlCase{"lookalike_suffix", "https://127.0.0.1.evil.example:8788/x", false},
+                      UrlCase{"port_as_userinfo", "https://127.0.0.1:8788@evil.example/x", false},
+                      UrlCase{"userinfo_on_host", "https://user@127.0.0.1:8788/x", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(UrlScope, PatternsWithABrokenPortMatchNothing) {
+    for (const auto *pattern : {"https://127.0.0.1:*", "https://127.0.0.1:0*", "https://127.0.0.1:70000*",
+                                "https://127.0.0.1:+8788*", "https://127.0.0.1:87a8*"}) {
+        const auto rules = url_rules({pattern});
+        EXPECT_FALSE(url_in_scope(QStringLiteral("https://127.0.0.1:8788/x"), {&rules})) << pattern;
+    }
 }
 
 class OpenerTable : public ::testing::TestWithParam<std::pair<const char *, const char *>> {};

@@ -5,6 +5,7 @@
 #include "framework/services/update_manifest.h"
 #include "framework/services/updater_service.h"
 #include "minisign_signer.h"
+#include "tls_fixture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -89,36 +90,16 @@ class Updater : public ::testing::Test {
         package_ = "#!/bin/sh\necho installing zev 4.3.0\n";
         package_.append(QByteArray(300 * 1024, 'x')); // several reads and progress events
         signature_ = key_.sign(package_);
-        server_ = std::make_unique<FixtureServer>([this](const FixtureServer::Request &request) {
-            FixtureServer::Response response;
-            if (request.path.startsWith("/api/desktop/updates/")) {
-                if (!offer_) {
-                    response.status = 204;
-                    return response;
-                }
-                const QJsonObject manifest{
-                    {"version", "4.3.0"},
-                    {"notes", "Исправления"},
-                    {"pub_date", "2026-12-16T10:00:00.000Z"},
-                    {"url", QString::fromLatin1(server_->origin() + "/updates/packages/zev.run")},
-                    {"signature", QString::fromLatin1(signature_)}};
-                response.body = QJsonDocument(manifest).toJson();
-                response.headers.append(
-                    qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-            } else if (request.path == "/updates/packages/zev.run") {
-                response.body = served_package_.isNull() ? package_ : served_package_;
-                response.headers.append(
-                    qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
-            } else {
-                response.status = 404;
-            }
-            return response;
-        });
+        // The update service over TLS with the build's development certificate, as the local
+        // service's TLS listener serves it.
+        server_ = std::make_unique<FixtureServer>(
+            [this](const FixtureServer::Request &request) { return answer(request); }, tls_);
         auto &config = app_.mutable_context().configuration;
         config.version = QStringLiteral("4.2.18");
         config.updater.endpoints = {QString::fromLatin1(server_->origin()) +
                                     "/api/desktop/updates/{{target}}/{{arch}}/{{current_version}}"};
         config.updater.pubkey = key_.configured_pubkey();
+        config.dev_certificate_sha256 = pinned_sha256();
         app_.add(std::make_unique<ResourcesService>());
         app_.add(std::make_unique<UpdaterService>([this](const QString &path) -> std::optional<QString> {
             QFile file(path);
@@ -126,6 +107,31 @@ class Updater : public ::testing::Test {
             installed_.append(file.readAll());
             return std::nullopt;
         }));
+    }
+
+    FixtureServer::Response answer(const FixtureServer::Request &request) {
+        FixtureServer::Response response;
+        if (request.path.startsWith("/api/desktop/updates/")) {
+            if (!offer_) {
+                response.status = 204;
+                return response;
+            }
+            const QJsonObject manifest{
+                {"version", "4.3.0"},
+                {"notes", "Исправления"},
+                {"pub_date", "2026-12-16T10:00:00.000Z"},
+                {"url", QString::fromLatin1(server_->origin() + "/updates/packages/zev.run")},
+                {"signature", QString::fromLatin1(signature_)}};
+            response.body = QJsonDocument(manifest).toJson();
+            response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        } else if (request.path == "/updates/packages/zev.run") {
+            response.body = served_package_.isNull() ? package_ : served_package_;
+            response.headers.append(
+                qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+        } else {
+            response.status = 404;
+        }
+        return response;
     }
 
     // Runs check, then download_and_install on the offered handle.
@@ -139,6 +145,7 @@ class Updater : public ::testing::Test {
                     {{"rid", handle.value("rid")}, {"channel", "updater://progress/1"}});
     }
 
+    FixtureServer::Tls tls_ = pinned_tls();
     TestSigningKey key_ = TestSigningKey::generate();
     QByteArray package_;
     QByteArray served_package_;
@@ -158,6 +165,22 @@ TEST_F(Updater, NoContentMeansNoUpdate) {
     const auto expected = "/api/desktop/updates/" + UpdaterService::target().toLatin1() + "/" +
                           UpdaterService::arch().toLatin1() + "/4.2.18";
     EXPECT_EQ(server_->requests().first().path, expected);
+}
+
+// The same service behind a certificate the build does not pin: the check fails, nothing is asked.
+class UpdaterBehindAnUnpinnedCertificate : public Updater {
+  public:
+    void SetUp() override {
+        tls_ = unpinned_tls();
+        Updater::SetUp();
+    }
+};
+
+TEST_F(UpdaterBehindAnUnpinnedCertificate, FindsNoOfferAndInstallsNothing) {
+    const auto result = call(app_, "updater", "check");
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(server_->requests().isEmpty());
+    EXPECT_TRUE(installed_.isEmpty());
 }
 
 TEST_F(Updater, ASignedPackageIsInstalledAndTheProgramExits) {

@@ -4,8 +4,6 @@
 //
 // The host here is the test build (host/tests/services/zev-desktop-test): the shipped host with a
 // save dialog that answers from a file instead of waiting for a person.
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -147,74 +145,5 @@ describe.skipIf(!existsSync(testHost))('the command bridge in the desktop host',
     const deadline = Date.now() + 10_000;
     while (opened().length < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
     expect(opened()).toEqual(['mailto:support@zev.example', `${publicOrigin}/legal/terms.html?x=1`]);
-  });
-
-  it('moves 25 MiB each way through the HTTP service to the storage host', async () => {
-    // A stand-in object storage on this machine's storage host (the local build's storage origin
-    // is http://127.0.0.1, any port).
-    const size = 25 * 1024 * 1024 + 3;
-    let received = 0;
-    let receivedSum = 0;
-    const server: Server = createServer((request, response) => {
-      if (request.method === 'PUT') {
-        request.on('data', (chunk: Buffer) => {
-          received += chunk.length;
-          for (const byte of chunk) receivedSum = (receivedSum + byte) % 1_000_003;
-        });
-        request.on('end', () => response.writeHead(200).end());
-        return;
-      }
-      const body = Buffer.alloc(size);
-      for (let i = 0; i < size; i += 1) body[i] = (i * 13) & 0xff;
-      response.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(body);
-    });
-    await new Promise<void>((r) => server.listen(0, '127.0.0.1', () => r()));
-    const base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
-    try {
-      const outcome = await host.page.evaluate(
-        async (url: string, length: number) => {
-          const bridge = (window as unknown as { __ZEV_HOST__: { invoke(c: string, a: unknown): Promise<any> } })
-            .__ZEV_HOST__;
-          const bytes = new Uint8Array(length);
-          let sum = 0;
-          for (let i = 0; i < length; i += 1) {
-            bytes[i] = (i * 7) & 0xff;
-            sum = (sum + bytes[i]) % 1_000_003;
-          }
-          const slice = 0x8000 * 3;
-          let body = '';
-          for (let i = 0; i < length; i += slice) {
-            body += btoa(String.fromCharCode.apply(null, bytes.subarray(i, i + slice) as unknown as number[]));
-          }
-          const put = await bridge.invoke('plugin:http|fetch', { url: `${url}/_storage/key?sig=1`, method: 'PUT', body });
-          const putAnswer = await bridge.invoke('plugin:http|fetch_send', { rid: put });
-          await bridge.invoke('plugin:http|fetch_cancel_body', { rid: putAnswer.rid });
-          const get = await bridge.invoke('plugin:http|fetch', { url: `${url}/_storage/key` });
-          const getAnswer = await bridge.invoke('plugin:http|fetch_send', { rid: get });
-          let total = 0;
-          let ok = true;
-          for (;;) {
-            const piece = await bridge.invoke('plugin:http|fetch_read_body', { rid: getAnswer.rid });
-            const binary = atob(piece.data);
-            for (let i = 0; i < binary.length; i += 1) ok = ok && binary.charCodeAt(i) === ((total + i) * 13) % 256;
-            total += binary.length;
-            if (piece.done) break;
-          }
-          return { putStatus: putAnswer.status, sentSum: sum, getStatus: getAnswer.status, total, ok };
-        },
-        base,
-        size,
-      );
-      expect(outcome).toMatchObject({ putStatus: 200, getStatus: 200, total: size, ok: true });
-      expect(received).toBe(size);
-      expect(receivedSum).toBe(outcome.sentSum);
-    } finally {
-      await new Promise((r) => server.close(r));
-    }
-  }, 120_000);
-
-  it('refuses HTTP requests outside the storage scope and sends nothing', async () => {
-    const outcome = await call('plugin:http|fetch', { url: 'https://example.org/upload', method: 'PUT' });
-    expect(outcome).toEqual({ ok: false, error: expect.stringContaining('outside the permitted scope') });
   });
 });

@@ -1,15 +1,17 @@
 // The updater inside the real host, against a stand-in update service on the build's update
-// origin: a package signed with the build's development key is handed to the installer step
-// (here a script that leaves a mark) and the host exits with code 0; a tampered package is
-// refused, runs nothing, and the host keeps running.
+// origin (over TLS with the build's development certificate, as the local service serves it): a
+// package signed with the build's development key is handed to the installer step (here a script
+// that leaves a mark) and the host exits with code 0; a tampered package is refused, runs
+// nothing, and the host keeps running.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
+import { createServer, type Server } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadBuildSettings } from '../../buildSettings';
+import { devCertificate } from '../support/devCertificate';
 import { host_binary, launchHost, type HostHandle } from '../support/host';
 import { callBridge } from './bridgeCall';
 
@@ -18,10 +20,11 @@ const buildDir = process.env.ZEV_BUILD_DIR || join(repoRoot, 'build');
 const devKey = join(buildDir, 'host', 'dev-update-key', 'update.key');
 const signTool = join(buildDir, 'host', 'tools', 'zev-devkey');
 const updateOrigin = new URL(loadBuildSettings().update_origin);
-// Only the local profile's plain-HTTP loopback origin can be stood in for here.
+const certificate = devCertificate();
+// Only the local profile's loopback origin, with its development certificate, can be stood in for.
 const canStandIn =
-  existsSync(host_binary()) && existsSync(devKey) && existsSync(signTool) &&
-  updateOrigin.protocol === 'http:' && updateOrigin.hostname === '127.0.0.1';
+  existsSync(host_binary()) && existsSync(devKey) && existsSync(signTool) && certificate !== null &&
+  updateOrigin.protocol === 'https:' && updateOrigin.hostname === '127.0.0.1';
 
 let scratch: string;
 let server: Server | undefined;
@@ -59,7 +62,7 @@ async function checkAndInstall(host: HostHandle) {
 beforeAll(async () => {
   if (!canStandIn) return;
   scratch = mkdtempSync(join(tmpdir(), 'zev-updater-'));
-  server = createServer((request, response) => {
+  server = createServer({ cert: readFileSync(certificate!.certificate), key: readFileSync(certificate!.key) }, (request, response) => {
     if (request.url?.startsWith('/api/desktop/updates/')) {
       response.writeHead(200, { 'Content-Type': 'application/json' }).end(
         JSON.stringify({
@@ -78,13 +81,16 @@ beforeAll(async () => {
   });
   serverUp = await new Promise<boolean>((done) => {
     server!.once('error', () => done(false));
-    server!.listen(Number(updateOrigin.port || 80), updateOrigin.hostname, () => done(true));
+    server!.listen(Number(updateOrigin.port || 443), updateOrigin.hostname, () => done(true));
   });
   if (!serverUp) console.warn(`the update origin ${updateOrigin.origin} is taken; the updater tests are skipped`);
 }, 30_000);
 
 afterAll(async () => {
-  if (serverUp) await new Promise((r) => server!.close(r));
+  if (serverUp) {
+    server!.closeAllConnections();
+    await new Promise((r) => server!.close(r));
+  }
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 

@@ -2,6 +2,7 @@
 // test. Never a downloaded browser.
 import { afterAll, beforeAll } from 'vitest';
 import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type LaunchOptions } from 'playwright-core';
+import { trustDevCertificateArgs } from './devCertificate';
 
 export const CHROMIUM_PATH = process.env.ZEV_CHROMIUM || '/usr/bin/chromium';
 
@@ -12,6 +13,8 @@ export const CHROMIUM_ARGS = [
   '--disable-component-update',
   '--no-first-run',
   '--disable-sync',
+  // The local service's TLS listener, by its development certificate alone.
+  ...trustDevCertificateArgs(),
 ];
 
 export async function launchBrowser(options: { args?: string[] } & Omit<LaunchOptions, 'args'> = {}): Promise<Browser> {

@@ -1,16 +1,20 @@
 // Starts the real local service for an end-to-end test file: its own temporary data
-// directory, a free port (or the one asked for), ready once /health answers.
+// directory, free ports (or the ones asked for), the build's development certificate on its TLS
+// listener, ready once /health answers.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { devCertificate } from './devCertificate';
 
 export type LocalServiceOptions = {
   /** Enables the /__test/ controls (seed, faults, config). */
   testMode?: boolean;
   /** A fixed port; by default the service picks a free one. */
   port?: number;
+  /** A fixed TLS port; by default the port after a fixed `port`, else a free one. */
+  tlsPort?: number;
   /** Extra command-line arguments, e.g. ['--web', dir]. */
   args?: string[];
 };
@@ -19,6 +23,8 @@ export type LocalService = {
   /** "http://127.0.0.1:<port>" */
   origin: string;
   port: number;
+  /** "https://127.0.0.1:<tls port>": object storage, updates and the pages that must be https. */
+  tlsOrigin: string;
   dataDir: string;
   /** Calls a test control (POST JSON unless `method` says otherwise) and returns its JSON answer. */
   control: <T = Record<string, unknown>>(path: string, body?: unknown, method?: string) => Promise<T>;
@@ -32,16 +38,18 @@ export function server_binary(): string {
   return join(buildDir, 'server', 'zev-server');
 }
 
-function wait_for_listening(child: ChildProcess, timeoutMs: number): Promise<number> {
-  return new Promise((resolvePort, reject) => {
+// The service prints one line per listener once it is bound.
+function wait_for_listening(child: ChildProcess, timeoutMs: number): Promise<{ port: number; tlsPort: number }> {
+  return new Promise((resolvePorts, reject) => {
     let output = '';
     const timer = setTimeout(() => fail(new Error(`zev-server did not start within ${timeoutMs} ms:\n${output}`)), timeoutMs);
     const onData = (chunk: Buffer) => {
       output += chunk.toString();
-      const match = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(output);
-      if (match) {
+      const plain = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(output);
+      const tls = /listening on https:\/\/127\.0\.0\.1:(\d+)/.exec(output);
+      if (plain && tls) {
         cleanup();
-        resolvePort(Number(match[1]));
+        resolvePorts({ port: Number(plain[1]), tlsPort: Number(tls[1]) });
       }
     };
     const onExit = (code: number | null) => fail(new Error(`zev-server exited with ${code} before listening:\n${output}`));
@@ -82,7 +90,13 @@ async function wait_for_health(origin: string, timeoutMs: number): Promise<void>
 
 export async function startLocalService(options: LocalServiceOptions = {}): Promise<LocalService> {
   const dataDir = mkdtempSync(join(tmpdir(), 'zev-server-'));
-  const args = ['--port', String(options.port ?? 0), '--data', dataDir, '--quiet', ...(options.args ?? [])];
+  const certificate = devCertificate();
+  const args = [
+    '--port', String(options.port ?? 0),
+    ...(options.tlsPort === undefined ? [] : ['--tls-port', String(options.tlsPort)]),
+    ...(certificate ? ['--tls-cert', certificate.certificate, '--tls-key', certificate.key] : []),
+    '--data', dataDir, '--quiet', ...(options.args ?? []),
+  ];
   if (options.testMode) args.push('--test-mode');
   const child = spawn(server_binary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
   // Keep reading so a chatty server never blocks on a full pipe.
@@ -90,8 +104,9 @@ export async function startLocalService(options: LocalServiceOptions = {}): Prom
   child.stderr?.resume();
 
   let port: number;
+  let tlsPort: number;
   try {
-    port = await wait_for_listening(child, 15_000);
+    ({ port, tlsPort } = await wait_for_listening(child, 15_000));
   } catch (error) {
     child.kill('SIGKILL');
     rmSync(dataDir, { recursive: true, force: true });
@@ -108,6 +123,7 @@ export async function startLocalService(options: LocalServiceOptions = {}): Prom
   return {
     origin,
     port,
+    tlsOrigin: `https://127.0.0.1:${tlsPort}`,
     dataDir,
     async control<T>(path: string, body: unknown = {}, method = 'POST'): Promise<T> {
       const res = await fetch(`${origin}${path}`, {

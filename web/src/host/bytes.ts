@@ -1,23 +1,31 @@
-// Bytes cross the bridge as Base64 text (the channel carries JSON). Both directions work in
-// slices so a 25 MiB body never becomes one giant intermediate string of char codes.
+// Bytes cross the bridge as Base64 text (the channel carries JSON). The encoder works on the
+// bytes themselves through a table: in the web view's engine it is several times faster than
+// String.fromCharCode with btoa, which made the encoding the slowest step of an upload.
 
-const SLICE = 0x8000;
+const ALPHABET = new TextEncoder().encode('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/');
+const PAD = 0x3d; // '='
 
 export function bytes_to_base64(input: Uint8Array | ArrayBuffer): string {
   const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
-  const parts: string[] = [];
-  // Slices of a multiple of 3 bytes encode without padding in the middle.
-  const step = SLICE * 3;
-  for (let offset = 0; offset < bytes.length; offset += step) {
-    const slice = bytes.subarray(offset, Math.min(offset + step, bytes.length));
-    let binary = '';
-    for (let i = 0; i < slice.length; i += SLICE) {
-      // apply takes the typed array as it is (array-like), with no copy into a number[].
-      binary += String.fromCharCode.apply(null, slice.subarray(i, i + SLICE) as unknown as number[]);
-    }
-    parts.push(btoa(binary));
+  const out = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
+  const whole = bytes.length - (bytes.length % 3);
+  let j = 0;
+  for (let i = 0; i < whole; i += 3, j += 4) {
+    const n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out[j] = ALPHABET[n >>> 18];
+    out[j + 1] = ALPHABET[(n >>> 12) & 63];
+    out[j + 2] = ALPHABET[(n >>> 6) & 63];
+    out[j + 3] = ALPHABET[n & 63];
   }
-  return parts.join('');
+  if (whole < bytes.length) {
+    const two = whole + 1 < bytes.length;
+    const n = (bytes[whole] << 16) | (two ? bytes[whole + 1] << 8 : 0);
+    out[j] = ALPHABET[n >>> 18];
+    out[j + 1] = ALPHABET[(n >>> 12) & 63];
+    out[j + 2] = two ? ALPHABET[(n >>> 6) & 63] : PAD;
+    out[j + 3] = PAD;
+  }
+  return new TextDecoder().decode(out);
 }
 
 export function base64_to_bytes(text: string): Uint8Array {
@@ -25,15 +33,4 @@ export function base64_to_bytes(text: string): Uint8Array {
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
   return bytes;
-}
-
-export function concat_bytes(parts: Uint8Array[]): Uint8Array {
-  const total = parts.reduce((sum, part) => sum + part.length, 0);
-  const out = new Uint8Array(total);
-  let offset = 0;
-  for (const part of parts) {
-    out.set(part, offset);
-    offset += part.length;
-  }
-  return out;
 }

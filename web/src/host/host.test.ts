@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   HostError,
   NO_BRIDGE_MESSAGE,
@@ -18,6 +18,38 @@ import {
   type FakeHost,
   type UpdateProgressEvent,
 } from './index';
+import { BODY_PIECE_BYTES } from './httpBody';
+
+// The page reads body addresses with XMLHttpRequest; here it answers from a table, and an
+// address that is not in it fails as a broken body does.
+function stub_body_addresses(bodies: Record<string, Uint8Array>) {
+  const opened: string[] = [];
+  class FakeXhr {
+    responseType = '';
+    response: ArrayBuffer | null = null;
+    onload: (() => void) | null = null;
+    onerror: (() => void) | null = null;
+    onabort: (() => void) | null = null;
+    private url = '';
+    open(_method: string, url: string) {
+      this.url = url;
+      opened.push(url);
+    }
+    send() {
+      const body = bodies[this.url];
+      setTimeout(() => {
+        if (!body) return this.onerror?.();
+        this.response = body.slice().buffer;
+        this.onload?.();
+      }, 0);
+    }
+    abort() {
+      this.onabort?.();
+    }
+  }
+  vi.stubGlobal('XMLHttpRequest', FakeXhr);
+  return { opened };
+}
 
 describe('bytes over the bridge', () => {
   it.each([
@@ -55,7 +87,10 @@ describe('with the host bridge', () => {
   beforeEach(() => {
     host = create_fake_host().install();
   });
-  afterEach(() => host.uninstall());
+  afterEach(() => {
+    host.uninstall();
+    vi.unstubAllGlobals();
+  });
 
   it('passes arguments and turns a refusal into a HostError with the host text', async () => {
     host.on('plugin:window|is_maximized', () => true);
@@ -122,41 +157,69 @@ describe('with the host bridge', () => {
     expect(await save_dialog({ defaultPath: 'other.txt' })).toBeNull();
   });
 
-  it('host_fetch sends the body, reads the answer in pieces and releases it', async () => {
-    const pieces = [
-      { data: bytes_to_base64(new TextEncoder().encode('hel')), done: false },
-      { data: bytes_to_base64(new TextEncoder().encode('lo')), done: true },
-    ];
+  it('host_fetch sends the body in pieces and reads the answer from its body address', async () => {
+    const body = Uint8Array.from({ length: BODY_PIECE_BYTES * 2 + 5 }, (_, i) => (i * 7) & 0xff);
+    const received: Uint8Array[] = [];
     host
       .on('plugin:http|fetch', () => 3)
-      .on('plugin:http|fetch_send', () => ({ status: 201, statusText: 'Created', url: 'u', headers: [['etag', 'x']], rid: 4 }))
-      .on('plugin:http|fetch_read_body', () => pieces.shift());
-    const response = await host_fetch('http://127.0.0.1:8787/_storage/a', {
+      .on('plugin:http|fetch_send', (args) => {
+        received.push(base64_to_bytes(String(args.body)));
+        const total = received.reduce((sum, piece) => sum + piece.length, 0);
+        return total < body.length ? null : { status: 201, statusText: 'Created', url: 'u', headers: [['etag', 'x']], rid: 4 };
+      })
+      .on('plugin:http|fetch_read_body', (args) => (args.rid === 4 ? { url: 'zev-body:t0k3n' } : null));
+    const xhr = stub_body_addresses({ 'zev-body:t0k3n': new TextEncoder().encode('hello') });
+    const response = await host_fetch('https://127.0.0.1:8788/_storage/a', {
       method: 'PUT',
       headers: { 'Content-Type': 'application/octet-stream' },
-      body: new Uint8Array([1, 2, 3]),
+      body,
     });
-    expect(response.ok).toBe(true);
-    expect(response.status).toBe(201);
-    expect(await response.text()).toBe('hello');
+    expect(response).toMatchObject({ ok: true, status: 201 });
     expect(host.calls[0].args).toEqual({
-      url: 'http://127.0.0.1:8787/_storage/a',
+      url: 'https://127.0.0.1:8788/_storage/a',
       method: 'PUT',
       headers: [['Content-Type', 'application/octet-stream']],
-      body: 'AQID',
+      bodyLength: body.length,
     });
+    expect(received.map((piece) => piece.length)).toEqual([BODY_PIECE_BYTES, BODY_PIECE_BYTES, 5]);
+    expect(Buffer.compare(Buffer.concat(received), Buffer.from(body))).toBe(0);
+    expect(await response.text()).toBe('hello');
+    expect(xhr.opened).toEqual(['zev-body:t0k3n']);
     await expect(response.bytes()).rejects.toThrow();
+  });
+
+  it('host_fetch stops sending when the storage answers before the body is through', async () => {
+    host
+      .on('plugin:http|fetch', () => 3)
+      .on('plugin:http|fetch_send', () => ({ status: 413, statusText: 'Too Large', url: 'u', headers: [], rid: 4 }));
+    const response = await host_fetch('https://127.0.0.1:8788/_storage/a', {
+      method: 'PUT',
+      body: new Uint8Array(BODY_PIECE_BYTES * 3),
+    });
+    expect(response.status).toBe(413);
+    expect(host.calls.filter((c) => c.command === 'plugin:http|fetch_send')).toHaveLength(1);
+  });
+
+  it('host_fetch without a body sends once; a broken body read rejects', async () => {
+    host
+      .on('plugin:http|fetch', () => 1)
+      .on('plugin:http|fetch_send', () => ({ status: 200, statusText: 'OK', url: 'u', headers: [], rid: 2 }))
+      .on('plugin:http|fetch_read_body', () => ({ url: 'zev-body:gone' }));
+    stub_body_addresses({});
+    const response = await host_fetch('https://127.0.0.1:8788/x');
+    expect(host.calls.find((c) => c.command === 'plugin:http|fetch_send')?.args).toEqual({ rid: 1 });
+    await expect(response.bytes()).rejects.toMatchObject({ name: 'HostError' });
   });
 
   it('host_fetch reports a storage refusal as a non-ok answer and an abort as AbortError', async () => {
     host.on('plugin:http|fetch', () => 1).on('plugin:http|fetch_cancel', () => null);
     host.on('plugin:http|fetch_send', () => ({ status: 403, statusText: 'Forbidden', url: 'u', headers: [], rid: 2 }));
-    expect((await host_fetch('http://127.0.0.1:8787/x')).ok).toBe(false);
+    expect((await host_fetch('https://127.0.0.1:8788/x')).ok).toBe(false);
 
     let finish: (value: unknown) => void = () => undefined;
     host.on('plugin:http|fetch_send', () => new Promise((resolve) => (finish = resolve)));
     const controller = new AbortController();
-    const pending = host_fetch('http://127.0.0.1:8787/x', { signal: controller.signal });
+    const pending = host_fetch('https://127.0.0.1:8788/x', { signal: controller.signal });
     await new Promise((resolve) => setTimeout(resolve, 0));
     controller.abort();
     await new Promise((resolve) => setTimeout(resolve, 0));

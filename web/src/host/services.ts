@@ -1,5 +1,6 @@
 import { invoke, listen } from './bridge';
-import { base64_to_bytes, bytes_to_base64, concat_bytes } from './bytes';
+import { bytes_to_base64 } from './bytes';
+import { abort_error, read_response_body, send_request_body, type SentAnswer } from './httpBody';
 import { close_resource } from './window';
 
 // ---- dialogs and files -------------------------------------------------------------------
@@ -68,41 +69,40 @@ export type HostResponse = {
   ok: boolean;
   url: string;
   headers: [string, string][];
-  /** Reads the whole body (in pieces of a few MiB). */
+  /** Reads the whole body (streamed from the host, never one bridge message). */
   bytes(): Promise<Uint8Array>;
   text(): Promise<string>;
   /** Drops the body without reading it. */
   cancel(): Promise<void>;
 };
 
-type SentAnswer = { status: number; statusText: string; url: string; headers: [string, string][]; rid: number };
-type BodyPiece = { data: string; done: boolean };
-
-function abort_error(): Error {
-  const error = new Error('the request was aborted');
-  error.name = 'AbortError';
-  return error;
+function as_bytes(body: Uint8Array | ArrayBuffer | string): Uint8Array {
+  if (typeof body === 'string') return new TextEncoder().encode(body);
+  return body instanceof Uint8Array ? body : new Uint8Array(body);
 }
 
 /**
  * A request sent by the host's HTTP service: only to the object storage of this build (the
- * host refuses every other URL and sends nothing). A non-2xx answer resolves like fetch does.
+ * host refuses every other URL and sends nothing). A non-2xx answer resolves like fetch does;
+ * `signal` aborts the request and, later, the reading of its body.
  */
 export async function host_fetch(url: string, init: HostFetchInit = {}): Promise<HostResponse> {
   if (init.signal?.aborted) throw abort_error();
   const headers = Array.isArray(init.headers) ? init.headers : Object.entries(init.headers ?? {});
-  const body =
-    init.body === undefined || init.body === null
-      ? null
-      : bytes_to_base64(typeof init.body === 'string' ? new TextEncoder().encode(init.body) : init.body);
-  const request = await invoke<number>('plugin:http|fetch', { url, method: init.method ?? 'GET', headers, body });
+  const body = init.body === undefined || init.body === null ? null : as_bytes(init.body);
+  const request = await invoke<number>('plugin:http|fetch', {
+    url,
+    method: init.method ?? 'GET',
+    headers,
+    bodyLength: body?.length ?? 0,
+  });
   const on_abort = () => {
     void invoke('plugin:http|fetch_cancel', { rid: request }).catch(() => undefined);
   };
   init.signal?.addEventListener('abort', on_abort, { once: true });
   let answer: SentAnswer;
   try {
-    answer = await invoke<SentAnswer>('plugin:http|fetch_send', { rid: request });
+    answer = await send_request_body(request, body);
   } catch (error) {
     if (init.signal?.aborted) throw abort_error();
     throw error;
@@ -113,12 +113,7 @@ export async function host_fetch(url: string, init: HostFetchInit = {}): Promise
   const bytes = async () => {
     if (consumed) throw new Error('the body was already read');
     consumed = true;
-    const parts: Uint8Array[] = [];
-    for (;;) {
-      const piece = await invoke<BodyPiece>('plugin:http|fetch_read_body', { rid: answer.rid });
-      if (piece.data) parts.push(base64_to_bytes(piece.data));
-      if (piece.done) return concat_bytes(parts);
-    }
+    return read_response_body(answer.rid, init.signal);
   };
   return {
     status: answer.status,

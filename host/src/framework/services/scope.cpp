@@ -29,6 +29,13 @@ bool any_url_matches(const QUrl &url, const std::vector<QJsonObject> &values) {
     return false;
 }
 
+int default_port(const QString &scheme) {
+    if (scheme.compare(u"https", Qt::CaseInsensitive) == 0) {
+        return 443;
+    }
+    return scheme.compare(u"http", Qt::CaseInsensitive) == 0 ? 80 : -1;
+}
+
 QString clean_absolute(const QString &path) {
     return QDir::cleanPath(path);
 }
@@ -62,7 +69,8 @@ bool url_matches_pattern(const QUrl &url, const QString &pattern) {
         // "mailto:*", "tel:*": the scheme decides; any other opaque pattern must match whole.
         return rest == u"*" || url.toString(QUrl::FullyEncoded).mid(colon + 1) == rest;
     }
-    // Hierarchical: "//" host-pattern, then "*" (any port, path and query) or nothing.
+    // Hierarchical: "//" host-pattern with an optional ":port", then "*" (any path and query, and
+    // any port unless one is named) or nothing.
     auto authority = rest.mid(2);
     bool any_tail = false;
     if (authority.endsWith(u'*') && authority != u"*") {
@@ -71,8 +79,19 @@ bool url_matches_pattern(const QUrl &url, const QString &pattern) {
     } else if (authority == u"*") {
         any_tail = true;
     }
+    std::optional<int> port;
+    if (const auto port_colon = authority.lastIndexOf(u':'); port_colon >= 0) {
+        const auto digits = authority.mid(port_colon + 1);
+        bool ok = false;
+        const auto number = digits.toInt(&ok);
+        if (!ok || digits.isEmpty() || !digits.front().isDigit() || number <= 0 || number > 65535) {
+            return false;
+        }
+        port = number;
+        authority.truncate(port_colon);
+    }
     if (authority.contains(u'/') || authority.contains(u'@') || authority.contains(u':')) {
-        return false; // the scopes this host ships never name ports, paths or users
+        return false; // the scopes this host ships never name paths or users
     }
     if (!url.userInfo().isEmpty()) {
         return false; // "https://storage@elsewhere" is never the storage host
@@ -80,11 +99,15 @@ bool url_matches_pattern(const QUrl &url, const QString &pattern) {
     if (!host_matches(url.host(QUrl::FullyEncoded), authority)) {
         return false;
     }
+    if (port && url.port(default_port(url.scheme())) != *port) {
+        return false;
+    }
     if (any_tail) {
         return true;
     }
     const auto path = url.path();
-    return url.port() == -1 && (path.isEmpty() || path == u"/") && !url.hasQuery() && !url.hasFragment();
+    return (port || url.port() == -1) && (path.isEmpty() || path == u"/") && !url.hasQuery() &&
+           !url.hasFragment();
 }
 
 bool url_in_scope(const QString &url_text, const std::vector<const context::ScopeRules *> &scopes) {

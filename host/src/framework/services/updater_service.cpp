@@ -1,6 +1,7 @@
 #include "framework/services/updater_service.h"
 
 #include "framework/app.h"
+#include "framework/dev_certificate_trust.h"
 #include "framework/services/minisign.h"
 #include "framework/services/resource_table.h"
 #include "framework/services/service_support.h"
@@ -82,6 +83,7 @@ void UpdaterService::check(App &app, const Reply &reply) {
     QNetworkRequest request(url);
     request.setTransferTimeout(30000);
     auto *answer = network().get(request);
+    DevCertificateTrust(config).guard(*answer);
     connect(answer, &QNetworkReply::finished, this, [&app, answer, reply, current] {
         answer->deleteLater();
         const auto status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -160,6 +162,7 @@ void UpdaterService::download_and_install(App &app, const QJsonObject &args, con
         }
     };
     auto *download = network().get(QNetworkRequest(QUrl(handle->update.url, QUrl::StrictMode)));
+    DevCertificateTrust(app.context().configuration).guard(*download);
     auto started = std::make_shared<bool>(false);
     auto write_failed = std::make_shared<bool>(false);
     const auto start_once = [download, started, report] {
