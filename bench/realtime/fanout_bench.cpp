@@ -2,12 +2,11 @@
 // N frames published, and every socket must read all of them. Prints figures; sets no goals.
 //   zev_realtime_fanout_bench [users] [sockets per user] [frames per user]
 #include "api/routes.h"
+#include "auth/keys.h"
 #include "http/app.h"
 #include "http/listener.h"
 #include "realtime/frames.h"
 #include "realtime/hub.h"
-
-#include <sodium.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <future>
 #include <iostream>
 #include <random>
+#include <sodium.h>
 #include <thread>
 
 using namespace zev::server;
@@ -27,16 +27,14 @@ struct client {
     explicit client(net::io_context &io) : ws(io) {}
 };
 
-std::string read_type(client &c)
-{
+std::string read_type(client &c) {
     c.ws.read(c.buffer);
     auto parsed = boost::json::parse(beast::buffers_to_string(c.buffer.data()));
     c.buffer.consume(c.buffer.size());
     return std::string(parsed.at("type").as_string());
 }
 
-net::awaitable<void> count_frames(client &c, std::atomic<std::uint64_t> &received)
-{
+net::awaitable<void> count_frames(client &c, std::atomic<std::uint64_t> &received) {
     for (;;) {
         auto [ec, n] = co_await c.ws.async_read(c.buffer, net::as_tuple(net::use_awaitable));
         if (ec)
@@ -48,17 +46,18 @@ net::awaitable<void> count_frames(client &c, std::atomic<std::uint64_t> &receive
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     const int users = argc > 1 ? std::atoi(argv[1]) : 50;
     const int sockets_per_user = argc > 2 ? std::atoi(argv[2]) : 4;
     const int frames_per_user = argc > 3 ? std::atoi(argv[3]) : 4000;
-    if (sodium_init() < 0 || users < 1 || sockets_per_user < 1 || sockets_per_user > 8 || frames_per_user < 1) {
+    if (sodium_init() < 0 || users < 1 || sockets_per_user < 1 || sockets_per_user > 8 ||
+        frames_per_user < 1) {
         std::cerr << "usage: zev_realtime_fanout_bench [users] [sockets per user, 1-8] [frames per user]\n";
         return 2;
     }
 
-    const auto dir = std::filesystem::temp_directory_path() / ("zev-fanout-" + std::to_string(std::random_device{}()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zev-fanout-" + std::to_string(std::random_device{}()));
     net::io_context service_io{1};
     server_config config;
     config.data_dir = dir;
@@ -66,7 +65,7 @@ int main(int argc, char **argv)
     config.test_mode = true;
     config.log_requests = false;
     auto app = std::make_unique<app_context>(std::move(config), service_io.get_executor());
-    add_all_routes(*app);
+    api::add_all_routes(*app);
     const auto port = start_listener(*app).port();
     std::thread service_thread([&] { service_io.run(); });
 
@@ -85,7 +84,9 @@ int main(int argc, char **argv)
             store::new_user user;
             user.username = "fan" + std::to_string(u);
             user.email = user.username + "@example.test";
-            auto created = app->users.create(user, app->now_ms()).first;
+            auto created = app->db.write([&](store::write_transaction &tx) {
+                return store::create_user(tx.db, user, app->now_ms()).first;
+            });
             accounts.emplace_back(created->id, app->issue_token(*created));
         }
     });
@@ -101,7 +102,7 @@ int main(int argc, char **argv)
             read_type(*c); // auth.challenge
             c->ws.text(true);
             c->ws.write(net::buffer(realtime::serialize_frame(
-                "auth.response", {{"user_id", id}, {"access_token", token}}, realtime::new_uuid_v4(), 0)));
+                "auth.response", {{"user_id", id}, {"access_token", token}}, auth::random_uuid_v4(), 0)));
             if (read_type(*c) != "auth.ok") {
                 std::cerr << "login failed\n";
                 return 1;
@@ -112,7 +113,8 @@ int main(int argc, char **argv)
     }
     std::thread client_thread([&] { client_io.run(); });
 
-    const boost::json::object payload{{"user_id", "00000000-0000-4000-8000-000000000002"}, {"status", "typing"}};
+    const boost::json::object payload{{"user_id", "00000000-0000-4000-8000-000000000002"},
+                                      {"status", "typing"}};
     const std::uint64_t sockets = static_cast<std::uint64_t>(users) * sockets_per_user;
     const std::uint64_t expected = sockets * frames_per_user;
     // Published in rounds, so no socket's queue ever holds more than one round: the hub closes

@@ -3,14 +3,15 @@
 #include "http/config.h"
 #include "http/listener.h"
 #include "http/tls_listener.h"
-
-#include <sodium.h>
+#include "startup_error.h"
 
 #include <csignal>
 #include <iostream>
+#include <sodium.h>
+#include <thread>
+#include <vector>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     using namespace zev::server;
     auto args = parse_args(argc, argv);
     if (!args.config) {
@@ -22,13 +23,15 @@ int main(int argc, char **argv)
         return 1;
     }
     try {
-        net::io_context io{1};
+        const auto threads = args.config->threads;
+        net::io_context io{static_cast<int>(threads)};
         app_context app(std::move(*args.config), io.get_executor());
-        add_all_routes(app);
+        api::add_all_routes(app);
         const auto endpoint = start_listener(app);
-        const auto tls_files = app.config.tls_certificate_file.empty()
-                                   ? tls::load_or_create(app.config.data_dir)
-                                   : tls::certificate_files{app.config.tls_certificate_file, app.config.tls_key_file};
+        const auto tls_files =
+            app.config.tls_certificate_file.empty()
+                ? tls::load_or_create(app.config.data_dir)
+                : tls::certificate_files{app.config.tls_certificate_file, app.config.tls_key_file};
         auto tls_context = make_tls_context(tls_files);
         const auto tls_endpoint = start_tls_listener(app, tls_context);
 
@@ -36,11 +39,18 @@ int main(int argc, char **argv)
         signals.async_wait([&](const beast::error_code &, int) { io.stop(); });
 
         // Tests read this line to learn the port when started with --port 0.
-        std::cout << "zev-server listening on http://" << endpoint.address().to_string() << ":" << endpoint.port()
-                  << (app.config.test_mode ? " (test mode)" : "") << std::endl;
+        std::cout << "zev-server listening on http://" << endpoint.address().to_string() << ":"
+                  << endpoint.port() << (app.config.test_mode ? " (test mode)" : "") << std::endl;
         std::cout << "zev-server listening on https://" << tls_endpoint.address().to_string() << ":"
-                  << tls_endpoint.port() << " (certificate " << tls_files.certificate.string() << ")" << std::endl;
+                  << tls_endpoint.port() << " (certificate " << tls_files.certificate.string() << ")"
+                  << std::endl;
+        std::vector<std::jthread> workers;
+        for (unsigned i = 1; i < threads; ++i)
+            workers.emplace_back([&io] { io.run(); });
         io.run();
+    } catch (const startup_error &error) {
+        std::cerr << error.what() << "\n";
+        return error.exit_code();
     } catch (const std::exception &error) {
         std::cerr << "zev-server: " << error.what() << "\n";
         return 1;

@@ -1,6 +1,7 @@
 // Registration, verification, password reset and user names, driven over a real socket.
-#include "api/accounts_rules.h"
-#include "service_fixture.h"
+#include "api/account_rules.h"
+#include "http/response.h"
+#include "support/service_fixture.h"
 
 #include <boost/json.hpp>
 
@@ -23,7 +24,7 @@ class AccountFlows : public ::testing::Test {
         return service_.post_json(target, body_of(body), headers);
     }
 
-    void configure(const json::object &body) { ASSERT_EQ(post("/__test/accounts", body).status, 200u); }
+    void configure(const json::object &body) { ASSERT_EQ(post("/__test/config", body).status, 200u); }
 
     // The links of the newest mail to the address, from the dev mailbox.
     std::vector<std::string> mailed_links(const std::string &to) {
@@ -105,7 +106,8 @@ TEST_F(AccountFlows, ChecksEveryFieldAgainOnTheServer) {
 TEST_F(AccountFlows, ClosedRegistrationNeedsACodeOrALinkAndSpendsTheLinkOnce) {
     ASSERT_EQ(post("/__test/config", {{"open_registration", false}}).status, 200u);
     EXPECT_EQ(code_of(register_user("a@example.com", "a")), "REGISTRATION_CLOSED");
-    configure({{"invite_codes", json::array{"WELCOME"}}});
+    // Invite codes come from the settings file; the running service takes them the same way.
+    service_.app().update_settings([](runtime_settings &s) { s.invite_codes = {"WELCOME"}; });
     EXPECT_EQ(code_of(register_user("a@example.com", "a")), "INVITE_REQUIRED");
     EXPECT_EQ(code_of(register_user("a@example.com", "a", "pass-word-1", {{"invite_code", "WRONG"}})),
               "INVALID_INVITE");
@@ -113,7 +115,7 @@ TEST_F(AccountFlows, ClosedRegistrationNeedsACodeOrALinkAndSpendsTheLinkOnce) {
               200u);
 
     // Only admins and listed inviters make links.
-    const auto [plain_id, plain_token] = service_.seed_user("plain", "plain@example.com", "pass-word-1");
+    const auto [plain_id, plain_token] = service_.seed_user("plain", "pass-word-1", "plain@example.com");
     (void)plain_id;
     EXPECT_EQ(post("/api/me/registration-invites", {}, {{"Authorization", "Bearer " + plain_token}}).status,
               403u);
@@ -200,7 +202,7 @@ TEST_F(AccountFlows, ResendingTellsNothingAboutTheAccount) {
 }
 
 TEST_F(AccountFlows, PasswordResetRevokesOldSessionsAndTheLinkWorksOnce) {
-    const auto [user_id, old_token] = service_.seed_user("dina", "dina@example.com", "old-pass-12");
+    const auto [user_id, old_token] = service_.seed_user("dina", "old-pass-12", "dina@example.com");
     (void)user_id;
     const auto bearer = std::map<std::string, std::string>{{"Authorization", "Bearer " + old_token}};
     ASSERT_EQ(service_.get("/api/me/capabilities", bearer).status, 200u);
@@ -229,7 +231,7 @@ TEST_F(AccountFlows, PasswordResetRevokesOldSessionsAndTheLinkWorksOnce) {
 }
 
 TEST_F(AccountFlows, ResetLinksExpireAfterAnHour) {
-    service_.seed_user("eve", "eve@example.com", "old-pass-12");
+    service_.seed_user("eve", "old-pass-12", "eve@example.com");
     post("/api/password-reset/request", {{"email", "eve@example.com"}});
     const auto token = token_after(mailed_links("eve@example.com").at(0), "/reset-password?token=");
     ASSERT_EQ(post("/__test/clock", {{"offset_ms", 3601LL * 1000}}).status, 200u);
@@ -239,9 +241,9 @@ TEST_F(AccountFlows, ResetLinksExpireAfterAnHour) {
 }
 
 TEST_F(AccountFlows, RenamesOnlyToFreeValidNames) {
-    const auto [id, token] = service_.seed_user("fedor", "fedor@example.com", "pass-word-1");
+    const auto [id, token] = service_.seed_user("fedor", "pass-word-1", "fedor@example.com");
     (void)id;
-    service_.seed_user("taken", "taken@example.com", "pass-word-1");
+    service_.seed_user("taken", "pass-word-1", "taken@example.com");
     const auto bearer = std::map<std::string, std::string>{{"Authorization", "Bearer " + token},
                                                            {"Content-Type", "application/json"}};
     const auto patch = [&](const std::string &name) {
@@ -257,16 +259,16 @@ TEST_F(AccountFlows, RenamesOnlyToFreeValidNames) {
 }
 
 TEST(AccountRules, MatchTheClientsRules) {
-    EXPECT_EQ(accounts::normalize_username(" Ab_c! "), "ab_c");
-    EXPECT_EQ(accounts::normalize_username(std::string(17, 'a')), "");
-    EXPECT_TRUE(accounts::is_email_form("a@b.c"));
-    EXPECT_FALSE(accounts::is_email_form("a@.com"));
-    EXPECT_FALSE(accounts::is_email_form("a@b."));
-    EXPECT_FALSE(accounts::is_email_form("@b.com"));
+    EXPECT_EQ(api::normalize_username(" Ab_c! "), "ab_c");
+    EXPECT_EQ(api::normalize_username(std::string(17, 'a')), "");
+    EXPECT_TRUE(api::is_email_form("a@b.c"));
+    EXPECT_FALSE(api::is_email_form("a@.com"));
+    EXPECT_FALSE(api::is_email_form("a@b."));
+    EXPECT_FALSE(api::is_email_form("@b.com"));
     // Cyrillic letters count one each, as in the browser's length.
-    EXPECT_TRUE(accounts::password_length_ok("пароль12"));
-    EXPECT_FALSE(accounts::password_length_ok("пароль1"));
-    EXPECT_EQ(accounts::iso_from_ms(1797400000123), "2026-12-16T05:46:40.123Z");
+    EXPECT_TRUE(api::password_length_ok("пароль12"));
+    EXPECT_FALSE(api::password_length_ok("пароль1"));
+    EXPECT_EQ(iso_time(1797400000123), "2026-12-16T05:46:40.123Z");
 }
 
 } // namespace

@@ -1,23 +1,20 @@
-#include "service_fixture.h"
-
 #include "http/static_files.h"
 #include "http/version_gate.h"
+#include "support/service_fixture.h"
 
 #include <fstream>
 
 namespace zev::server::testing {
 namespace {
 
-void write_file(const std::filesystem::path &file, const std::string &text)
-{
+void write_file(const std::filesystem::path &file, const std::string &text) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
 }
 
 class Routing : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         web_ = data_.path() / "web";
         write_file(web_ / "index.html", "INDEX");
         write_file(web_ / "about.html", "ABOUT");
@@ -34,8 +31,7 @@ protected:
     std::unique_ptr<running_service> service_;
 };
 
-TEST_F(Routing, AnswersHealthAsJsonOpenToEveryOrigin)
-{
+TEST_F(Routing, AnswersHealthAsJsonOpenToEveryOrigin) {
     const auto res = service_->get("/health", {{"Origin", "https://elsewhere.example"}});
     EXPECT_EQ(res.status, 200u);
     EXPECT_EQ(res.json().at("ok").as_bool(), true);
@@ -43,8 +39,7 @@ TEST_F(Routing, AnswersHealthAsJsonOpenToEveryOrigin)
     EXPECT_EQ(res.header("content-type"), "application/json; charset=utf-8");
 }
 
-TEST_F(Routing, UnknownApiPathsAndWrongMethodsAnswerJsonErrors)
-{
+TEST_F(Routing, UnknownApiPathsAndWrongMethodsAnswerJsonErrors) {
     struct row {
         http::verb method;
         const char *target;
@@ -66,8 +61,7 @@ TEST_F(Routing, UnknownApiPathsAndWrongMethodsAnswerJsonErrors)
     }
 }
 
-TEST_F(Routing, ServesTheWebAppWithTheIndexFallback)
-{
+TEST_F(Routing, ServesTheWebAppWithTheIndexFallback) {
     struct row {
         const char *target;
         const char *body;
@@ -94,8 +88,7 @@ TEST_F(Routing, ServesTheWebAppWithTheIndexFallback)
     }
 }
 
-TEST_F(Routing, StaticHeadersFollowTheKindOfFile)
-{
+TEST_F(Routing, StaticHeadersFollowTheKindOfFile) {
     const auto html = service_->get("/");
     EXPECT_EQ(html.header("cache-control"), "no-cache");
     EXPECT_EQ(html.header("content-type"), "text/html; charset=utf-8");
@@ -105,8 +98,7 @@ TEST_F(Routing, StaticHeadersFollowTheKindOfFile)
     EXPECT_EQ(asset.header("content-type"), "text/javascript; charset=utf-8");
 }
 
-TEST_F(Routing, HeadAnswersCarryTheLengthButNoBody)
-{
+TEST_F(Routing, HeadAnswersCarryTheLengthButNoBody) {
     for (const char *target : {"/health", "/about"}) {
         SCOPED_TRACE(target);
         const auto get = service_->get(target);
@@ -122,28 +114,26 @@ TEST_F(Routing, HeadAnswersCarryTheLengthButNoBody)
     EXPECT_EQ(raw.find("\"ok\":true"), raw.rfind("\"ok\":true"));
 }
 
-TEST_F(Routing, InvalidPercentEncodingIsNotFound)
-{
+TEST_F(Routing, InvalidPercentEncodingIsNotFound) {
     EXPECT_EQ(service_->get("/%ff%fe").status, 404u);
     EXPECT_EQ(service_->get("/%zz").status, 404u);
 }
 
-TEST(ReservedPaths, NeverFallBackToTheApp)
-{
-    for (const char *path : {"/api/x", "/ws", "/health", "/static/a", "/media/a", "/_blob/t", "/__test/x", "/updates/p"})
+TEST(ReservedPaths, NeverFallBackToTheApp) {
+    for (const char *path :
+         {"/api/x", "/ws", "/health", "/static/a", "/media/a", "/_blob/t", "/__test/x", "/updates/p"})
         EXPECT_TRUE(is_reserved_path(path)) << path;
     for (const char *path : {"/", "/apix", "/wsx", "/healthy", "/p/token"})
         EXPECT_FALSE(is_reserved_path(path)) << path;
 }
 
 class Cors : public ::testing::Test {
-protected:
+  protected:
     temp_dir data_;
     running_service service_{test_config(data_.path())};
 };
 
-TEST_F(Cors, PreflightsAllowOnlyTheKnownOrigins)
-{
+TEST_F(Cors, PreflightsAllowOnlyTheKnownOrigins) {
     struct row {
         const char *origin;
         bool allowed;
@@ -176,8 +166,7 @@ TEST_F(Cors, PreflightsAllowOnlyTheKnownOrigins)
     }
 }
 
-TEST_F(Cors, PrivateNetworkPreflightsAreAnswered)
-{
+TEST_F(Cors, PrivateNetworkPreflightsAreAnswered) {
     const auto res = service_.send(http::verb::options, "/api/client/requirements", {},
                                    {{"Origin", "zev://desktop.localhost"},
                                     {"Access-Control-Request-Method", "GET"},
@@ -185,8 +174,7 @@ TEST_F(Cors, PrivateNetworkPreflightsAreAnswered)
     EXPECT_EQ(res.header("access-control-allow-private-network"), "true");
 }
 
-TEST_F(Cors, ActualAnswersEchoAnAllowedOriginAndNothingElse)
-{
+TEST_F(Cors, ActualAnswersEchoAnAllowedOriginAndNothingElse) {
     const auto allowed = service_.get("/api/client/requirements", {{"Origin", "zev://desktop.localhost"}});
     EXPECT_EQ(allowed.header("access-control-allow-origin"), "zev://desktop.localhost");
     EXPECT_EQ(allowed.header("vary"), "Origin");
@@ -198,19 +186,18 @@ TEST_F(Cors, ActualAnswersEchoAnAllowedOriginAndNothingElse)
     EXPECT_EQ(error.header("access-control-allow-origin"), "zev://desktop.localhost");
 }
 
-TEST(CorsOutsideTestMode, RefusesLoopbackPortsNotOnTheList)
-{
+TEST(CorsOutsideTestMode, RefusesLoopbackPortsNotOnTheList) {
     temp_dir data;
     auto config = test_config(data.path());
     config.test_mode = false;
     running_service service(config);
-    const auto res = service.send(http::verb::options, "/api/login", {},
-                                  {{"Origin", "http://127.0.0.1:39123"}, {"Access-Control-Request-Method", "POST"}});
+    const auto res =
+        service.send(http::verb::options, "/api/login", {},
+                     {{"Origin", "http://127.0.0.1:39123"}, {"Access-Control-Request-Method", "POST"}});
     EXPECT_FALSE(res.has_header("access-control-allow-origin"));
 }
 
-TEST(CompareVersions, OrdersLikeTheClient)
-{
+TEST(CompareVersions, OrdersLikeTheClient) {
     struct row {
         const char *a;
         const char *b;
@@ -234,22 +221,20 @@ TEST(CompareVersions, OrdersLikeTheClient)
 }
 
 class VersionGate : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         auto config = test_config(data_.path());
         config.settings.min_client_version = "4.2.18";
         config.settings.update_url = "http://127.0.0.1:8787/loading/update";
         service_ = std::make_unique<running_service>(config);
-        token_ = service_->seed_user("gate", "gate@example.test", "password-1").second;
+        token_ = service_->seed_user("gate", "password-1").token;
     }
     temp_dir data_;
     std::unique_ptr<running_service> service_;
     std::string token_;
 };
 
-TEST_F(VersionGate, BlocksOnlyClientsThatSendAnOlderOrUnreadableVersion)
-{
+TEST_F(VersionGate, BlocksOnlyClientsThatSendAnOlderOrUnreadableVersion) {
     struct row {
         const char *version; // nullptr: no header
         unsigned status;
@@ -280,8 +265,7 @@ TEST_F(VersionGate, BlocksOnlyClientsThatSendAnOlderOrUnreadableVersion)
     }
 }
 
-TEST_F(VersionGate, RequirementsAndHealthAnswerEvenAnOldClient)
-{
+TEST_F(VersionGate, RequirementsAndHealthAnswerEvenAnOldClient) {
     const std::map<std::string, std::string> old{{"X-Quen-Client-Version", "1.0.0"}};
     const auto requirements = service_->get("/api/client/requirements", old);
     ASSERT_EQ(requirements.status, 200u);
@@ -290,18 +274,16 @@ TEST_F(VersionGate, RequirementsAndHealthAnswerEvenAnOldClient)
     EXPECT_EQ(service_->get("/health", old).status, 200u);
 }
 
-TEST_F(VersionGate, TheGateComesBeforeAuthentication)
-{
+TEST_F(VersionGate, TheGateComesBeforeAuthentication) {
     // A blocked client must learn that it is outdated, not that its session ended.
     const auto res = service_->get("/api/me/capabilities", {{"X-Quen-Client-Version", "1.0.0"}});
     EXPECT_EQ(res.status, 426u);
 }
 
-TEST_F(VersionGate, TestControlsChangeTheMinimumAtRunTime)
-{
+TEST_F(VersionGate, TestControlsChangeTheMinimumAtRunTime) {
     ASSERT_EQ(service_->post_json("/__test/config", R"({"min_client_version": null})").status, 200u);
-    const auto res = service_->get("/api/me/capabilities",
-                                   {{"Authorization", "Bearer " + token_}, {"X-Quen-Client-Version", "1.0.0"}});
+    const auto res = service_->get(
+        "/api/me/capabilities", {{"Authorization", "Bearer " + token_}, {"X-Quen-Client-Version", "1.0.0"}});
     EXPECT_EQ(res.status, 200u);
     EXPECT_TRUE(service_->get("/api/client/requirements").json().at("min_version").is_null());
 }

@@ -1,7 +1,6 @@
-#include "service_fixture.h"
-
 #include "auth/jwt.h"
 #include "auth/keys.h"
+#include "support/service_fixture.h"
 
 #include <sodium.h>
 #include <sys/socket.h>
@@ -10,10 +9,11 @@
 namespace zev::server::testing {
 namespace {
 
-std::vector<unsigned char> key_of(unsigned char fill) { return std::vector<unsigned char>(32, fill); }
+std::vector<unsigned char> key_of(unsigned char fill) {
+    return std::vector<unsigned char>(32, fill);
+}
 
-auth::token_claims claims_for(std::string sub, std::int64_t exp)
-{
+auth::token_claims claims_for(std::string sub, std::int64_t exp) {
     auth::token_claims claims;
     claims.sub = std::move(sub);
     claims.iat = 1000;
@@ -24,14 +24,13 @@ auth::token_claims claims_for(std::string sub, std::int64_t exp)
 }
 
 // Builds a token by hand, for forms the signer never makes.
-std::string forge(const std::string &header_json, const std::string &payload_json, const std::string &signature)
-{
+std::string forge(const std::string &header_json, const std::string &payload_json,
+                  const std::string &signature) {
     return auth::base64url_encode(header_json) + "." + auth::base64url_encode(payload_json) + "." +
            auth::base64url_encode(signature);
 }
 
-TEST(TokenSigner, VerifiesItsOwnTokensAndReadsTheClaims)
-{
+TEST(TokenSigner, VerifiesItsOwnTokensAndReadsTheClaims) {
     ASSERT_GE(sodium_init(), 0);
     const auth::token_signer signer(key_of(7));
     const auto token = signer.sign(claims_for("user-1", 5000));
@@ -41,8 +40,7 @@ TEST(TokenSigner, VerifiesItsOwnTokensAndReadsTheClaims)
     EXPECT_EQ(verified.claims->tv, 1);
 }
 
-TEST(TokenSigner, RejectsTamperedForeignAndExpiredTokens)
-{
+TEST(TokenSigner, RejectsTamperedForeignAndExpiredTokens) {
     ASSERT_GE(sodium_init(), 0);
     const auth::token_signer signer(key_of(7));
     const auth::token_signer other(key_of(8));
@@ -85,42 +83,42 @@ TEST(TokenSigner, RejectsTamperedForeignAndExpiredTokens)
     }
 }
 
-TEST(TokenSigner, RequiresTheClaimsItChecks)
-{
+TEST(TokenSigner, RequiresTheClaimsItChecks) {
     ASSERT_GE(sodium_init(), 0);
     const auth::token_signer signer(key_of(7));
     const std::string header = R"({"alg":"HS256","typ":"JWT"})";
-    for (const std::string payload : {R"({"exp":5000,"tv":1})", R"({"sub":"u","tv":1})", R"({"sub":"u","exp":5000})",
-                                      R"({"sub":"","exp":5000,"tv":1})", R"({"sub":7,"exp":5000,"tv":1})", R"([1])"}) {
+    for (const std::string payload :
+         {R"({"exp":5000,"tv":1})", R"({"sub":"u","tv":1})", R"({"sub":"u","exp":5000})",
+          R"({"sub":"","exp":5000,"tv":1})", R"({"sub":7,"exp":5000,"tv":1})", R"([1])"}) {
         SCOPED_TRACE(payload);
         const std::string input = auth::base64url_encode(header) + "." + auth::base64url_encode(payload);
         std::string mac(crypto_auth_hmacsha256_BYTES, '\0');
         const auto key = key_of(7);
         crypto_auth_hmacsha256_state state;
         crypto_auth_hmacsha256_init(&state, key.data(), key.size());
-        crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char *>(input.data()), input.size());
+        crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char *>(input.data()),
+                                      input.size());
         crypto_auth_hmacsha256_final(&state, reinterpret_cast<unsigned char *>(mac.data()));
         EXPECT_FALSE(signer.verify(input + "." + auth::base64url_encode(mac), 100).claims);
     }
 }
 
 class Accounts : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::tie(user_id_, token_) = service_.seed_user("alice", "alice@example.test", "correct horse");
+  protected:
+    void SetUp() override {
+        const auto alice = service_.seed_user("alice", "correct horse");
+        user_id_ = alice.id;
+        token_ = alice.token;
     }
-    reply capabilities(const std::string &authorization)
-    {
+    reply capabilities(const std::string &authorization) {
         std::map<std::string, std::string> headers;
         if (!authorization.empty())
             headers.emplace("Authorization", authorization);
         return service_.get("/api/me/capabilities", headers);
     }
-    reply login(const std::string &email, const std::string &password)
-    {
-        return service_.post_json("/api/login", boost::json::serialize(
-                                                    boost::json::object{{"email", email}, {"password", password}}));
+    reply login(const std::string &email, const std::string &password) {
+        return service_.post_json("/api/login", boost::json::serialize(boost::json::object{
+                                                    {"email", email}, {"password", password}}));
     }
 
     temp_dir data_;
@@ -129,8 +127,7 @@ protected:
     std::string token_;
 };
 
-TEST_F(Accounts, LoginIssuesATokenWhoseSubjectIsTheUser)
-{
+TEST_F(Accounts, LoginIssuesATokenWhoseSubjectIsTheUser) {
     const auto res = login("  Alice@Example.TEST ", "correct horse");
     ASSERT_EQ(res.status, 200u) << res.body;
     const auto body = res.json().as_object();
@@ -143,8 +140,7 @@ TEST_F(Accounts, LoginIssuesATokenWhoseSubjectIsTheUser)
     EXPECT_EQ(capabilities("Bearer " + token).status, 200u);
 }
 
-TEST_F(Accounts, LoginFailuresLookTheSameForUnknownAccountsAndWrongPasswords)
-{
+TEST_F(Accounts, LoginFailuresLookTheSameForUnknownAccountsAndWrongPasswords) {
     const auto wrong = login("alice@example.test", "wrong horse");
     const auto unknown = login("nobody@example.test", "correct horse");
     EXPECT_EQ(wrong.status, 401u);
@@ -155,9 +151,9 @@ TEST_F(Accounts, LoginFailuresLookTheSameForUnknownAccountsAndWrongPasswords)
     EXPECT_EQ(login("tavrick_ai", "").status, 401u);
 }
 
-TEST_F(Accounts, LoginRejectsMalformedBodies)
-{
-    for (const std::string body : {"not json", "[]", R"({"email": 1, "password": "x"})", R"({"email": "a@b.c"})"}) {
+TEST_F(Accounts, LoginRejectsMalformedBodies) {
+    for (const std::string body :
+         {"not json", "[]", R"({"email": 1, "password": "x"})", R"({"email": "a@b.c"})"}) {
         SCOPED_TRACE(body);
         const auto res = service_.post_json("/api/login", body);
         EXPECT_EQ(res.status, 400u);
@@ -165,11 +161,11 @@ TEST_F(Accounts, LoginRejectsMalformedBodies)
     }
 }
 
-TEST_F(Accounts, ProtectedRoutesRefuseMissingBadAndRevokedTokens)
-{
+TEST_F(Accounts, ProtectedRoutesRefuseMissingBadAndRevokedTokens) {
     const auth::token_signer stranger(key_of(9));
     auth::token_claims foreign = claims_for(user_id_, service_.app().now_s() + 60);
-    auth::token_claims missing_user = claims_for("00000000-0000-4000-8000-00000000dead", service_.app().now_s() + 60);
+    auth::token_claims missing_user =
+        claims_for("00000000-0000-4000-8000-00000000dead", service_.app().now_s() + 60);
     auth::token_claims bot = claims_for("00000000-0000-4000-8000-000000000002", service_.app().now_s() + 60);
     auth::token_claims expired = claims_for(user_id_, service_.app().now_s() - 1);
     struct row {
@@ -199,32 +195,30 @@ TEST_F(Accounts, ProtectedRoutesRefuseMissingBadAndRevokedTokens)
     EXPECT_EQ(capabilities("Bearer " + token_).status, 401u);
 }
 
-TEST_F(Accounts, TokensExpireOnTheServiceClock)
-{
+TEST_F(Accounts, TokensExpireOnTheServiceClock) {
     ASSERT_EQ(capabilities("Bearer " + token_).status, 200u);
     const auto thirty_one_days = std::int64_t{31} * 24 * 3600 * 1000;
-    ASSERT_EQ(service_.post_json("/__test/clock", R"({"offset_ms":)" + std::to_string(thirty_one_days) + "}").status,
+    ASSERT_EQ(service_.post_json("/__test/clock", R"({"offset_ms":)" + std::to_string(thirty_one_days) + "}")
+                  .status,
               200u);
     EXPECT_EQ(capabilities("Bearer " + token_).status, 401u);
 }
 
-TEST_F(Accounts, SqlInTheInputIsOnlyEverData)
-{
+TEST_F(Accounts, SqlInTheInputIsOnlyEverData) {
     // Each of these would change the statement if it were pasted into the SQL text.
-    for (const std::string email : {"' OR '1'='1", "alice@example.test' --", "x'); DROP TABLE users; --",
-                                    "%", "alice@example.test\" OR \"\"=\""}) {
+    for (const std::string email : {"' OR '1'='1", "alice@example.test' --", "x'); DROP TABLE users; --", "%",
+                                    "alice@example.test\" OR \"\"=\""}) {
         SCOPED_TRACE(email);
         EXPECT_EQ(login(email, "correct horse").status, 401u);
     }
     // Stored literally and found again only by the exact same text.
     const std::string odd_email = "o'brien\"; DROP TABLE users; --@example.test";
-    service_.seed_user("obrien", odd_email, "pass phrase");
+    service_.seed_user("obrien", "pass phrase", odd_email);
     EXPECT_EQ(login(odd_email, "pass phrase").status, 200u);
     EXPECT_EQ(login("alice@example.test", "correct horse").status, 200u);
 }
 
-TEST_F(Accounts, LoginIsRateLimitedPerAddress)
-{
+TEST_F(Accounts, LoginIsRateLimitedPerAddress) {
     ASSERT_EQ(service_.post_json("/__test/config", R"({"rate_limits": true})").status, 200u);
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(login("nobody" + std::to_string(i) + "@example.test", "x").status, 401u) << i;
@@ -234,8 +228,7 @@ TEST_F(Accounts, LoginIsRateLimitedPerAddress)
     EXPECT_EQ(limited.header("retry-after"), "60");
 }
 
-TEST_F(Accounts, SeedRefusesTakenNames)
-{
+TEST_F(Accounts, SeedRefusesTakenNames) {
     const auto again = service_.post_json(
         "/__test/seed", R"({"users":[{"username":"alice","email":"other@example.test","password":"p"}]})");
     EXPECT_EQ(again.status, 409u);
@@ -246,14 +239,14 @@ TEST_F(Accounts, SeedRefusesTakenNames)
 }
 
 class Controls : public ::testing::Test {
-protected:
+  protected:
     temp_dir data_;
     running_service service_{test_config(data_.path())};
 };
 
-TEST_F(Controls, InjectedStatusesAnswerTheChosenTimesThenStop)
-{
-    ASSERT_EQ(service_.post_json("/__test/faults", R"({"path_prefix":"/api/client/","status":503,"times":2})").status,
+TEST_F(Controls, InjectedStatusesAnswerTheChosenTimesThenStop) {
+    ASSERT_EQ(service_.post_json("/__test/faults", R"({"path_prefix":"/api/client/","status":503,"times":2})")
+                  .status,
               200u);
     EXPECT_EQ(service_.get("/api/client/requirements").status, 503u);
     const auto second = service_.get("/api/client/requirements", {{"Origin", "zev://desktop.localhost"}});
@@ -262,10 +255,10 @@ TEST_F(Controls, InjectedStatusesAnswerTheChosenTimesThenStop)
     EXPECT_EQ(service_.get("/api/client/requirements").status, 200u);
 }
 
-TEST_F(Controls, FaultsMatchTheMethodAndAreCleared)
-{
+TEST_F(Controls, FaultsMatchTheMethodAndAreCleared) {
     ASSERT_EQ(
-        service_.post_json("/__test/faults", R"({"method":"post","path_prefix":"/api/login","status":500})").status,
+        service_.post_json("/__test/faults", R"({"method":"post","path_prefix":"/api/login","status":500})")
+            .status,
         200u);
     EXPECT_EQ(service_.get("/api/login").status, 405u); // GET passes the POST-only fault
     EXPECT_EQ(service_.post_json("/api/login", "{}").status, 500u);
@@ -273,17 +266,17 @@ TEST_F(Controls, FaultsMatchTheMethodAndAreCleared)
     EXPECT_EQ(service_.post_json("/api/login", "{}").status, 400u);
 }
 
-TEST_F(Controls, DroppedAnswersCloseTheConnectionWithoutAWord)
-{
-    ASSERT_EQ(service_.post_json("/__test/faults", R"({"path_prefix":"/api/client/","drop":true,"times":1})").status,
+TEST_F(Controls, DroppedAnswersCloseTheConnectionWithoutAWord) {
+    ASSERT_EQ(service_.post_json("/__test/faults", R"({"path_prefix":"/api/client/","drop":true,"times":1})")
+                  .status,
               200u);
     const auto raw = service_.send_raw("GET /api/client/requirements HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(raw, "");
 }
 
-TEST_F(Controls, AHungAnswerHoldsOnlyItsOwnConnection)
-{
-    ASSERT_EQ(service_.post_json("/__test/faults", R"({"path_prefix":"/api/client/","hang":true,"times":1})").status,
+TEST_F(Controls, AHungAnswerHoldsOnlyItsOwnConnection) {
+    ASSERT_EQ(service_.post_json("/__test/faults", R"({"path_prefix":"/api/client/","hang":true,"times":1})")
+                  .status,
               200u);
     net::io_context io;
     tcp::socket hung(io);
@@ -302,21 +295,23 @@ TEST_F(Controls, AHungAnswerHoldsOnlyItsOwnConnection)
     EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
-TEST_F(Controls, ADelayedFaultStillAnswersItsStatusAndBody)
-{
-    ASSERT_EQ(service_.post_json("/__test/faults",
-                                 R"({"path_prefix":"/api/login","delay_ms":150,"status":502,"body":"not json","times":1})")
-                  .status,
-              200u);
+TEST_F(Controls, ADelayedFaultStillAnswersItsStatusAndBody) {
+    ASSERT_EQ(
+        service_
+            .post_json(
+                "/__test/faults",
+                R"({"path_prefix":"/api/login","delay_ms":150,"status":502,"body":"not json","times":1})")
+            .status,
+        200u);
     const auto res = service_.post_json("/api/login", "{}");
     EXPECT_EQ(res.status, 502u);
     EXPECT_EQ(res.body, "not json");
 }
 
-TEST_F(Controls, ForcedVersionBlocksEveryApiCallButTheRequirements)
-{
-    ASSERT_EQ(service_.post_json("/__test/faults",
-                                 R"({"force_version_code":"CLIENT_VERSION_TOO_LOW","min_version":"9.0.0"})")
+TEST_F(Controls, ForcedVersionBlocksEveryApiCallButTheRequirements) {
+    ASSERT_EQ(service_
+                  .post_json("/__test/faults",
+                             R"({"force_version_code":"CLIENT_VERSION_TOO_LOW","min_version":"9.0.0"})")
                   .status,
               200u);
     const auto res = service_.post_json("/api/login", "{}");
@@ -326,36 +321,35 @@ TEST_F(Controls, ForcedVersionBlocksEveryApiCallButTheRequirements)
     EXPECT_EQ(service_.get("/health").status, 200u);
 }
 
-TEST_F(Controls, RefuseForeignPagesAndNonJsonRequests)
-{
+TEST_F(Controls, RefuseForeignPagesAndNonJsonRequests) {
     EXPECT_EQ(service_.post_json("/__test/reset", "{}", {{"Origin", "https://evil.example"}}).status, 403u);
-    EXPECT_EQ(service_.send(http::verb::post, "/__test/reset", "{}", {{"Content-Type", "text/plain"}}).status, 415u);
+    EXPECT_EQ(service_.send(http::verb::post, "/__test/reset", "{}", {{"Content-Type", "text/plain"}}).status,
+              415u);
     EXPECT_EQ(service_.post_json("/__test/reset", "{}").status, 200u);
 }
 
 class Limits : public ::testing::Test {
-protected:
+  protected:
     temp_dir data_;
     running_service service_{test_config(data_.path())};
 };
 
-TEST_F(Limits, OversizedBodiesAndHeadersAreRefused)
-{
+TEST_F(Limits, OversizedBodiesAndHeadersAreRefused) {
     const std::string big(1024 * 1024 + 1, ' ');
     const auto res = service_.post_json("/api/login", big);
     EXPECT_EQ(res.status, 413u);
     EXPECT_EQ(res.json().at("error").as_string(), "TOO_LARGE");
 
-    const std::string huge_header = "GET /health HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(20 * 1024, 'a') +
-                                    "\r\n\r\n";
+    const std::string huge_header =
+        "GET /health HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(20 * 1024, 'a') + "\r\n\r\n";
     EXPECT_TRUE(service_.send_raw(huge_header).starts_with("HTTP/1.1 431"));
 
-    const std::string raw_too_big = "POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999\r\n\r\n";
+    const std::string raw_too_big =
+        "POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999\r\n\r\n";
     EXPECT_TRUE(service_.send_raw(raw_too_big).starts_with("HTTP/1.1 413"));
 }
 
-TEST_F(Limits, MalformedRequestsGetA400AndTheConnectionEnds)
-{
+TEST_F(Limits, MalformedRequestsGetA400AndTheConnectionEnds) {
     EXPECT_TRUE(service_.send_raw("BREW /pot HTCPCP/1.0\r\n\r\n").starts_with("HTTP/1.1 400"));
 }
 

@@ -1,97 +1,44 @@
-#include "service_fixture.h"
-
-#include "api/routes.h"
 #include "http/tls_certificate.h"
 #include "http/tls_listener.h"
+#include "support/service_fixture.h"
 
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/beast/ssl.hpp>
-
+#include <fstream>
 #include <sodium.h>
 #include <sys/stat.h>
-
-#include <fstream>
 
 namespace zev::server::testing {
 namespace {
 
-// The TLS listener as the service runs it, with its own pair under the data directory.
-class tls_service {
-public:
-    explicit tls_service(server_config config, const tls::certificate_files &files)
-        : files_(files), tls_(make_tls_context(files))
-    {
-        if (sodium_init() < 0)
-            throw std::runtime_error("sodium_init");
-        app_ = std::make_unique<app_context>(std::move(config), io_.get_executor());
-        add_all_routes(*app_);
-        port_ = start_tls_listener(*app_, tls_).port();
-        thread_ = std::thread([this] { io_.run(); });
-    }
-    ~tls_service()
-    {
-        io_.stop();
-        thread_.join();
-    }
+// GET over TLS, trusting only the service's certificate and checking it names 127.0.0.1.
+http::response<http::string_body> tls_get(const running_service &service, const tls::certificate_files &files,
+                                          const std::string &target) {
+    net::io_context io;
+    net::ssl::context client(net::ssl::context::tls_client);
+    client.load_verify_file(files.certificate.string());
+    beast::ssl_stream<beast::tcp_stream> stream(io, client);
+    stream.set_verify_mode(net::ssl::verify_peer);
+    stream.set_verify_callback(net::ssl::host_name_verification("127.0.0.1"));
+    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(20));
+    beast::get_lowest_layer(stream).connect(
+        tcp::endpoint(net::ip::make_address("127.0.0.1"), service.tls_port()));
+    stream.handshake(net::ssl::stream_base::client);
+    request req{http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    return res;
+}
 
-    // GET over TLS, trusting only the service's certificate and checking it names 127.0.0.1.
-    [[nodiscard]] http::response<http::string_body> get(const std::string &target) const
-    {
-        net::io_context io;
-        net::ssl::context client(net::ssl::context::tls_client);
-        client.load_verify_file(files_.certificate.string());
-        beast::ssl_stream<beast::tcp_stream> stream(io, client);
-        stream.set_verify_mode(net::ssl::verify_peer);
-        stream.set_verify_callback(net::ssl::host_name_verification("127.0.0.1"));
-        beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(20));
-        beast::get_lowest_layer(stream).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port_));
-        stream.handshake(net::ssl::stream_base::client);
-        request req{http::verb::get, target, 11};
-        req.set(http::field::host, "127.0.0.1");
-        http::write(stream, req);
-        beast::flat_buffer buffer;
-        http::response<http::string_body> res;
-        http::read(stream, buffer, res);
-        return res;
-    }
-
-    // Sends raw bytes without a handshake; returns what came back before the close.
-    [[nodiscard]] std::string send_plain(const std::string &bytes) const
-    {
-        net::io_context io;
-        beast::tcp_stream stream(io);
-        stream.expires_after(std::chrono::seconds(20));
-        stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port_));
-        net::write(stream, net::buffer(bytes));
-        std::string out;
-        std::array<char, 4096> chunk{};
-        for (;;) {
-            beast::error_code ec;
-            const auto n = stream.read_some(net::buffer(chunk), ec);
-            out.append(chunk.data(), n);
-            if (ec)
-                break;
-        }
-        return out;
-    }
-
-private:
-    tls::certificate_files files_;
-    net::ssl::context tls_;
-    net::io_context io_{1};
-    std::unique_ptr<app_context> app_;
-    std::uint16_t port_ = 0;
-    std::thread thread_;
-};
-
-std::string read_file(const std::filesystem::path &file)
-{
+std::string read_file(const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(TlsCertificate, IsMadeOnceWithAPrivateKeyAndKeptAcrossStarts)
-{
+TEST(TlsCertificate, IsMadeOnceWithAPrivateKeyAndKeptAcrossStarts) {
     temp_dir dir;
     const auto made = tls::load_or_create(dir.path());
     EXPECT_EQ(made.certificate, dir.path() / "tls.crt");
@@ -107,8 +54,7 @@ TEST(TlsCertificate, IsMadeOnceWithAPrivateKeyAndKeptAcrossStarts)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "tls.key.new"));
 }
 
-TEST(TlsCertificate, AHalfLeftByACrashIsMadeAnewAsAMatchingPair)
-{
+TEST(TlsCertificate, AHalfLeftByACrashIsMadeAnewAsAMatchingPair) {
     temp_dir dir;
     const auto first = tls::load_or_create(dir.path());
     const auto fingerprint = tls::certificate_sha256_hex(first.certificate);
@@ -118,8 +64,7 @@ TEST(TlsCertificate, AHalfLeftByACrashIsMadeAnewAsAMatchingPair)
     EXPECT_NO_THROW(static_cast<void>(make_tls_context(second)));
 }
 
-TEST(TlsCertificate, AKeyOfAnotherPairIsRefusedNamingTheFiles)
-{
+TEST(TlsCertificate, AKeyOfAnotherPairIsRefusedNamingTheFiles) {
     temp_dir one;
     temp_dir two;
     const auto a = tls::load_or_create(one.path());
@@ -130,11 +75,11 @@ TEST(TlsCertificate, AKeyOfAnotherPairIsRefusedNamingTheFiles)
     } catch (const std::runtime_error &error) {
         EXPECT_NE(std::string(error.what()).find(a.certificate.string()), std::string::npos) << error.what();
     }
-    EXPECT_THROW(static_cast<void>(make_tls_context({one.path() / "missing.crt", a.key})), std::runtime_error);
+    EXPECT_THROW(static_cast<void>(make_tls_context({one.path() / "missing.crt", a.key})),
+                 std::runtime_error);
 }
 
-TEST(TlsCertificate, FingerprintsHaveTheFormsTheHostAndChromiumTake)
-{
+TEST(TlsCertificate, FingerprintsHaveTheFormsTheHostAndChromiumTake) {
     temp_dir dir;
     const auto files = tls::load_or_create(dir.path());
     const auto hex = tls::certificate_sha256_hex(files.certificate);
@@ -147,35 +92,34 @@ TEST(TlsCertificate, FingerprintsHaveTheFormsTheHostAndChromiumTake)
 }
 
 class TlsListener : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         auto config = test_config(dir_.path());
-        config.tls_port = 0;
         config.limits.header_timeout = std::chrono::seconds(2);
-        service_ = std::make_unique<tls_service>(std::move(config), tls::load_or_create(dir_.path()));
+        files_ = tls::load_or_create(dir_.path());
+        service_ = std::make_unique<running_service>(std::move(config), files_);
     }
 
     temp_dir dir_;
-    std::unique_ptr<tls_service> service_;
+    tls::certificate_files files_;
+    std::unique_ptr<running_service> service_;
 };
 
-TEST_F(TlsListener, ServesTheSameRouterWithACertificateFor127001)
-{
-    const auto health = service_->get("/health");
+TEST_F(TlsListener, ServesTheSameRouterWithACertificateFor127001) {
+    const auto health = tls_get(*service_, files_, "/health");
     EXPECT_EQ(health.result_int(), 200u);
     EXPECT_NE(health.body().find("\"ok\":true"), std::string::npos);
-    const auto unknown = service_->get("/api/nothing-here");
+    const auto unknown = tls_get(*service_, files_, "/api/nothing-here");
     EXPECT_EQ(unknown.result_int(), 404u);
     EXPECT_NE(unknown.body().find("NOT_FOUND"), std::string::npos);
 }
 
-TEST_F(TlsListener, PlainHttpAndGarbageGetNoAnswerAndTheListenerKeepsServing)
-{
-    for (const std::string bytes : {std::string("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"), std::string(5000, '\x16')}) {
-        EXPECT_EQ(service_->send_plain(bytes).find("200 OK"), std::string::npos);
+TEST_F(TlsListener, PlainHttpAndGarbageGetNoAnswerAndTheListenerKeepsServing) {
+    for (const std::string bytes :
+         {std::string("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"), std::string(5000, '\x16')}) {
+        EXPECT_EQ(service_->send_raw(bytes, service_->tls_port()).find("200 OK"), std::string::npos);
     }
-    EXPECT_EQ(service_->get("/health").result_int(), 200u);
+    EXPECT_EQ(tls_get(*service_, files_, "/health").result_int(), 200u);
 }
 
 struct port_case {
@@ -183,8 +127,7 @@ struct port_case {
     std::optional<std::uint16_t> tls_port; // nullopt: refused
 };
 
-TEST(TlsPortArguments, FollowTheMainPortUnlessGiven)
-{
+TEST(TlsPortArguments, FollowTheMainPortUnlessGiven) {
     const std::vector<port_case> cases = {
         {{}, 8788},
         {{"--port", "9000"}, 9001},

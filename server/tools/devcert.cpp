@@ -10,8 +10,7 @@
 #include <fstream>
 #include <iostream>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: zev-devcert DIR\n";
         return 2;
@@ -21,9 +20,10 @@ int main(int argc, char **argv)
         std::filesystem::create_directories(dir);
         const zev::server::tls::certificate_files files{dir / "tls.crt", dir / "tls.key"};
         zev::server::tls::write_self_signed(files);
-        std::ofstream(dir / "tls.crt.sha256") << zev::server::tls::certificate_sha256_hex(files.certificate) << "\n";
-        std::ofstream(dir / "tls.spki.sha256") << zev::server::tls::public_key_sha256_base64(files.certificate)
-                                               << "\n";
+        std::ofstream(dir / "tls.crt.sha256")
+            << zev::server::tls::certificate_sha256_hex(files.certificate) << "\n";
+        std::ofstream(dir / "tls.spki.sha256")
+            << zev::server::tls::public_key_sha256_base64(files.certificate) << "\n";
     } catch (const std::exception &error) {
         std::cerr << "zev-devcert: " << error.what() << "\n";
         return 1;

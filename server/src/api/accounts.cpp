@@ -1,39 +1,21 @@
+// Sign-in with e-mail and password, and what the signed-in user may do.
+#include "api/account_rules.h"
+#include "api/registration_invites.h"
 #include "api/routes.h"
 #include "auth/password.h"
 #include "http/app.h"
 #include "http/response.h"
 
 #include <algorithm>
-#include <cctype>
 
-namespace zev::server {
+namespace zev::server::api {
 namespace {
 
-std::string trimmed_lower(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-response rate_limited()
-{
-    auto res = error_response(http::status::too_many_requests, "RATE_LIMIT", "Слишком много попыток, подождите минуту");
-    res.set(http::field::retry_after, "60");
-    return res;
-}
-
-bool contains(const std::vector<std::string> &names, const std::string &name)
-{
+bool contains(const std::vector<std::string> &names, const std::string &name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-net::awaitable<response> login(request_context &ctx)
-{
+net::awaitable<response> login(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
     auto email_field = text_field(body, "email");
     auto password_field = text_field(body, "password");
@@ -49,35 +31,27 @@ net::awaitable<response> login(request_context &ctx)
         co_return invalid_input("password");
 
     auto &app = ctx.app;
-    const auto email = trimmed_lower(*email_value);
-    if (app.settings().rate_limits) {
-        const auto now = app.now_ms();
-        // Both budgets are spent on every try, so guessing one account from many addresses
-        // and many accounts from one address are both slowed down.
-        const bool by_address = app.limiter.hit("login:addr:" + ctx.remote_address, 10, std::chrono::minutes(1), now);
-        const bool by_email = app.limiter.hit("login:email:" + email, 10, std::chrono::minutes(1), now);
-        if (!by_address || !by_email)
-            co_return rate_limited();
-    }
+    const auto email = normalize_email(*email_value);
+    // Both budgets are spent on every try, so guessing one account from many addresses and
+    // many accounts from one address are both slowed down.
+    const bool by_address =
+        app.within_rate_limit("login:addr:" + ctx.remote_address, 10, std::chrono::minutes(1));
+    const bool by_email = app.within_rate_limit("login:email:" + email, 10, std::chrono::minutes(1));
+    if (!by_address || !by_email)
+        co_return rate_limited_response();
 
-    std::optional<store::user_record> user;
-    {
-        std::lock_guard lock(app.db_mutex);
-        user = app.users.find_by_email(email);
-    }
+    auto user = app.db.read([&](store::connection &db) { return store::find_user_by_email(db, email); });
     if (user && (user->is_bot || user->deleted))
         user.reset();
     // An unknown e-mail costs one hash like a wrong password, so timing tells nothing.
     const std::string hash = user && user->password_hash ? *user->password_hash : auth::decoy_password_hash();
-    const std::string password = *password_value;
-    const bool matches = co_await net::co_spawn(
-        app.hash_pool, [&]() -> net::awaitable<bool> { co_return auth::verify_password(hash, password); },
-        net::use_awaitable);
+    const bool matches = co_await app.verify_password(hash, *password_value);
 
     if (user && !user->password_hash)
         co_return error_response(http::status::forbidden, "PASSWORD_NOT_SET");
     if (!user || !matches)
-        co_return error_response(http::status::unauthorized, "INVALID_CREDENTIALS", "Неверная почта или пароль");
+        co_return error_response(http::status::unauthorized, "INVALID_CREDENTIALS",
+                                 "Неверная почта или пароль");
     // Only after the password matched: the answer must not tell strangers which e-mails exist.
     if (!user->email_verified)
         co_return error_response(http::status::forbidden, "EMAIL_NOT_VERIFIED");
@@ -88,26 +62,22 @@ net::awaitable<response> login(request_context &ctx)
                                                                   {"username", user->username}});
 }
 
-net::awaitable<response> capabilities(request_context &ctx)
-{
-    if (auto failure = authenticate(ctx))
-        co_return std::move(*failure);
-    const auto &user = *ctx.user;
+net::awaitable<response> capabilities(request_context &ctx) {
+    const auto &user = ctx.user();
     const auto &config = ctx.app.config;
-    const bool admin = user.is_admin || contains(config.admin_usernames, user.username);
     co_return json_response(
         http::status::ok,
         boost::json::object{
-            {"can_create_registration_invites", admin || contains(config.inviter_usernames, user.username)},
-            {"is_platform_integration_manager", contains(config.integration_manager_usernames, user.username)}});
+            {"can_create_registration_invites", may_create_registration_invites(ctx.app, user)},
+            {"is_platform_integration_manager",
+             contains(config.integration_manager_usernames, user.username)}});
 }
 
 } // namespace
 
-void add_account_routes(app_context &app)
-{
-    app.routes.add(http::verb::post, "/api/login", login);
-    app.routes.add(http::verb::get, "/api/me/capabilities", capabilities);
+void add_account_routes(app_context &app) {
+    app.routes.add(http::verb::post, "/api/login", access::anyone, login);
+    app.routes.add(http::verb::get, "/api/me/capabilities", access::signed_in, capabilities);
 }
 
-} // namespace zev::server
+} // namespace zev::server::api

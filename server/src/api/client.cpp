@@ -1,20 +1,19 @@
+// The service's health and what it asks of clients.
 #include "api/routes.h"
 #include "http/app.h"
 #include "http/response.h"
 
-namespace zev::server {
+namespace zev::server::api {
 namespace {
 
-net::awaitable<response> health(request_context &ctx)
-{
+net::awaitable<response> health(request_context &ctx) {
     co_return json_response(http::status::ok, boost::json::object{{"ok", true},
                                                                   {"service", "zev-standin"},
-                                                                  {"version", "1"},
+                                                                  {"version", service_version},
                                                                   {"time", ctx.app.now_ms()}});
 }
 
-net::awaitable<response> client_requirements(request_context &ctx)
-{
+net::awaitable<response> client_requirements(request_context &ctx) {
     const auto settings = ctx.app.settings();
     boost::json::object body;
     if (settings.min_client_version && !settings.min_client_version->empty())
@@ -28,10 +27,9 @@ net::awaitable<response> client_requirements(request_context &ctx)
 
 } // namespace
 
-void add_client_routes(app_context &app)
-{
-    app.routes.add(http::verb::get, "/health", health);
-    app.routes.add(http::verb::get, "/api/client/requirements", client_requirements);
+void add_client_routes(app_context &app) {
+    app.routes.add(http::verb::get, "/health", access::anyone, health);
+    app.routes.add(http::verb::get, "/api/client/requirements", access::anyone, client_requirements);
 }
 
-} // namespace zev::server
+} // namespace zev::server::api

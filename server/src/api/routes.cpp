@@ -1,19 +1,20 @@
 #include "api/routes.h"
 
-#include "api/accounts_flows.h"
-
 #include "http/app.h"
 #include "realtime/ws_entry.h"
 
-namespace zev::server {
+namespace zev::server::api {
 
-void add_all_routes(app_context &app)
-{
+void add_all_routes(app_context &app) {
     add_client_routes(app);
     add_account_routes(app);
-    add_account_flow_routes(app);
+    add_registration_routes(app);
+    add_email_link_routes(app);
+    add_registration_invite_routes(app);
+    add_username_routes(app);
+    add_dev_mailbox_routes(app);
     add_test_control_routes(app);
     realtime::install(app);
 }
 
-} // namespace zev::server
+} // namespace zev::server::api

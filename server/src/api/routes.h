@@ -1,14 +1,23 @@
 #pragma once
 
 namespace zev::server {
-
 struct app_context;
+}
 
-// Every REST route of the service, the test controls included (they answer only in test mode).
+namespace zev::server::api {
+
+// Every route of the service: each area adds its own, with their access levels, once at
+// start-up before the listener accepts. How to add an area: server/README.md.
 void add_all_routes(app_context &app);
 
 void add_client_routes(app_context &app);
 void add_account_routes(app_context &app);
+void add_registration_routes(app_context &app);
+void add_email_link_routes(app_context &app);
+void add_registration_invite_routes(app_context &app);
+void add_username_routes(app_context &app);
+void add_dev_mailbox_routes(app_context &app);
 void add_test_control_routes(app_context &app);
+void add_test_config_routes(app_context &app);
 
-} // namespace zev::server
+} // namespace zev::server::api

@@ -1,155 +1,166 @@
-// Controls that end-to-end tests use to set the service up and to make it misbehave. The
-// pipeline answers /__test/ only in test mode.
+// Controls that end-to-end tests use to set the service up and to read what it recorded. Each
+// is declared access::test_mode: only in test mode, on a loopback listener, for the test
+// process (JSON bodies, no foreign page).
+#include "api/account_rules.h"
 #include "api/routes.h"
-#include "auth/password.h"
 #include "http/app.h"
 #include "http/response.h"
+#include "realtime/hub.h"
 
-#include <cctype>
-
-namespace zev::server {
+namespace zev::server::api {
 namespace {
 
 using boost::json::object;
-using boost::json::value;
 
-bool is_valid_username(std::string_view name)
-{
-    if (name.empty() || name.size() > 16)
-        return false;
-    for (char c : name) {
-        if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_'))
-            return false;
-    }
-    return true;
-}
-
-net::awaitable<response> reset(request_context &ctx)
-{
+net::awaitable<response> reset(request_context &ctx) {
+    ZEV_READ_JSON_BODY(body);
+    if (auto refused = refuse_unknown_keys(body, {}))
+        co_return std::move(*refused);
     auto &app = ctx.app;
-    {
-        std::lock_guard lock(app.db_mutex);
-        app.users.delete_all_people();
-    }
+    app.db.write([](store::write_transaction &tx) { store::delete_all_people(tx.db); });
     app.reset_settings();
     app.faults.clear();
     app.limiter.clear();
+    app.mail.clear();
     app.shift_clock(0);
     co_return ok_response();
 }
 
-net::awaitable<response> seed(request_context &ctx)
-{
+std::optional<bool> optional_bool(const object &item, std::string_view key, bool &out) {
+    const auto *value = item.if_contains(key);
+    if (!value)
+        return true;
+    if (!value->is_bool())
+        return std::nullopt;
+    out = value->as_bool();
+    return true;
+}
+
+// One entry of seed's "users": the account to create, or the key that is wrong.
+std::variant<store::new_user, std::string> read_seed_user(const boost::json::value &item) {
+    if (!item.is_object())
+        return std::string("users");
+    const auto &u = item.as_object();
+    for (const auto &[key, value] : u) {
+        if (key != "username" && key != "email" && key != "password" && key != "admin" && key != "verified")
+            return std::string(key);
+    }
+    const auto *username = u.if_contains("username");
+    const auto *email = u.if_contains("email");
+    const auto *password = u.if_contains("password");
+    if (!username || !username->is_string() || username->as_string().empty() ||
+        normalize_username(username->as_string()) != username->as_string())
+        return std::string("username");
+    if (!email || !email->is_string() || email->as_string().empty())
+        return std::string("email");
+    if (password && !password->is_string())
+        return std::string("password");
+    store::new_user user;
+    user.username = std::string(username->as_string());
+    user.email = std::string(email->as_string());
+    user.email_verified = true;
+    if (!optional_bool(u, "admin", user.is_admin))
+        return std::string("admin");
+    if (!optional_bool(u, "verified", user.email_verified))
+        return std::string("verified");
+    if (password)
+        user.password_hash = std::string(password->as_string()); // hashed by the caller
+    return user;
+}
+
+net::awaitable<response> seed(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
-    auto &app = ctx.app;
-    boost::json::array created;
+    if (auto refused = refuse_unknown_keys(body, {"users"}))
+        co_return std::move(*refused);
     const auto *users = body.if_contains("users");
     if (users && !users->is_array())
         co_return invalid_input("users");
+    std::vector<store::new_user> wanted;
     for (const auto &item : users ? users->as_array() : boost::json::array{}) {
-        if (!item.is_object())
-            co_return invalid_input("users");
-        const auto &u = item.as_object();
-        const auto *username = u.if_contains("username");
-        const auto *email = u.if_contains("email");
-        const auto *password = u.if_contains("password");
-        if (!username || !username->is_string() || !is_valid_username(username->as_string()))
-            co_return invalid_input("username");
-        if (!email || !email->is_string() || email->as_string().empty())
-            co_return invalid_input("email");
-        if (password && !password->is_string())
-            co_return invalid_input("password");
-
-        store::new_user user;
-        user.username = std::string(username->as_string());
-        user.email = std::string(email->as_string());
-        if (const auto *admin = u.if_contains("admin"); admin && admin->is_bool())
-            user.is_admin = admin->as_bool();
-        user.email_verified = true;
-        if (const auto *verified = u.if_contains("verified"); verified && verified->is_bool())
-            user.email_verified = verified->as_bool();
-        if (password) {
-            const std::string plain(password->as_string());
-            user.password_hash = co_await net::co_spawn(
-                app.hash_pool,
-                [&]() -> net::awaitable<std::optional<std::string>> { co_return auth::hash_password(plain); },
-                net::use_awaitable);
-            if (!user.password_hash)
-                co_return error_response(http::status::internal_server_error, "INTERNAL");
-        }
-        std::pair<std::optional<store::user_record>, store::create_user_error> result;
-        {
-            std::lock_guard lock(app.db_mutex);
-            result = app.users.create(user, app.now_ms());
-        }
-        if (result.second == store::create_user_error::username_taken)
-            co_return error_response(http::status::conflict, "USERNAME_TAKEN");
-        if (result.second == store::create_user_error::email_taken)
-            co_return error_response(http::status::conflict, "EMAIL_TAKEN", "Почта уже занята");
-        created.push_back(object{{"username", result.first->username},
-                                 {"user_id", result.first->id},
-                                 {"token", app.issue_token(*result.first)}});
+        auto user = read_seed_user(item);
+        if (auto *wrong = std::get_if<std::string>(&user))
+            co_return invalid_input(*wrong);
+        wanted.push_back(std::move(std::get<store::new_user>(user)));
     }
+    auto &app = ctx.app;
+    for (auto &user : wanted) {
+        if (!user.password_hash)
+            continue;
+        user.password_hash = co_await app.hash_password(*user.password_hash);
+        if (!user.password_hash)
+            co_return error_response(http::status::internal_server_error, "INTERNAL");
+    }
+    // All or nothing: a taken name rolls the whole batch back.
+    struct name_taken {
+        store::create_user_error error;
+    };
+    std::optional<store::create_user_error> refused;
+    boost::json::array created;
+    try {
+        app.db.write([&](store::write_transaction &tx) {
+            for (const auto &user : wanted) {
+                auto [record, error] = store::create_user(tx.db, user, app.now_ms());
+                if (error != store::create_user_error::none)
+                    throw name_taken{error};
+                created.push_back(object{{"username", record->username},
+                                         {"user_id", record->id},
+                                         {"token", app.issue_token(*record)}});
+            }
+        });
+    } catch (const name_taken &taken) {
+        refused = taken.error;
+    }
+    if (refused == store::create_user_error::username_taken)
+        co_return error_response(http::status::conflict, "USERNAME_TAKEN");
+    if (refused == store::create_user_error::email_taken)
+        co_return error_response(http::status::conflict, "EMAIL_TAKEN", "Почта уже занята");
     co_return json_response(http::status::ok, object{{"ok", true}, {"users", std::move(created)}});
 }
 
-net::awaitable<response> token(request_context &ctx)
-{
-    ZEV_READ_JSON_BODY(body);
+// A user named in a control's body, or the 400/404 answer.
+std::variant<store::user_record, response> named_user(request_context &ctx, const object &body) {
+    if (auto refused = refuse_unknown_keys(body, {"username"}))
+        return std::move(*refused);
     const auto *username = body.if_contains("username");
     if (!username || !username->is_string())
-        co_return invalid_input("username");
-    std::optional<store::user_record> user;
-    {
-        std::lock_guard lock(ctx.app.db_mutex);
-        user = ctx.app.users.find_by_username(username->as_string());
-    }
+        return invalid_input("username");
+    const auto name = std::string_view(username->as_string());
+    auto user =
+        ctx.app.db.read([&](store::connection &db) { return store::find_user_by_username(db, name); });
     if (!user || user->is_bot)
-        co_return error_response(http::status::not_found, "USER_NOT_FOUND");
-    co_return json_response(http::status::ok, object{{"ok", true}, {"token", ctx.app.issue_token(*user)}});
+        return error_response(http::status::not_found, "USER_NOT_FOUND");
+    return std::move(*user);
 }
 
-net::awaitable<response> revoke(request_context &ctx)
-{
+net::awaitable<response> token(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
-    const auto *username = body.if_contains("username");
-    if (!username || !username->is_string())
-        co_return invalid_input("username");
-    std::lock_guard lock(ctx.app.db_mutex);
-    const auto user = ctx.app.users.find_by_username(username->as_string());
-    if (!user)
-        co_return error_response(http::status::not_found, "USER_NOT_FOUND");
-    ctx.app.users.raise_token_version(user->id);
+    auto user = named_user(ctx, body);
+    if (auto *failure = std::get_if<response>(&user))
+        co_return std::move(*failure);
+    co_return json_response(
+        http::status::ok,
+        object{{"ok", true}, {"token", ctx.app.issue_token(std::get<store::user_record>(user))}});
+}
+
+// Revokes every token of the user and ends their sockets, as a password reset does.
+net::awaitable<response> revoke(request_context &ctx) {
+    ZEV_READ_JSON_BODY(body);
+    auto user = named_user(ctx, body);
+    if (auto *failure = std::get_if<response>(&user))
+        co_return std::move(*failure);
+    auto &app = ctx.app;
+    const auto id = std::get<store::user_record>(user).id;
+    app.db.write([&](store::write_transaction &tx) {
+        store::raise_token_version(tx.db, id);
+        tx.after_commit([&app, id] { realtime::revoke_user_sockets(app, id); });
+    });
     co_return ok_response();
 }
 
-net::awaitable<response> config(request_context &ctx)
-{
+net::awaitable<response> clock(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
-    runtime_settings next = ctx.app.settings();
-    for (const auto &[key, val] : body) {
-        if (key == "open_registration" || key == "rate_limits") {
-            if (!val.is_bool())
-                co_return invalid_input(key);
-            (key == "open_registration" ? next.open_registration : next.rate_limits) = val.as_bool();
-        } else if (key == "min_client_version" || key == "update_url") {
-            auto &target = key == "min_client_version" ? next.min_client_version : next.update_url;
-            if (val.is_null())
-                target.reset();
-            else if (val.is_string())
-                target = std::string(val.as_string());
-            else
-                co_return invalid_input(key);
-        }
-        // Keys of other areas are left to their own routes.
-    }
-    ctx.app.update_settings([&](runtime_settings &s) { s = next; });
-    co_return ok_response();
-}
-
-net::awaitable<response> clock(request_context &ctx)
-{
-    ZEV_READ_JSON_BODY(body);
+    if (auto refused = refuse_unknown_keys(body, {"offset_ms"}))
+        co_return std::move(*refused);
     const auto *offset = body.if_contains("offset_ms");
     if (!offset || !offset->is_number())
         co_return invalid_input("offset_ms");
@@ -161,83 +172,32 @@ net::awaitable<response> clock(request_context &ctx)
     co_return ok_response();
 }
 
-net::awaitable<response> add_fault(request_context &ctx)
-{
-    ZEV_READ_JSON_BODY(body);
-    if (const auto *code = body.if_contains("force_version_code")) {
-        if (!code->is_string() || (code->as_string() != "CLIENT_VERSION_REQUIRED" &&
-                                   code->as_string() != "CLIENT_VERSION_INVALID" &&
-                                   code->as_string() != "CLIENT_VERSION_TOO_LOW"))
-            co_return invalid_input("force_version_code");
-        forced_version_block block{std::string(code->as_string()), std::nullopt};
-        if (const auto *min = body.if_contains("min_version"); min && min->is_string())
-            block.min_version = std::string(min->as_string());
-        ctx.app.faults.force_version(std::move(block));
-        co_return ok_response();
-    }
-
-    fault f;
-    const auto *prefix = body.if_contains("path_prefix");
-    if (!prefix || !prefix->is_string() || prefix->as_string().empty() || prefix->as_string().front() != '/')
-        co_return invalid_input("path_prefix");
-    f.path_prefix = std::string(prefix->as_string());
-    if (const auto *method = body.if_contains("method")) {
-        if (!method->is_string())
-            co_return invalid_input("method");
-        std::string upper(method->as_string());
-        for (auto &c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        f.method = upper;
-    }
-    if (const auto *status = body.if_contains("status")) {
-        if (!status->is_int64() || status->as_int64() < 200 || status->as_int64() > 599)
-            co_return invalid_input("status");
-        f.status = static_cast<unsigned>(status->as_int64());
-    }
-    if (const auto *text = body.if_contains("body")) {
-        // A JSON value is sent as its text, a text as it is (to test unparsable answers).
-        f.body = text->is_string() ? std::string(text->as_string()) : boost::json::serialize(*text);
-    }
-    if (const auto *delay = body.if_contains("delay_ms")) {
-        if (!delay->is_int64() || delay->as_int64() < 0 || delay->as_int64() > 600'000)
-            co_return invalid_input("delay_ms");
-        f.delay = std::chrono::milliseconds(delay->as_int64());
-    }
-    if (const auto *hang = body.if_contains("hang"); hang && hang->is_bool())
-        f.hang = hang->as_bool();
-    if (const auto *drop = body.if_contains("drop"); drop && drop->is_bool())
-        f.drop = drop->as_bool();
-    if (const auto *times = body.if_contains("times")) {
-        if (!times->is_int64() || times->as_int64() < 1)
-            co_return invalid_input("times");
-        f.times = static_cast<int>(times->as_int64());
-    }
-    if (!f.status && !f.hang && !f.drop && f.delay.count() == 0)
-        co_return invalid_input("status");
-    ctx.app.faults.add(std::move(f));
-    co_return ok_response();
+net::awaitable<response> log(request_context &ctx) {
+    const auto kind = ctx.query("kind").value_or("");
+    const auto found = ctx.app.test_logs.find(kind);
+    if (found == ctx.app.test_logs.end())
+        co_return invalid_input("kind");
+    co_return json_response(http::status::ok,
+                            object{{"ok", true}, {"kind", kind}, {"entries", found->second()}});
 }
-
-net::awaitable<response> clear_faults(request_context &ctx)
-{
-    ctx.app.faults.clear();
-    co_return ok_response();
-}
-
-#undef ZEV_READ_BODY
 
 } // namespace
 
-void add_test_control_routes(app_context &app)
-{
-    app.routes.add(http::verb::post, "/__test/reset", reset);
-    app.routes.add(http::verb::post, "/__test/seed", seed);
-    app.routes.add(http::verb::post, "/__test/token", token);
-    app.routes.add(http::verb::post, "/__test/revoke", revoke);
-    app.routes.add(http::verb::post, "/__test/config", config);
-    app.routes.add(http::verb::post, "/__test/clock", clock);
-    app.routes.add(http::verb::post, "/__test/faults", add_fault);
-    app.routes.add(http::verb::delete_, "/__test/faults", clear_faults);
+void add_test_control_routes(app_context &app) {
+    app.routes.add(http::verb::post, "/__test/reset", access::test_mode, reset);
+    app.routes.add(http::verb::post, "/__test/seed", access::test_mode, seed);
+    app.routes.add(http::verb::post, "/__test/token", access::test_mode, token);
+    app.routes.add(http::verb::post, "/__test/revoke", access::test_mode, revoke);
+    app.routes.add(http::verb::post, "/__test/clock", access::test_mode, clock);
+    app.routes.add(http::verb::get, "/__test/log", access::test_mode, log);
+    add_test_config_routes(app);
+
+    app.test_logs.emplace("mail", [&app] {
+        boost::json::array entries;
+        for (const auto &mail : app.mail.list({}))
+            entries.push_back(standins::mail_to_json(mail));
+        return entries;
+    });
 }
 
-} // namespace zev::server
+} // namespace zev::server::api

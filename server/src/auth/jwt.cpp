@@ -4,20 +4,17 @@
 
 #include <boost/json.hpp>
 #include <sodium.h>
-
 #include <stdexcept>
 
 namespace zev::server::auth {
 namespace {
 
-const std::string &encoded_header()
-{
+const std::string &encoded_header() {
     static const std::string header = base64url_encode(R"({"alg":"HS256","typ":"JWT"})");
     return header;
 }
 
-std::optional<std::int64_t> int_field(const boost::json::object &object, std::string_view key)
-{
+std::optional<std::int64_t> int_field(const boost::json::object &object, std::string_view key) {
     const auto *value = object.if_contains(key);
     if (!value)
         return std::nullopt;
@@ -30,14 +27,12 @@ std::optional<std::int64_t> int_field(const boost::json::object &object, std::st
 
 } // namespace
 
-token_signer::token_signer(std::vector<unsigned char> key) : key_(std::move(key))
-{
+token_signer::token_signer(std::vector<unsigned char> key) : key_(std::move(key)) {
     if (key_.size() < 32)
         throw std::invalid_argument("token key must have at least 32 bytes");
 }
 
-std::string token_signer::mac(std::string_view signing_input) const
-{
+std::string token_signer::mac(std::string_view signing_input) const {
     std::string out(crypto_auth_hmacsha256_BYTES, '\0');
     crypto_auth_hmacsha256_state state;
     crypto_auth_hmacsha256_init(&state, key_.data(), key_.size());
@@ -47,16 +42,17 @@ std::string token_signer::mac(std::string_view signing_input) const
     return out;
 }
 
-std::string token_signer::sign(const token_claims &claims) const
-{
-    boost::json::object payload{
-        {"sub", claims.sub}, {"iat", claims.iat}, {"exp", claims.exp}, {"tv", claims.tv}, {"jti", claims.jti}};
+std::string token_signer::sign(const token_claims &claims) const {
+    boost::json::object payload{{"sub", claims.sub},
+                                {"iat", claims.iat},
+                                {"exp", claims.exp},
+                                {"tv", claims.tv},
+                                {"jti", claims.jti}};
     std::string input = encoded_header() + "." + base64url_encode(boost::json::serialize(payload));
     return input + "." + base64url_encode(mac(input));
 }
 
-verified_token token_signer::verify(std::string_view token, std::int64_t now_s) const
-{
+verified_token token_signer::verify(std::string_view token, std::int64_t now_s) const {
     verified_token result;
     const auto first = token.find('.');
     const auto second = first == std::string_view::npos ? first : token.find('.', first + 1);

@@ -25,7 +25,7 @@ struct verified_token {
 
 // HS256 bearer tokens: JWT-shaped, signed with the service's generated key.
 class token_signer {
-public:
+  public:
     explicit token_signer(std::vector<unsigned char> key);
 
     [[nodiscard]] std::string sign(const token_claims &claims) const;
@@ -33,7 +33,7 @@ public:
     // expiry against now_s. The user and token version are the caller's to check.
     [[nodiscard]] verified_token verify(std::string_view token, std::int64_t now_s) const;
 
-private:
+  private:
     [[nodiscard]] std::string mac(std::string_view signing_input) const;
     std::vector<unsigned char> key_;
 };

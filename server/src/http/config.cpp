@@ -1,12 +1,13 @@
 #include "http/config.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
-
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 #ifndef ZEV_DEFAULT_WEB_ROOT
 #define ZEV_DEFAULT_WEB_ROOT "web/dist"
@@ -16,20 +17,47 @@ namespace zev::server {
 namespace {
 
 constexpr std::string_view usage_text =
-    "usage: zev-server [--port PORT] [--tls-port PORT] [--tls-cert FILE --tls-key FILE] [--data DIR] [--web DIR]\n"
-    "                  [--settings FILE] [--test-mode]\n"
-    "  --port PORT      main listener on 127.0.0.1 (default 8787; 0 picks a free port)\n"
-    "  --tls-port PORT  TLS listener for storage and updates (default the main port + 1; 0 picks a free port)\n"
-    "  --tls-cert FILE  its PEM certificate, with --tls-key FILE its key (default a self-signed pair made\n"
-    "                   at first start in the data directory)\n"
-    "  --data DIR       database and keys (default $XDG_DATA_HOME/zev-server)\n"
-    "  --web DIR        the built web application to serve (default the repository's web/dist)\n"
-    "  --settings FILE  JSON settings (min_client_version, update_url, open_registration, ...)\n"
-    "  --test-mode      enable the /__test/ controls and relax rate limits\n"
-    "  --quiet          no access log\n";
+    "usage: zev-server [--port PORT] [--tls-port PORT] [--tls-cert FILE --tls-key FILE] [--data DIR] [--web DIR]
+    "
+    "                  [--settings FILE] [--test-mode] [--threads N] [--max-connections N]
+    "
+    "  --port PORT          main listener on 127.0.0.1 (default 8787; 0 picks a free port)
+    "
+    "  --tls-port PORT      TLS listener for storage and updates (default the main port + 1; 0 picks a free port)
+    "
+    "  --tls-cert FILE      its PEM certificate, with --tls-key FILE its key (default a self-signed pair made
+    "
+    "                       at first start in the data directory)
+    "
+    "  --data DIR           database and keys (default $XDG_DATA_HOME/zev-server)
+    "
+    "  --web DIR            the built web application to serve (default the repository's web/dist)
+    "
+    "  --settings FILE      JSON settings (min_client_version, update_url, open_registration, ...)
+    "
+    "  --test-mode          enable the /__test/ controls and relax rate limits
+    "
+    "  --threads N          I/O threads (default: one per core)
+    "
+    "  --max-connections N  open connections per listener at most (default 4096, or what the descriptor
+    "
+    "                       limit allows)
+    "
+    "  --quiet              no access log
+    "
+    "  --version            print the service's version and exit
+    ";
 
-std::optional<std::uint16_t> parse_port(std::string_view text)
-{
+    std::optional<unsigned>
+    parse_count(std::string_view text, unsigned most) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < 1 || value > most)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
     unsigned value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || value > 65535)
@@ -37,8 +65,7 @@ std::optional<std::uint16_t> parse_port(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
-std::optional<std::string> read_string_list(const boost::json::value &value, std::vector<std::string> &out)
-{
+std::optional<std::string> read_string_list(const boost::json::value &value, std::vector<std::string> &out) {
     if (!value.is_array())
         return "expected a list of texts";
     std::vector<std::string> items;
@@ -51,8 +78,14 @@ std::optional<std::string> read_string_list(const boost::json::value &value, std
     return std::nullopt;
 }
 
-std::optional<std::string> optional_text(const boost::json::value &value, std::optional<std::string> &out)
-{
+std::optional<std::string> read_bool(const boost::json::value &value, bool &out) {
+    if (!value.is_bool())
+        return "expected true or false";
+    out = value.as_bool();
+    return std::nullopt;
+}
+
+std::optional<std::string> optional_text(const boost::json::value &value, std::optional<std::string> &out) {
     if (value.is_null()) {
         out.reset();
         return std::nullopt;
@@ -65,8 +98,7 @@ std::optional<std::string> optional_text(const boost::json::value &value, std::o
 
 } // namespace
 
-std::filesystem::path default_data_dir()
-{
+std::filesystem::path default_data_dir() {
     if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return std::filesystem::path(xdg) / "zev-server";
     if (const char *home = std::getenv("HOME"); home && *home)
@@ -74,8 +106,7 @@ std::filesystem::path default_data_dir()
     return std::filesystem::path("standin-data");
 }
 
-std::optional<std::string> apply_settings_file(server_config &config, const std::filesystem::path &file)
-{
+std::optional<std::string> apply_settings_file(server_config &config, const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return "cannot read settings file " + file.string();
@@ -91,12 +122,13 @@ std::optional<std::string> apply_settings_file(server_config &config, const std:
             error = optional_text(value, config.settings.min_client_version);
         else if (key == "update_url")
             error = optional_text(value, config.settings.update_url);
-        else if (key == "open_registration") {
-            if (!value.is_bool())
-                error = "expected true or false";
-            else
-                config.settings.open_registration = value.as_bool();
-        } else if (key == "public_base_url") {
+        else if (key == "open_registration")
+            error = read_bool(value, config.settings.open_registration);
+        else if (key == "require_email_verification")
+            error = read_bool(value, config.settings.require_email_verification);
+        else if (key == "invite_codes")
+            error = read_string_list(value, config.settings.invite_codes);
+        else if (key == "public_base_url") {
             if (!value.is_string())
                 error = "expected a text";
             else
@@ -116,10 +148,10 @@ std::optional<std::string> apply_settings_file(server_config &config, const std:
     return std::nullopt;
 }
 
-parsed_args parse_args(int argc, char **argv)
-{
+parsed_args parse_args(int argc, char **argv) {
     server_config config;
     config.data_dir = default_data_dir();
+    config.threads = std::max(1u, std::thread::hardware_concurrency());
     config.web_root = ZEV_DEFAULT_WEB_ROOT;
     std::optional<std::filesystem::path> settings_file;
     std::optional<std::uint16_t> tls_port;
@@ -133,6 +165,8 @@ parsed_args parse_args(int argc, char **argv)
         };
         if (arg == "--help" || arg == "-h")
             return {std::nullopt, std::string(usage_text), 0};
+        if (arg == "--version")
+            return {std::nullopt, std::string(service_version) + "\n", 0};
         if (arg == "--quiet") {
             config.log_requests = false;
             continue;
@@ -141,8 +175,9 @@ parsed_args parse_args(int argc, char **argv)
             config.test_mode = true;
             continue;
         }
-        if (arg != "--port" && arg != "--tls-port" && arg != "--tls-cert" && arg != "--tls-key" && arg != "--data" &&
-            arg != "--web" && arg != "--settings")
+        if (arg != "--port" && arg != "--tls-port" && arg != "--tls-cert" && arg != "--tls-key" &&
+            arg != "--data" && arg != "--web" && arg != "--settings" && arg != "--threads" &&
+            arg != "--max-connections")
             return {std::nullopt, "unknown option " + std::string(arg) + "\n" + std::string(usage_text), 2};
         auto given = value();
         if (!given || given->empty())
@@ -162,6 +197,16 @@ parsed_args parse_args(int argc, char **argv)
             config.tls_key_file = std::filesystem::path(*given);
         } else if (arg == "--data") {
             config.data_dir = std::filesystem::path(*given);
+        } else if (arg == "--threads") {
+            auto threads = parse_count(*given, 256);
+            if (!threads)
+                return {std::nullopt, "--threads: a number from 1 to 256\n", 2};
+            config.threads = *threads;
+        } else if (arg == "--max-connections") {
+            auto most = parse_count(*given, 1'000'000);
+            if (!most)
+                return {std::nullopt, "--max-connections: a number from 1 to 1000000\n", 2};
+            config.max_connections = *most;
         } else if (arg == "--web") {
             config.web_root = std::filesystem::path(*given);
         } else {

@@ -26,6 +26,10 @@ struct runtime_settings {
     std::optional<std::string> update_url; // absolute; defaults to public_base_url + "/loading/update"
     bool open_registration = true;
     bool rate_limits = true;
+    std::vector<std::string> invite_codes;
+    bool require_email_verification = false;
+    bool email_sent = true;                // false: registration says the verification mail failed
+    bool invites_signup_path_only = false; // answer invites with signup_path alone, as older services did
 };
 
 struct server_config {
@@ -49,6 +53,11 @@ struct server_config {
     std::vector<std::string> integration_manager_usernames;
     runtime_settings settings;
     http_limits limits;
+    // Threads of the io_context; handlers run on all of them.
+    unsigned threads = 1;
+    // Open HTTP and WebSocket connections; one more is answered 503 and closed. Unset: 4096, or
+    // fewer when the process may not open that many descriptors.
+    std::optional<std::size_t> max_connections;
     std::chrono::seconds token_lifetime{std::chrono::hours(24 * 30)};
     bool log_requests = true;
 };
@@ -60,9 +69,14 @@ struct parsed_args {
     int exit_code = 0;
 };
 
+// What /health and --version report: run.sh reuses a service on its port only when it is this
+// build. Made by the build from the source it was built from.
+extern const char *const service_version;
+
 [[nodiscard]] parsed_args parse_args(int argc, char **argv);
 [[nodiscard]] std::filesystem::path default_data_dir();
 // Reads a JSON settings file over the config; returns an error text on failure.
-[[nodiscard]] std::optional<std::string> apply_settings_file(server_config &config, const std::filesystem::path &file);
+[[nodiscard]] std::optional<std::string> apply_settings_file(server_config &config,
+                                                             const std::filesystem::path &file);
 
 } // namespace zev::server

@@ -6,8 +6,7 @@
 namespace zev::server {
 namespace {
 
-bool is_loopback_http_origin(std::string_view origin)
-{
+bool is_loopback_http_origin(std::string_view origin) {
     for (std::string_view prefix : {"http://localhost", "http://127.0.0.1"}) {
         if (!origin.starts_with(prefix))
             continue;
@@ -16,30 +15,29 @@ bool is_loopback_http_origin(std::string_view origin)
             return true;
         if (rest.front() != ':' || rest.size() < 2 || rest.size() > 6)
             return false;
-        return std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        return std::all_of(rest.begin() + 1, rest.end(),
+                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
     }
     return false;
 }
 
 } // namespace
 
-bool origin_allowed(const server_config &config, std::string_view origin)
-{
+bool origin_allowed(const server_config &config, std::string_view origin) {
     if (origin.empty())
         return false;
-    if (std::find(config.allowed_origins.begin(), config.allowed_origins.end(), origin) != config.allowed_origins.end())
+    if (std::find(config.allowed_origins.begin(), config.allowed_origins.end(), origin) !=
+        config.allowed_origins.end())
         return true;
     return config.test_mode && is_loopback_http_origin(origin);
 }
 
-bool is_preflight(const request &req)
-{
+bool is_preflight(const request &req) {
     return req.method() == http::verb::options && req.count(http::field::origin) != 0 &&
            req.count(http::field::access_control_request_method) != 0;
 }
 
-response preflight_response(const request &req, const server_config &config)
-{
+response preflight_response(const request &req, const server_config &config) {
     response res{http::status::no_content, req.version()};
     const auto origin = req[http::field::origin];
     res.set(http::field::vary, "Origin");
@@ -56,8 +54,7 @@ response preflight_response(const request &req, const server_config &config)
     return res;
 }
 
-void apply_cors(const request &req, response &res, const server_config &config, bool open_to_all)
-{
+void apply_cors(const request &req, response &res, const server_config &config, bool open_to_all) {
     if (open_to_all) {
         res.set(http::field::access_control_allow_origin, "*");
         return;

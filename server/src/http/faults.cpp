@@ -2,27 +2,23 @@
 
 namespace zev::server {
 
-void fault_table::add(fault f)
-{
+void fault_table::add(fault f) {
     std::lock_guard lock(mutex_);
     faults_.push_back(std::move(f));
 }
 
-void fault_table::force_version(forced_version_block block)
-{
+void fault_table::force_version(forced_version_block block) {
     std::lock_guard lock(mutex_);
     forced_ = std::move(block);
 }
 
-void fault_table::clear()
-{
+void fault_table::clear() {
     std::lock_guard lock(mutex_);
     faults_.clear();
     forced_.reset();
 }
 
-std::optional<fault> fault_table::take(std::string_view method, std::string_view path)
-{
+std::optional<fault> fault_table::take(std::string_view method, std::string_view path) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->method && *it->method != method)
@@ -37,8 +33,7 @@ std::optional<fault> fault_table::take(std::string_view method, std::string_view
     return std::nullopt;
 }
 
-std::optional<forced_version_block> fault_table::forced_version() const
-{
+std::optional<forced_version_block> fault_table::forced_version() const {
     std::lock_guard lock(mutex_);
     return forced_;
 }

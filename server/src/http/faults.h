@@ -27,7 +27,7 @@ struct forced_version_block {
 };
 
 class fault_table {
-public:
+  public:
     void add(fault f);
     void force_version(forced_version_block block);
     void clear();
@@ -35,7 +35,7 @@ public:
     [[nodiscard]] std::optional<fault> take(std::string_view method, std::string_view path);
     [[nodiscard]] std::optional<forced_version_block> forced_version() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<fault> faults_;
     std::optional<forced_version_block> forced_;

@@ -10,12 +10,13 @@ namespace zev::server {
 
 // Fixed-window counters: at most `limit` hits per key and window.
 class rate_limiter {
-public:
+  public:
     // True when the hit is allowed (and counted).
-    [[nodiscard]] bool hit(const std::string &key, int limit, std::chrono::milliseconds window, std::int64_t now_ms);
+    [[nodiscard]] bool hit(const std::string &key, int limit, std::chrono::milliseconds window,
+                           std::int64_t now_ms);
     void clear();
 
-private:
+  private:
     struct bucket {
         std::int64_t window_start = 0;
         int count = 0;

@@ -1,9 +1,11 @@
 #include "http/response.h"
 
+#include <cstdio>
+#include <ctime>
+
 namespace zev::server {
 
-response json_response(http::status status, const boost::json::value &body, unsigned version)
-{
+response json_response(http::status status, const boost::json::value &body, unsigned version) {
     response res{status, version};
     res.set(http::field::content_type, "application/json; charset=utf-8");
     res.set(http::field::cache_control, "no-store");
@@ -13,14 +15,33 @@ response json_response(http::status status, const boost::json::value &body, unsi
     return res;
 }
 
-response error_response(http::status status, std::string_view code, std::string_view message)
-{
+response error_response(http::status status, std::string_view code, std::string_view message) {
     boost::json::object body{{"error", code}};
     if (!message.empty())
         body["message"] = message;
     return json_response(status, body);
 }
 
-response ok_response() { return json_response(http::status::ok, boost::json::object{{"ok", true}}); }
+response ok_response() {
+    return json_response(http::status::ok, boost::json::object{{"ok", true}});
+}
+
+response rate_limited_response() {
+    auto res = error_response(http::status::too_many_requests, "RATE_LIMIT",
+                              "Слишком много попыток, подождите минуту");
+    res.set(http::field::retry_after, "60");
+    return res;
+}
+
+std::string iso_time(std::int64_t ms) {
+    const auto seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  static_cast<int>(ms % 1000));
+    return buffer;
+}
 
 } // namespace zev::server

@@ -2,8 +2,7 @@
 
 namespace zev::server {
 
-std::vector<std::string_view> split_path(std::string_view path)
-{
+std::vector<std::string_view> split_path(std::string_view path) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     if (!path.empty() && path.front() == '/')
@@ -19,16 +18,14 @@ std::vector<std::string_view> split_path(std::string_view path)
     return parts;
 }
 
-void router::add(http::verb method, std::string pattern, route_handler handler)
-{
-    route r{method, pattern, {}, std::move(handler)};
+void router::add(http::verb method, std::string pattern, access level, route_handler handler) {
+    route r{method, pattern, level, {}, std::move(handler)};
     for (auto part : split_path(pattern))
         r.segments.emplace_back(part);
     routes_.push_back(std::move(r));
 }
 
-router::match router::find(http::verb method, std::string_view path) const
-{
+router::match router::find(http::verb method, std::string_view path) const {
     match result;
     const auto parts = split_path(path);
     for (const auto &r : routes_) {
@@ -54,6 +51,7 @@ router::match router::find(http::verb method, std::string_view path) const
             continue;
         }
         result.handler = &r.handler;
+        result.level = r.level;
         result.pattern = r.pattern;
         result.params = std::move(params);
         result.method_mismatch = false;

@@ -11,11 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array reserved_prefixes{"/api", "/ws", "/health", "/static", "/media", "/_blob",
+constexpr std::array reserved_prefixes{"/api",      "/ws",    "/health", "/static", "/media",  "/_blob",
                                        "/_storage", "/hooks", "/__fake", "/__test", "/updates"};
 
-int hex_value(char c)
-{
+int hex_value(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -25,8 +24,7 @@ int hex_value(char c)
     return -1;
 }
 
-std::optional<std::string> percent_decode(std::string_view text)
-{
+std::optional<std::string> percent_decode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -46,8 +44,7 @@ std::optional<std::string> percent_decode(std::string_view text)
     return out;
 }
 
-bool valid_utf8(std::string_view text)
-{
+bool valid_utf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -74,12 +71,12 @@ bool valid_utf8(std::string_view text)
 }
 
 // Components that could step outside the root, or that a file name never holds.
-bool safe_components(std::string_view path)
-{
+bool safe_components(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         const auto slash = path.find('/', start);
-        const auto part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const auto part =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string_view::npos ||
             part.find('\0') != std::string_view::npos)
             return false;
@@ -91,8 +88,7 @@ bool safe_components(std::string_view path)
 }
 
 // A regular file that, with symlinks resolved, still lies inside the root.
-bool is_served_file(const fs::path &root, const fs::path &candidate)
-{
+bool is_served_file(const fs::path &root, const fs::path &candidate) {
     std::error_code ec;
     const auto real = fs::canonical(candidate, ec);
     if (ec || !fs::is_regular_file(real, ec))
@@ -104,8 +100,7 @@ bool is_served_file(const fs::path &root, const fs::path &candidate)
     return !rel.empty() && *rel.begin() != "..";
 }
 
-std::string_view content_type_for(const fs::path &file)
-{
+std::string_view content_type_for(const fs::path &file) {
     const auto ext = file.extension().string();
     if (ext == ".html")
         return "text/html; charset=utf-8";
@@ -148,8 +143,7 @@ std::string_view content_type_for(const fs::path &file)
     return "application/octet-stream";
 }
 
-std::string_view cache_control_for(const fs::path &root, const fs::path &file)
-{
+std::string_view cache_control_for(const fs::path &root, const fs::path &file) {
     const auto rel = file.lexically_relative(fs::canonical(root)).generic_string();
     const auto ext = file.extension().string();
     if (ext == ".html" || rel == "sw.js" || ext == ".webmanifest" || rel == "manifest.json")
@@ -162,8 +156,7 @@ std::string_view cache_control_for(const fs::path &root, const fs::path &file)
 
 } // namespace
 
-bool is_reserved_path(std::string_view path)
-{
+bool is_reserved_path(std::string_view path) {
     for (std::string_view prefix : reserved_prefixes) {
         const auto bare = prefix.back() == '/' ? prefix.substr(0, prefix.size() - 1) : prefix;
         if (path == bare || (path.starts_with(bare) && path.size() > bare.size() && path[bare.size()] == '/'))
@@ -172,8 +165,7 @@ bool is_reserved_path(std::string_view path)
     return false;
 }
 
-std::optional<fs::path> resolve_static_file(const fs::path &web_root, std::string_view raw_path)
-{
+std::optional<fs::path> resolve_static_file(const fs::path &web_root, std::string_view raw_path) {
     const auto cut = raw_path.find_first_of("?#");
     auto path = raw_path.substr(0, cut);
     const auto root_index = web_root / "index.html";
@@ -209,8 +201,7 @@ std::optional<fs::path> resolve_static_file(const fs::path &web_root, std::strin
     return fallback();
 }
 
-response static_file_response(const request &req, const fs::path &web_root, std::string_view path)
-{
+response static_file_response(const request &req, const fs::path &web_root, std::string_view path) {
     if (req.method() != http::verb::get && req.method() != http::verb::head)
         return error_response(http::status::method_not_allowed, "METHOD_NOT_ALLOWED");
     const auto file = resolve_static_file(web_root, path);

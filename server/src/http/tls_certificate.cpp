@@ -1,23 +1,21 @@
 #include "http/tls_certificate.h"
 
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zev::server::tls {
 namespace {
@@ -35,17 +33,17 @@ using extension_ptr = std::unique_ptr<X509_EXTENSION, openssl_deleter<X509_EXTEN
 // keeps a development set-up from breaking on a calendar day.
 constexpr long validity_days = 3650;
 
-[[noreturn]] void fail(const std::string &what) { throw std::runtime_error("TLS certificate: " + what); }
+[[noreturn]] void fail(const std::string &what) {
+    throw std::runtime_error("TLS certificate: " + what);
+}
 
-std::string bio_text(BIO *bio)
-{
+std::string bio_text(BIO *bio) {
     char *data = nullptr;
     const long size = BIO_get_mem_data(bio, &data);
     return std::string(data, static_cast<std::size_t>(size));
 }
 
-void add_extension(X509 *certificate, int nid, const char *value)
-{
+void add_extension(X509 *certificate, int nid, const char *value) {
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
@@ -54,8 +52,7 @@ void add_extension(X509 *certificate, int nid, const char *value)
         fail(std::string("cannot add the extension ") + value);
 }
 
-void set_random_serial(X509 *certificate)
-{
+void set_random_serial(X509 *certificate) {
     std::array<unsigned char, 16> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
         fail("no random serial");
@@ -70,8 +67,7 @@ struct pem_pair {
     std::string key;
 };
 
-pem_pair make_self_signed()
-{
+pem_pair make_self_signed() {
     key_ptr key(EVP_EC_gen("P-256"));
     certificate_ptr certificate(X509_new());
     if (!key || !certificate)
@@ -82,10 +78,10 @@ pem_pair make_self_signed()
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), validity_days * 24 * 60 * 60);
     X509_set_pubkey(certificate.get(), key.get());
     auto *name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("ZEV local service"),
-                               -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("localhost"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>("ZEV local service"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>("localhost"), -1, -1, 0);
     X509_set_issuer_name(certificate.get(), name);
     add_extension(certificate.get(), NID_basic_constraints, "critical,CA:FALSE");
     add_extension(certificate.get(), NID_key_usage, "critical,digitalSignature");
@@ -103,8 +99,7 @@ pem_pair make_self_signed()
     return {bio_text(certificate_pem.get()), bio_text(key_pem.get())};
 }
 
-void sync_folder(const std::filesystem::path &folder)
-{
+void sync_folder(const std::filesystem::path &folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -112,8 +107,7 @@ void sync_folder(const std::filesystem::path &folder)
     }
 }
 
-void write_file_replacing(const std::filesystem::path &file, std::string_view bytes, mode_t mode)
-{
+void write_file_replacing(const std::filesystem::path &file, std::string_view bytes, mode_t mode) {
     auto temporary = file;
     temporary += ".new";
     ::unlink(temporary.c_str()); // left by a crash
@@ -139,8 +133,7 @@ void write_file_replacing(const std::filesystem::path &file, std::string_view by
     sync_folder(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path());
 }
 
-certificate_ptr read_certificate(const std::filesystem::path &file)
-{
+certificate_ptr read_certificate(const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);
     const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bio_ptr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
@@ -160,22 +153,20 @@ struct der_bytes {
     ~der_bytes() { OPENSSL_free(data); }
 };
 
-std::array<unsigned char, 32> sha256(const der_bytes &der)
-{
+std::array<unsigned char, 32> sha256(const der_bytes &der) {
     std::array<unsigned char, 32> digest{};
     unsigned int length = 0;
-    if (der.size <= 0 ||
-        EVP_Digest(der.data, static_cast<std::size_t>(der.size), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+    if (der.size <= 0 || EVP_Digest(der.data, static_cast<std::size_t>(der.size), digest.data(), &length,
+                                    EVP_sha256(), nullptr) != 1)
         fail("cannot hash the certificate");
     return digest;
 }
 
 // Holds an exclusive lock on a file for the object's life.
 class folder_lock {
-public:
+  public:
     explicit folder_lock(const std::filesystem::path &file)
-        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
+        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
             fail("cannot lock " + file.string());
     }
@@ -183,22 +174,20 @@ public:
     folder_lock(const folder_lock &) = delete;
     folder_lock &operator=(const folder_lock &) = delete;
 
-private:
+  private:
     int fd_;
 };
 
 } // namespace
 
-void write_self_signed(const certificate_files &files)
-{
+void write_self_signed(const certificate_files &files) {
     const auto pair = make_self_signed();
     // The key first: a certificate on disk never lacks its key after a crash.
     write_file_replacing(files.key, pair.key, 0600);
     write_file_replacing(files.certificate, pair.certificate, 0644);
 }
 
-certificate_files load_or_create(const std::filesystem::path &data_dir)
-{
+certificate_files load_or_create(const std::filesystem::path &data_dir) {
     certificate_files files{data_dir / "tls.crt", data_dir / "tls.key"};
     const folder_lock lock(data_dir / "tls.lock");
     if (!std::filesystem::exists(files.certificate) || !std::filesystem::exists(files.key))
@@ -206,8 +195,7 @@ certificate_files load_or_create(const std::filesystem::path &data_dir)
     return files;
 }
 
-std::string certificate_sha256_hex(const std::filesystem::path &certificate)
-{
+std::string certificate_sha256_hex(const std::filesystem::path &certificate) {
     const auto parsed = read_certificate(certificate);
     der_bytes der;
     der.size = i2d_X509(parsed.get(), &der.data);
@@ -221,8 +209,7 @@ std::string certificate_sha256_hex(const std::filesystem::path &certificate)
     return out;
 }
 
-std::string public_key_sha256_base64(const std::filesystem::path &certificate)
-{
+std::string public_key_sha256_base64(const std::filesystem::path &certificate) {
     const auto parsed = read_certificate(certificate);
     der_bytes der;
     der.size = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(parsed.get()), &der.data);

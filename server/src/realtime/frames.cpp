@@ -1,33 +1,13 @@
 #include "realtime/frames.h"
 
-#include <sodium.h>
-
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <sodium.h>
 
 namespace zev::server::realtime {
 
-std::string new_uuid_v4()
-{
-    std::array<unsigned char, 16> bytes{};
-    randombytes_buf(bytes.data(), bytes.size());
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(36);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            out.push_back('-');
-        out.push_back(hex[bytes[i] >> 4]);
-        out.push_back(hex[bytes[i] & 0x0f]);
-    }
-    return out;
-}
-
-bool is_uuid_text(std::string_view text)
-{
+bool is_uuid_text(std::string_view text) {
     if (text.size() != 36)
         return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -42,8 +22,7 @@ bool is_uuid_text(std::string_view text)
     return true;
 }
 
-std::optional<client_frame> parse_client_frame(std::string_view text)
-{
+std::optional<client_frame> parse_client_frame(std::string_view text) {
     boost::system::error_code ec;
     auto value = boost::json::parse(text, ec);
     if (ec || !value.is_object())
@@ -72,22 +51,19 @@ std::optional<client_frame> parse_client_frame(std::string_view text)
 }
 
 std::string serialize_frame(std::string_view type, const boost::json::object &payload, std::string_view id,
-                            std::int64_t ts_ms)
-{
+                            std::int64_t ts_ms) {
     boost::json::object frame{{"v", 1}, {"type", type}, {"id", id}, {"ts", ts_ms}, {"payload", payload}};
     return boost::json::serialize(frame);
 }
 
-std::string base64_encode(const unsigned char *data, std::size_t size)
-{
+std::string base64_encode(const unsigned char *data, std::size_t size) {
     std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(out.data(), out.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
     out.resize(out.size() - 1); // the terminating NUL
     return out;
 }
 
-std::optional<std::vector<unsigned char>> base64_decode(std::string_view text)
-{
+std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
     std::vector<unsigned char> out(text.size() / 4 * 3 + 3);
     std::size_t length = 0;
     const char *end = nullptr;
@@ -99,8 +75,7 @@ std::optional<std::vector<unsigned char>> base64_decode(std::string_view text)
     return out;
 }
 
-bool same_secret_text(std::string_view a, std::string_view b)
-{
+bool same_secret_text(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     return a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0;

@@ -3,7 +3,6 @@
 // The frame envelope {v: 1, type, id, ts, payload}, shared by both directions.
 
 #include <boost/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,8 +18,6 @@ struct client_frame {
     boost::json::object payload;
 };
 
-// A lower-case random UUID version 4.
-[[nodiscard]] std::string new_uuid_v4();
 // 36 characters of hex digits in the 8-4-4-4-12 groups; the client's ids need not be v4.
 [[nodiscard]] bool is_uuid_text(std::string_view text);
 

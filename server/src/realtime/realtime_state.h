@@ -1,13 +1,13 @@
 #pragma once
 
-// The WebSocket side's shared state: who is connected, presence, the per-user sequence
-// counter and the knobs the test controls turn. Everything runs on the service's one I/O
-// thread; the mutex guards the maps against the odd caller from elsewhere (tests).
+// The WebSocket side's shared state: who is connected, presence and the knobs the test controls
+// turn. Sessions run on every I/O thread, each on its own strand; the mutex guards the maps,
+// and the hooks are filled in at start-up, before the listener accepts.
 
 #include "http/net.h"
 
+#include <atomic>
 #include <boost/json.hpp>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -78,13 +78,13 @@ struct realtime_state {
     std::unordered_map<std::string, pong_setting> pong_by_user;
     std::optional<pong_setting> pong_default;
     std::unordered_map<std::string, std::vector<received_frame>> received;
-    std::uint64_t dropped = 0; // not JSON, not a frame, binary
-    std::uint64_t invalid = 0; // a known type with a malformed payload
-    std::chrono::steady_clock::time_point refuse_until{};
+    std::uint64_t dropped = 0;                            // not JSON, not a frame, binary
+    std::uint64_t invalid = 0;                            // a known type with a malformed payload
+    std::chrono::steady_clock::time_point refuse_until{}; // under the mutex
     // The client pings every 25 s; a socket silent for three of those is gone.
-    std::chrono::milliseconds idle_limit{std::chrono::seconds(75)};
+    std::atomic<std::chrono::milliseconds> idle_limit{std::chrono::seconds(75)};
     // Sustained frames per second one socket may send; bursts above it draw on a fixed allowance.
-    double frames_per_second = 30;
+    std::atomic<double> frames_per_second{30};
 };
 
 } // namespace zev::server::realtime

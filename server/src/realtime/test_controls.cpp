@@ -1,5 +1,6 @@
 #include "realtime/test_controls.h"
 
+#include "auth/keys.h"
 #include "http/app.h"
 #include "http/response.h"
 #include "realtime/frames.h"
@@ -14,8 +15,7 @@ namespace {
 
 using boost::json::object;
 
-std::optional<std::string> text_of(const object &body, std::string_view key)
-{
+std::optional<std::string> text_of(const object &body, std::string_view key) {
     const auto *value = body.if_contains(key);
     if (!value || !value->is_string())
         return std::nullopt;
@@ -23,8 +23,7 @@ std::optional<std::string> text_of(const object &body, std::string_view key)
 }
 
 // The sockets a control acts on: all of the user's, or only the newest.
-std::optional<std::vector<std::shared_ptr<ws_session>>> targets_of(request_context &ctx, const object &body)
-{
+std::optional<std::vector<std::shared_ptr<ws_session>>> targets_of(request_context &ctx, const object &body) {
     const auto user = text_of(body, "user_id");
     if (!user)
         return std::nullopt;
@@ -37,11 +36,14 @@ std::optional<std::vector<std::shared_ptr<ws_session>>> targets_of(request_conte
     return sockets;
 }
 
-response sent_to(std::size_t count) { return json_response(http::status::ok, object{{"ok", true}, {"sockets", count}}); }
+response sent_to(std::size_t count) {
+    return json_response(http::status::ok, object{{"ok", true}, {"sockets", count}});
+}
 
-net::awaitable<response> inject(request_context &ctx)
-{
+net::awaitable<response> inject(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
+    if (auto refused = refuse_unknown_keys(body, {"user_id", "target", "frame", "raw"}))
+        co_return std::move(*refused);
     const auto sockets = targets_of(ctx, body);
     if (!sockets)
         co_return invalid_input("user_id");
@@ -59,7 +61,7 @@ net::awaitable<response> inject(request_context &ctx)
             co_return invalid_input("frame");
         object out{{"v", 1},
                    {"type", *type},
-                   {"id", text_of(f, "id").value_or(new_uuid_v4())},
+                   {"id", text_of(f, "id").value_or(auth::random_uuid_v4())},
                    {"ts", ctx.app.now_ms()},
                    {"payload", payload ? payload->as_object() : object{}}};
         if (const auto *ts = f.if_contains("ts"))
@@ -71,9 +73,11 @@ net::awaitable<response> inject(request_context &ctx)
     co_return sent_to(sockets->size());
 }
 
-net::awaitable<response> sys_error(request_context &ctx)
-{
+net::awaitable<response> sys_error(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
+    if (auto refused = refuse_unknown_keys(
+            body, {"user_id", "target", "code", "message", "replyTo", "min_version", "update_url"}))
+        co_return std::move(*refused);
     const auto sockets = targets_of(ctx, body);
     const auto code = text_of(body, "code");
     if (!sockets)
@@ -90,25 +94,27 @@ net::awaitable<response> sys_error(request_context &ctx)
     co_return sent_to(sockets->size());
 }
 
-net::awaitable<response> close_sockets(request_context &ctx)
-{
+net::awaitable<response> close_sockets(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
+    if (auto refused = refuse_unknown_keys(body, {"user_id", "target", "code", "reason"}))
+        co_return std::move(*refused);
     const auto sockets = targets_of(ctx, body);
     if (!sockets)
         co_return invalid_input("user_id");
     const auto *code = body.if_contains("code");
     // 1005, 1006 and 1015 are reserved for reporting and may not be sent.
-    if (!code || !code->is_int64() || code->as_int64() < 1000 || code->as_int64() > 4999 || code->as_int64() == 1005 ||
-        code->as_int64() == 1006 || code->as_int64() == 1015)
+    if (!code || !code->is_int64() || code->as_int64() < 1000 || code->as_int64() > 4999 ||
+        code->as_int64() == 1005 || code->as_int64() == 1006 || code->as_int64() == 1015)
         co_return invalid_input("code");
     for (const auto &session : *sockets)
         session->close(static_cast<std::uint16_t>(code->as_int64()), text_of(body, "reason").value_or(""));
     co_return sent_to(sockets->size());
 }
 
-net::awaitable<response> pong(request_context &ctx)
-{
+net::awaitable<response> pong(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
+    if (auto refused = refuse_unknown_keys(body, {"user_id", "mode", "delay_ms"}))
+        co_return std::move(*refused);
     const auto mode = text_of(body, "mode");
     pong_setting setting;
     if (mode == "normal")
@@ -135,9 +141,10 @@ net::awaitable<response> pong(request_context &ctx)
     co_return ok_response();
 }
 
-net::awaitable<response> refuse(request_context &ctx)
-{
+net::awaitable<response> refuse(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
+    if (auto refused = refuse_unknown_keys(body, {"ms"}))
+        co_return std::move(*refused);
     const auto *ms = body.if_contains("ms");
     if (!ms || !ms->is_int64() || ms->as_int64() < 0 || ms->as_int64() > 600'000)
         co_return invalid_input("ms");
@@ -156,9 +163,10 @@ net::awaitable<response> refuse(request_context &ctx)
     co_return sent_to(all.size());
 }
 
-net::awaitable<response> presence(request_context &ctx)
-{
+net::awaitable<response> presence(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
+    if (auto refused = refuse_unknown_keys(body, {"user_id", "status"}))
+        co_return std::move(*refused);
     const auto user = text_of(body, "user_id");
     const auto status = text_of(body, "status");
     if (!user)
@@ -169,8 +177,7 @@ net::awaitable<response> presence(request_context &ctx)
     co_return ok_response();
 }
 
-net::awaitable<response> received(request_context &ctx)
-{
+net::awaitable<response> received(request_context &ctx) {
     const auto user = ctx.query("user_id");
     if (!user)
         co_return invalid_input("user_id");
@@ -202,9 +209,10 @@ net::awaitable<response> received(request_context &ctx)
                                                      {"invalid", counts["invalid"]}});
 }
 
-net::awaitable<response> register_keys(request_context &ctx)
-{
+net::awaitable<response> register_keys(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
+    if (auto refused = refuse_unknown_keys(body, {"public_key_ed", "public_key_x"}))
+        co_return std::move(*refused);
     const auto ed = text_of(body, "public_key_ed");
     const auto decoded = ed ? base64_decode(*ed) : std::nullopt;
     if (!decoded || decoded->size() != 32)
@@ -217,16 +225,15 @@ net::awaitable<response> register_keys(request_context &ctx)
 
 } // namespace
 
-void add_realtime_test_routes(app_context &app)
-{
-    app.routes.add(http::verb::post, "/__test/ws/inject", inject);
-    app.routes.add(http::verb::post, "/__test/ws/sys-error", sys_error);
-    app.routes.add(http::verb::post, "/__test/ws/close", close_sockets);
-    app.routes.add(http::verb::post, "/__test/ws/pong", pong);
-    app.routes.add(http::verb::post, "/__test/ws/refuse", refuse);
-    app.routes.add(http::verb::post, "/__test/ws/presence", presence);
-    app.routes.add(http::verb::get, "/__test/ws/received", received);
-    app.routes.add(http::verb::post, "/__test/users/:user_id/keys", register_keys);
+void add_realtime_test_routes(app_context &app) {
+    app.routes.add(http::verb::post, "/__test/ws/inject", access::test_mode, inject);
+    app.routes.add(http::verb::post, "/__test/ws/sys-error", access::test_mode, sys_error);
+    app.routes.add(http::verb::post, "/__test/ws/close", access::test_mode, close_sockets);
+    app.routes.add(http::verb::post, "/__test/ws/pong", access::test_mode, pong);
+    app.routes.add(http::verb::post, "/__test/ws/refuse", access::test_mode, refuse);
+    app.routes.add(http::verb::post, "/__test/ws/presence", access::test_mode, presence);
+    app.routes.add(http::verb::get, "/__test/ws/received", access::test_mode, received);
+    app.routes.add(http::verb::post, "/__test/users/:user_id/keys", access::test_mode, register_keys);
 }
 
 } // namespace zev::server::realtime

@@ -17,8 +17,7 @@ constexpr std::size_t max_message_bytes = 1024 * 1024;
 constexpr int max_unauthenticated_per_address = 64;
 
 net::awaitable<void> refuse_upgrade(beast::tcp_stream &stream, const request &req, http::status status,
-                                    std::string_view code)
-{
+                                    std::string_view code) {
     auto res = error_response(status, code);
     res.version(req.version());
     res.keep_alive(false);
@@ -28,8 +27,7 @@ net::awaitable<void> refuse_upgrade(beast::tcp_stream &stream, const request &re
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
 }
 
-std::optional<std::string> client_version_of(const request &req)
-{
+std::optional<std::string> client_version_of(const request &req) {
     const auto target = std::string_view(req.target().data(), req.target().size());
     auto parsed = boost::urls::parse_origin_form(target);
     if (!parsed)
@@ -41,29 +39,26 @@ std::optional<std::string> client_version_of(const request &req)
     return std::string((*it).value);
 }
 
-bool same_origin(const request &req, std::string_view origin)
-{
+bool same_origin(const request &req, std::string_view origin) {
     const auto host = req[http::field::host];
-    return !host.empty() && (origin == "http://" + std::string(host) || origin == "https://" + std::string(host));
+    return !host.empty() &&
+           (origin == "http://" + std::string(host) || origin == "https://" + std::string(host));
 }
 
 } // namespace
 
-void install(app_context &app)
-{
+void install(app_context &app) {
     app.realtime = std::make_shared<realtime_state>();
-    {
-        std::lock_guard lock(app.db_mutex);
-        app.db.exec_script("CREATE TABLE IF NOT EXISTS realtime_user_seq ("
-                           " user_id TEXT PRIMARY KEY, last_seq INTEGER NOT NULL)");
-    }
     add_realtime_test_routes(app);
 }
 
-net::awaitable<void> run_ws_session(beast::tcp_stream stream, request req, app_context &app)
-{
+net::awaitable<void> run_ws_session(beast::tcp_stream stream, request req, app_context &app) {
     auto &state = state_of(app);
-    if (std::chrono::steady_clock::now() < state.refuse_until) {
+    const auto refusing = [&] {
+        std::lock_guard lock(state.mutex);
+        return std::chrono::steady_clock::now() < state.refuse_until;
+    };
+    if (refusing()) {
         co_await refuse_upgrade(stream, req, http::status::service_unavailable, "UNAVAILABLE");
         co_return;
     }
@@ -71,7 +66,8 @@ net::awaitable<void> run_ws_session(beast::tcp_stream stream, request req, app_c
     // scheme. Accepting it costs no safety here: the socket grants nothing until auth.response
     // carries a valid token, and no cookie or other ambient credential rides on the upgrade.
     const auto origin = req[http::field::origin];
-    if (!origin.empty() && origin != "null" && !origin_allowed(app.config, origin) && !same_origin(req, origin)) {
+    if (!origin.empty() && origin != "null" && !origin_allowed(app.config, origin) &&
+        !same_origin(req, origin)) {
         co_await refuse_upgrade(stream, req, http::status::forbidden, "FORBIDDEN");
         co_return;
     }

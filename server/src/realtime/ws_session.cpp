@@ -1,14 +1,14 @@
 #include "realtime/ws_session.h"
 
+#include "auth/keys.h"
 #include "http/app.h"
 #include "http/version_gate.h"
 #include "realtime/hub.h"
 #include "realtime/realtime_state.h"
 
-#include <sodium.h>
-
 #include <atomic>
 #include <iostream>
+#include <sodium.h>
 
 namespace zev::server::realtime {
 namespace {
@@ -25,22 +25,19 @@ constexpr int max_refused_in_row = 120;
 
 std::atomic<std::uint64_t> next_serial{1};
 
-bool is_expected_end(const beast::error_code &ec)
-{
+bool is_expected_end(const beast::error_code &ec) {
     return ec == websocket::error::closed || ec == net::error::operation_aborted || ec == net::error::eof ||
            ec == net::error::connection_reset || ec == beast::error::timeout;
 }
 
-std::optional<std::string> text_member(const boost::json::object &payload, std::string_view key)
-{
+std::optional<std::string> text_member(const boost::json::object &payload, std::string_view key) {
     const auto *value = payload.if_contains(key);
     if (!value || !value->is_string())
         return std::nullopt;
     return std::string(value->as_string());
 }
 
-pong_setting pong_for(realtime_state &state, const std::string &user_id)
-{
+pong_setting pong_for(realtime_state &state, const std::string &user_id) {
     std::lock_guard lock(state.mutex);
     if (!user_id.empty()) {
         if (const auto it = state.pong_by_user.find(user_id); it != state.pong_by_user.end())
@@ -55,13 +52,11 @@ ws_session::ws_session(websocket::stream<beast::tcp_stream> ws, app_context &app
                        std::optional<std::string> client_version)
     : ws_(std::move(ws)), app_(app), remote_address_(std::move(remote_address)),
       client_version_(std::move(client_version)), wake_(ws_.get_executor()), serial_(next_serial++),
-      last_refill_(std::chrono::steady_clock::now()), last_received_(last_refill_)
-{
+      last_refill_(std::chrono::steady_clock::now()), last_received_(last_refill_) {
     wake_.expires_at(std::chrono::steady_clock::time_point::max());
 }
 
-net::awaitable<bool> ws_session::accept(const request &req)
-{
+net::awaitable<bool> ws_session::accept(const request &req) {
     auto [ec] = co_await ws_.async_accept(req, net::as_tuple(net::use_awaitable));
     if (ec) {
         end();
@@ -70,8 +65,7 @@ net::awaitable<bool> ws_session::accept(const request &req)
     co_return true;
 }
 
-net::awaitable<void> ws_session::run()
-{
+net::awaitable<void> ws_session::run() {
     auto self = shared_from_this();
     net::co_spawn(ws_.get_executor(), write_loop(), net::detached);
 
@@ -90,7 +84,7 @@ net::awaitable<void> ws_session::run()
             close(4000, "client_version");
         }
     }
-    if (!closing_) {
+    if (!is_closing()) {
         challenge_.resize(32);
         randombytes_buf(challenge_.data(), challenge_.size());
         challenge_at_ms_ = app_.now_ms();
@@ -125,13 +119,15 @@ net::awaitable<void> ws_session::run()
     end();
 }
 
-void ws_session::end()
-{
+void ws_session::end() {
     if (ended_)
         return;
     ended_ = true;
-    closing_ = true;
-    writer_done_ = true;
+    {
+        std::lock_guard lock(queue_mutex_);
+        closing_ = true;
+        writer_done_ = true;
+    }
     wake_.cancel();
     auto &state = state_of(app_);
     bool last_socket = false;
@@ -159,59 +155,83 @@ void ws_session::end()
     }
 }
 
-net::awaitable<void> ws_session::write_loop()
-{
+net::awaitable<void> ws_session::write_loop() {
     auto self = shared_from_this();
-    while (!writer_done_ || !queue_.empty()) {
-        if (queue_.empty()) {
-            if (writer_done_)
+    for (;;) {
+        std::optional<outgoing> next;
+        {
+            std::lock_guard lock(queue_mutex_);
+            if (!queue_.empty()) {
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            } else if (writer_done_) {
                 break;
+            } else {
+                writer_waiting_ = true;
+            }
+        }
+        if (!next) {
+            // A sender that finds writer_waiting_ posts the wake-up to this strand, where it
+            // runs only once this wait has begun: no wake-up is lost.
             wake_.expires_at(std::chrono::steady_clock::time_point::max());
             co_await wake_.async_wait(net::as_tuple(net::use_awaitable));
             continue;
         }
-        auto next = std::move(queue_.front());
-        queue_.pop_front();
-        if (auto *close = std::get_if<close_request>(&next)) {
+        if (auto *close = std::get_if<close_request>(&*next)) {
             websocket::close_reason reason;
             reason.code = close->code;
             reason.reason = close->reason;
             auto [ec] = co_await ws_.async_close(reason, net::as_tuple(net::use_awaitable));
             (void)ec;
-            queue_.clear();
             break;
         }
-        const auto &text = std::get<std::shared_ptr<const std::string>>(next);
+        const auto &text = std::get<std::shared_ptr<const std::string>>(*next);
         ws_.text(true);
         auto [ec, written] = co_await ws_.async_write(net::buffer(*text), net::as_tuple(net::use_awaitable));
-        if (ec) {
-            queue_.clear();
+        if (ec)
             break;
+    }
+    std::lock_guard lock(queue_mutex_);
+    closing_ = true;
+    queue_.clear();
+}
+
+void ws_session::enqueue(outgoing item) {
+    bool wake = false;
+    {
+        std::lock_guard lock(queue_mutex_);
+        if (closing_)
+            return;
+        if (std::holds_alternative<close_request>(item)) {
+            closing_ = true;
+        } else if (queue_.size() >= max_queued_writes) {
+            // A peer that reads nothing must not grow our memory without bound.
+            item = close_request{1008, "slow_consumer"};
+            closing_ = true;
         }
+        queue_.push_back(std::move(item));
+        wake = std::exchange(writer_waiting_, false);
     }
+    if (wake)
+        net::post(ws_.get_executor(), [self = shared_from_this()] { self->wake_.cancel(); });
 }
 
-void ws_session::send_text(std::shared_ptr<const std::string> text)
-{
-    if (closing_)
-        return;
-    if (queue_.size() >= max_queued_writes) {
-        // A peer that reads nothing must not grow our memory without bound.
-        close(1008, "slow_consumer");
-        return;
-    }
-    queue_.emplace_back(std::move(text));
-    wake_.cancel();
+bool ws_session::is_closing() {
+    std::lock_guard lock(queue_mutex_);
+    return closing_;
 }
 
-void ws_session::send_frame(std::string_view type, const boost::json::object &payload)
-{
-    send_text(std::make_shared<const std::string>(serialize_frame(type, payload, new_uuid_v4(), app_.now_ms())));
+void ws_session::send_text(std::shared_ptr<const std::string> text) {
+    enqueue(std::move(text));
 }
 
-void ws_session::send_error(std::string_view code, std::string_view message, std::optional<std::string> reply_to,
-                            boost::json::object extra)
-{
+void ws_session::send_frame(std::string_view type, const boost::json::object &payload) {
+    send_text(std::make_shared<const std::string>(
+        serialize_frame(type, payload, auth::random_uuid_v4(), app_.now_ms())));
+}
+
+void ws_session::send_error(std::string_view code, std::string_view message,
+                            std::optional<std::string> reply_to, boost::json::object extra) {
     boost::json::object payload{{"code", code}, {"message", message}};
     if (reply_to)
         payload["replyTo"] = *reply_to;
@@ -222,38 +242,31 @@ void ws_session::send_error(std::string_view code, std::string_view message, std
     send_frame("sys.error", payload);
 }
 
-void ws_session::close(std::uint16_t code, std::string reason)
-{
-    if (closing_)
-        return;
-    queue_.emplace_back(close_request{code, std::move(reason)});
-    closing_ = true;
-    wake_.cancel();
+void ws_session::close(std::uint16_t code, std::string reason) {
+    enqueue(close_request{code, std::move(reason)});
 }
 
-net::awaitable<void> ws_session::login_deadline()
-{
+net::awaitable<void> ws_session::login_deadline() {
     std::weak_ptr<ws_session> weak = weak_from_this();
     net::steady_timer timer(co_await net::this_coro::executor, challenge_lifetime);
     co_await timer.async_wait(net::as_tuple(net::use_awaitable));
     auto self = weak.lock();
-    if (!self || self->authenticated_ || self->closing_)
+    if (!self || self->authenticated_ || self->is_closing())
         co_return;
     self->send_error("AUTH_CHALLENGE_EXPIRED", "login challenge expired", std::nullopt);
-    self->close(1008, "auth");
+    self->close(1008, "auth_failed");
 }
 
-net::awaitable<void> ws_session::idle_watch()
-{
+net::awaitable<void> ws_session::idle_watch() {
     std::weak_ptr<ws_session> weak = weak_from_this();
     net::steady_timer timer(co_await net::this_coro::executor);
     for (;;) {
         std::chrono::steady_clock::time_point deadline;
         {
             auto self = weak.lock();
-            if (!self || self->ended_ || self->closing_)
+            if (!self || self->ended_ || self->is_closing())
                 co_return;
-            deadline = self->last_received_ + state_of(self->app_).idle_limit;
+            deadline = self->last_received_ + state_of(self->app_).idle_limit.load();
             if (std::chrono::steady_clock::now() >= deadline) {
                 self->close(1001, "idle_timeout");
                 co_return;
@@ -264,15 +277,15 @@ net::awaitable<void> ws_session::idle_watch()
     }
 }
 
-void ws_session::record_received(const client_frame &frame)
-{
+void ws_session::record_received(const client_frame &frame) {
     if (!app_.config.test_mode)
         return;
     boost::json::object payload = frame.payload;
     if (payload.contains("access_token"))
         payload["access_token"] = "[redacted]";
-    received_frame entry{app_.now_ms(),
-                         {{"type", frame.type}, {"id", frame.id}, {"ts", frame.ts}, {"payload", std::move(payload)}}};
+    received_frame entry{
+        app_.now_ms(),
+        {{"type", frame.type}, {"id", frame.id}, {"ts", frame.ts}, {"payload", std::move(payload)}}};
     if (user_id_.empty()) {
         // Until the login names the user, frames wait here and are filed in arrival order.
         prelogin_log_.push_back(std::move(entry));
@@ -281,8 +294,7 @@ void ws_session::record_received(const client_frame &frame)
     file_received(user_id_, std::move(entry));
 }
 
-void ws_session::file_received(const std::string &user_id, received_frame entry)
-{
+void ws_session::file_received(const std::string &user_id, received_frame entry) {
     auto &state = state_of(app_);
     std::lock_guard lock(state.mutex);
     auto &log = state.received[user_id];
@@ -291,21 +303,19 @@ void ws_session::file_received(const std::string &user_id, received_frame entry)
     log.push_back(std::move(entry));
 }
 
-void ws_session::flush_prelogin_log(const std::string &user_id)
-{
+void ws_session::flush_prelogin_log(const std::string &user_id) {
     for (auto &entry : prelogin_log_)
         file_received(user_id, std::move(entry));
     prelogin_log_.clear();
 }
 
-bool ws_session::take_frame_allowance()
-{
+bool ws_session::take_frame_allowance() {
     if (!app_.settings().rate_limits)
         return true;
     const auto now = std::chrono::steady_clock::now();
     const double elapsed = std::chrono::duration<double>(now - last_refill_).count();
     last_refill_ = now;
-    allowance_ = std::min(frame_burst, allowance_ + elapsed * state_of(app_).frames_per_second);
+    allowance_ = std::min(frame_burst, allowance_ + elapsed * state_of(app_).frames_per_second.load());
     if (allowance_ >= 1) {
         allowance_ -= 1;
         refused_in_row_ = 0;
@@ -318,8 +328,7 @@ bool ws_session::take_frame_allowance()
     return false;
 }
 
-void ws_session::handle_text(std::string_view text)
-{
+void ws_session::handle_text(std::string_view text) {
     if (!take_frame_allowance())
         return;
     last_text_size_ = text.size();
@@ -332,9 +341,8 @@ void ws_session::handle_text(std::string_view text)
     handle_frame(std::move(*frame));
 }
 
-void ws_session::handle_frame(client_frame frame)
-{
-    if (closing_)
+void ws_session::handle_frame(client_frame frame) {
+    if (is_closing())
         return;
     record_received(frame);
     if (frame.type == "sys.ping") {
@@ -367,8 +375,7 @@ void ws_session::handle_frame(client_frame frame)
     handle_after_login(frame);
 }
 
-void ws_session::handle_ping(const client_frame &frame)
-{
+void ws_session::handle_ping(const client_frame &frame) {
     const auto *nonce = frame.payload.if_contains("nonce");
     boost::json::object payload;
     if (nonce)
@@ -387,8 +394,7 @@ void ws_session::handle_ping(const client_frame &frame)
     send_frame("sys.pong", payload);
 }
 
-void ws_session::handle_auth_response(const client_frame &frame)
-{
+void ws_session::handle_auth_response(const client_frame &frame) {
     if (login_attempted_)
         return;
     login_attempted_ = true;
@@ -396,31 +402,22 @@ void ws_session::handle_auth_response(const client_frame &frame)
     const auto token = text_member(payload, "access_token");
     if (!token || token->empty()) {
         send_error("AUTH_TOKEN_REQUIRED", "access token required", frame.id);
-        close(1008, "auth");
+        close(1008, "auth_failed");
         return;
     }
     const auto refuse = [&](std::string_view code, std::string_view message) {
         if (const auto claimed = text_member(payload, "user_id"))
             flush_prelogin_log(*claimed);
         send_error(code, message, frame.id);
-        close(1008, "auth");
+        close(1008, "auth_failed");
     };
     if (app_.now_ms() - challenge_at_ms_ > std::chrono::milliseconds(challenge_lifetime).count()) {
         refuse("AUTH_CHALLENGE_EXPIRED", "login challenge expired");
         return;
     }
     const auto claimed_user = text_member(payload, "user_id");
-    const auto verified = app_.tokens.verify(*token, app_.now_s());
-    if (!verified.claims || !claimed_user || verified.claims->sub != *claimed_user) {
-        refuse("AUTH_INVALID_TOKEN", "invalid token");
-        return;
-    }
-    std::optional<store::user_record> user;
-    {
-        std::lock_guard lock(app_.db_mutex);
-        user = app_.users.find_by_id(verified.claims->sub);
-    }
-    if (!user || user->deleted || user->is_bot || user->token_version != verified.claims->tv) {
+    const auto user = app_.user_of_token(*token);
+    if (!user || !claimed_user || user->id != *claimed_user) {
         refuse("AUTH_INVALID_TOKEN", "invalid token");
         return;
     }
@@ -430,8 +427,10 @@ void ws_session::handle_auth_response(const client_frame &frame)
         const auto key_text = text_member(payload, "public_key_ed");
         const auto signature = signature_text ? base64_decode(*signature_text) : std::nullopt;
         const auto key = key_text ? base64_decode(*key_text) : std::nullopt;
-        bool ok = signature && key && signature->size() == crypto_sign_BYTES && key->size() == crypto_sign_PUBLICKEYBYTES &&
-                  crypto_sign_verify_detached(signature->data(), challenge_.data(), challenge_.size(), key->data()) == 0;
+        bool ok = signature && key && signature->size() == crypto_sign_BYTES &&
+                  key->size() == crypto_sign_PUBLICKEYBYTES &&
+                  crypto_sign_verify_detached(signature->data(), challenge_.data(), challenge_.size(),
+                                              key->data()) == 0;
         if (ok) {
             // A device may only prove keys the service already knows for this user; keys
             // presented here are never stored, so a stolen token cannot set them.
@@ -448,8 +447,7 @@ void ws_session::handle_auth_response(const client_frame &frame)
     complete_login(user->id);
 }
 
-void ws_session::complete_login(std::string user_id)
-{
+void ws_session::complete_login(std::string user_id) {
     auto &state = state_of(app_);
     {
         std::lock_guard lock(state.mutex);
@@ -492,9 +490,8 @@ void ws_session::complete_login(std::string user_id)
         handle_after_login(frame);
 }
 
-void ws_session::handle_after_login(const client_frame &frame)
-{
-    if (closing_)
+void ws_session::handle_after_login(const client_frame &frame) {
+    if (is_closing())
         return;
     if (frame.type == "presence.update") {
         const auto status = text_member(frame.payload, "status");
@@ -511,10 +508,12 @@ void ws_session::handle_after_login(const client_frame &frame)
     }
     if (frame.type == "contacts.list") {
         const auto &hooks = state_of(app_).hooks;
-        send_frame("contacts.list",
-                   {{"contacts", hooks.contact_records ? hooks.contact_records(app_, user_id_) : boost::json::array{}},
-                    {"incoming_contact_requests",
-                     hooks.incoming_requests ? hooks.incoming_requests(app_, user_id_) : boost::json::array{}}});
+        send_frame(
+            "contacts.list",
+            {{"contacts",
+              hooks.contact_records ? hooks.contact_records(app_, user_id_) : boost::json::array{}},
+             {"incoming_contact_requests",
+              hooks.incoming_requests ? hooks.incoming_requests(app_, user_id_) : boost::json::array{}}});
         return;
     }
     const auto &handlers = state_of(app_).hooks.handlers;

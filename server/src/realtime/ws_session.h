@@ -5,11 +5,11 @@
 #include "realtime/realtime_state.h"
 
 #include <boost/json.hpp>
-
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,10 +21,12 @@ struct app_context;
 
 namespace zev::server::realtime {
 
-// One WebSocket connection. Reads run in run(); writes go through a queue drained by one
-// writer coroutine, because Beast allows a single outstanding write per stream.
+// One WebSocket connection, on its connection's strand. Reads run in run(); writes go through a
+// queue drained by one writer coroutine, because Beast allows a single outstanding write per
+// stream. The sending calls may come from any thread (a publish from another user's handler):
+// the queue has its own lock, and frames leave in the order they were queued.
 class ws_session : public std::enable_shared_from_this<ws_session> {
-public:
+  public:
     ws_session(websocket::stream<beast::tcp_stream> ws, app_context &app, std::string remote_address,
                std::optional<std::string> client_version);
 
@@ -33,6 +35,7 @@ public:
     // Runs the connection to its end.
     net::awaitable<void> run();
 
+    // These four may be called from any thread.
     void send_frame(std::string_view type, const boost::json::object &payload);
     void send_text(std::shared_ptr<const std::string> text);
     void send_error(std::string_view code, std::string_view message, std::optional<std::string> reply_to,
@@ -44,13 +47,15 @@ public:
     [[nodiscard]] bool authenticated() const { return authenticated_; }
     [[nodiscard]] std::uint64_t serial() const { return serial_; }
 
-private:
+  private:
     struct close_request {
         std::uint16_t code;
         std::string reason;
     };
     using outgoing = std::variant<std::shared_ptr<const std::string>, close_request>;
 
+    void enqueue(outgoing item);
+    [[nodiscard]] bool is_closing();
     net::awaitable<void> write_loop();
     net::awaitable<void> login_deadline();
     net::awaitable<void> idle_watch();
@@ -71,10 +76,15 @@ private:
     app_context &app_;
     std::string remote_address_;
     std::optional<std::string> client_version_;
+    // The outgoing side, shared with other threads.
+    std::mutex queue_mutex_;
     std::deque<outgoing> queue_;
-    net::steady_timer wake_;
-    bool writer_done_ = false;
-    bool closing_ = false;
+    bool closing_ = false;        // a close is queued: nothing more is accepted
+    bool writer_done_ = false;    // the connection ended: the writer stops once the queue is empty
+    bool writer_waiting_ = false; // the writer sleeps on wake_ until something is queued
+    net::steady_timer wake_;      // touched only on the strand
+
+    // Everything below is touched only on the strand.
     bool ended_ = false;
 
     std::vector<unsigned char> challenge_;

@@ -27,31 +27,70 @@ INSERT INTO users (id, username, is_bot, email_verified, created_at) VALUES
     ('00000000-0000-4000-8000-000000000003', 'tavrick_sigma', 1, 1, 0),
     ('00000000-0000-4000-8000-000000000004', 'tavrick_vessa', 1, 1, 0);
 )sql"},
+    // Links mailed for e-mail verification and password resets, registration invites and the
+    // legal texts a user accepted. Rows go with their user (ON DELETE CASCADE). "IF NOT EXISTS":
+    // data directories from before this migration made these tables at start-up.
+    migration{2, R"sql(
+CREATE TABLE IF NOT EXISTS account_link_tokens (
+    digest     TEXT PRIMARY KEY,
+    kind       TEXT NOT NULL,
+    user_id    TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL,
+    used_at    INTEGER
+);
+CREATE INDEX IF NOT EXISTS account_link_tokens_user ON account_link_tokens (user_id, kind);
+CREATE TABLE IF NOT EXISTS registration_invites (
+    id          TEXT PRIMARY KEY,
+    digest      TEXT NOT NULL UNIQUE,
+    creator_id  TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    comment     TEXT NOT NULL DEFAULT '',
+    created_at  INTEGER NOT NULL,
+    expires_at  INTEGER NOT NULL,
+    consumed_by TEXT REFERENCES users(id) ON DELETE SET NULL,
+    consumed_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS registration_invites_creator ON registration_invites (creator_id, created_at);
+CREATE TABLE IF NOT EXISTS legal_acceptances (
+    user_id     TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    accepted    TEXT NOT NULL,
+    accepted_at INTEGER NOT NULL
+);
+)sql"},
+    // Each user's one event counter, shared by the live frames and the sync feed.
+    migration{3, R"sql(
+CREATE TABLE IF NOT EXISTS realtime_user_seq (
+    user_id  TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    last_seq INTEGER NOT NULL
+);
+)sql"},
 };
 
-int current_version(database &db)
-{
-    db.exec_script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    auto stmt = db.prepare("SELECT MAX(version) FROM schema_version");
-    if (!stmt.step() || stmt.column_is_null(0))
-        return 0;
-    return static_cast<int>(stmt.column_int64(0));
+int current_version(database &db) {
+    return db.write([](write_transaction &tx) {
+        tx.db.exec_script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        auto stmt = tx.db.prepare("SELECT MAX(version) FROM schema_version");
+        if (!stmt.step() || stmt.column_is_null(0))
+            return 0;
+        return static_cast<int>(stmt.column_int64(0));
+    });
 }
 
 } // namespace
 
-std::span<const migration> schema_migrations() { return migrations; }
+std::span<const migration> schema_migrations() {
+    return migrations;
+}
 
-int migrate(database &db, std::span<const migration> list)
-{
+int migrate(database &db, std::span<const migration> list) {
     int version = current_version(db);
     for (const auto &step : list) {
         if (step.version <= version)
             continue;
-        transaction tx(db);
-        db.exec_script(step.sql);
-        db.prepare("INSERT INTO schema_version (version) VALUES (?1)").bind(1, step.version).run();
-        tx.commit();
+        db.write([&](write_transaction &tx) {
+            tx.db.exec_script(step.sql);
+            tx.db.prepare("INSERT INTO schema_version (version) VALUES (?1)").bind(1, step.version).run();
+        });
         version = step.version;
     }
     return version;

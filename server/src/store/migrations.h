@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/sqlite.h"
+#include "store/database.h"
 
 #include <span>
 
@@ -11,8 +11,9 @@ struct migration {
     const char *sql;
 };
 
-// The schema's history. New tables and columns are appended as the next number; a released
-// number is never edited, because existing data directories have already run it.
+// The schema's history, and the only place tables are made. New tables and columns are appended
+// as the next number; a released number is never edited, because existing data directories
+// have already run it.
 [[nodiscard]] std::span<const migration> schema_migrations();
 
 // Runs every migration newer than the database's recorded version, each in its own

@@ -28,7 +28,6 @@ afterAll(async () => {
 });
 beforeEach(async () => {
   await service.control('/__test/reset');
-  await service.control('/__test/accounts', { reset: true });
 });
 
 async function mails_to(email: string): Promise<Mail[]> {
@@ -64,8 +63,7 @@ async function leave_boot_overlay(page: Page) {
 
 describe('a new user with an invite link', () => {
   it('registers, verifies the e-mail, signs in, signs out and signs in again', async () => {
-    await service.control('/__test/config', { open_registration: false });
-    await service.control('/__test/accounts', { require_email_verification: true });
+    await service.control('/__test/config', { open_registration: false, require_email_verification: true });
     const seeded = await service.control<{ users: { token: string }[] }>('/__test/seed', {
       users: [{ username: 'inviter', email: 'inviter@example.com', password: 'inviter-pass', admin: true }],
     });

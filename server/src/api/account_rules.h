@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace zev::server::accounts {
+namespace zev::server::api {
 
 // The same input rules the sign-in screens apply, so nothing the client refuses gets in by
 // talking to the service directly.
@@ -19,6 +18,5 @@ namespace zev::server::accounts {
 [[nodiscard]] std::string normalize_username(std::string_view text);
 // 8 to 256 characters (code points, so Cyrillic passwords count like Latin ones).
 [[nodiscard]] bool password_length_ok(std::string_view password);
-[[nodiscard]] std::string iso_from_ms(std::int64_t ms);
 
-} // namespace zev::server::accounts
+} // namespace zev::server::api

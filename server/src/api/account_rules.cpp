@@ -1,10 +1,8 @@
-#include "api/accounts_rules.h"
+#include "api/account_rules.h"
 
 #include <cctype>
-#include <cstdio>
-#include <ctime>
 
-namespace zev::server::accounts {
+namespace zev::server::api {
 namespace {
 
 bool is_blank(unsigned char c) {
@@ -64,15 +62,4 @@ bool password_length_ok(std::string_view password) {
     return code_points >= 8 && code_points <= 256;
 }
 
-std::string iso_from_ms(std::int64_t ms) {
-    const auto seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                  static_cast<int>(ms % 1000));
-    return buffer;
-}
-
-} // namespace zev::server::accounts
+} // namespace zev::server::api

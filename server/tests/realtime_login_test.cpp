@@ -1,5 +1,6 @@
 #include "realtime/frames.h"
-#include "ws_client.h"
+#include "support/service_fixture.h"
+#include "support/ws_client.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -9,14 +10,9 @@ namespace {
 
 using boost::json::object;
 
-class RealtimeLogin : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_GE(sodium_init(), 0); }
-    running_service service;
-};
+class RealtimeLogin : public service_test {};
 
-TEST_F(RealtimeLogin, ChallengesAtOnceAndLogsInWithTheToken)
-{
+TEST_F(RealtimeLogin, ChallengesAtOnceAndLogsInWithTheToken) {
     const auto alice = service.seed_user("alice");
     ws_client client(service.port());
     const auto ok = client.login(alice.id, alice.token);
@@ -31,16 +27,17 @@ TEST_F(RealtimeLogin, ChallengesAtOnceAndLogsInWithTheToken)
 
 struct RefusedLogin {
     const char *name;
-    std::function<object(const running_service::user &)> answer;
+    std::function<object(const seeded_user &)> answer;
     const char *code;
 };
 
-void PrintTo(const RefusedLogin &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RefusedLogin &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class RealtimeRefusedLogin : public RealtimeLogin, public ::testing::WithParamInterface<RefusedLogin> {};
 
-TEST_P(RealtimeRefusedLogin, AnswersTheCodeAndCloses1008)
-{
+TEST_P(RealtimeRefusedLogin, AnswersTheCodeAndCloses1008) {
     const auto alice = service.seed_user("alice");
     service.seed_user("bob");
     ws_client client(service.port());
@@ -49,22 +46,33 @@ TEST_P(RealtimeRefusedLogin, AnswersTheCodeAndCloses1008)
     const auto error = client.expect("sys.error");
     EXPECT_EQ(error.payload().at("code").as_string(), GetParam().code);
     EXPECT_EQ(client.expect_close(), 1008);
+    EXPECT_EQ(client.close_reason(), "auth_failed");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RealtimeRefusedLogin,
     ::testing::Values(
-        RefusedLogin{"NoToken", [](const auto &u) { return object{{"user_id", u.id}}; }, "AUTH_TOKEN_REQUIRED"},
-        RefusedLogin{"EmptyToken", [](const auto &u) { return object{{"user_id", u.id}, {"access_token", ""}}; },
+        RefusedLogin{"NoToken",
+                     [](const auto &u) {
+                         return object{{"user_id", u.id}};
+                     },
+                     "AUTH_TOKEN_REQUIRED"},
+        RefusedLogin{"EmptyToken",
+                     [](const auto &u) {
+                         return object{{"user_id", u.id}, {"access_token", ""}};
+                     },
                      "AUTH_TOKEN_REQUIRED"},
         RefusedLogin{"ForgedToken",
-                     [](const auto &u) { return object{{"user_id", u.id}, {"access_token", u.token + "x"}}; },
-                     "AUTH_INVALID_TOKEN"},
-        RefusedLogin{"SomeoneElsesId",
                      [](const auto &u) {
-                         return object{{"user_id", "00000000-0000-4000-8000-000000000002"}, {"access_token", u.token}};
+                         return object{{"user_id", u.id}, {"access_token", u.token + "x"}};
                      },
                      "AUTH_INVALID_TOKEN"},
+        RefusedLogin{
+            "SomeoneElsesId",
+            [](const auto &u) {
+                return object{{"user_id", "00000000-0000-4000-8000-000000000002"}, {"access_token", u.token}};
+            },
+            "AUTH_INVALID_TOKEN"},
         RefusedLogin{"SignatureOfGarbage",
                      [](const auto &u) {
                          return object{{"user_id", u.id},
@@ -76,9 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Signs the socket's challenge the way a device with identity keys does.
-object signed_answer(const running_service::user &user, const std::string &nonce, const unsigned char *pk,
-                     const unsigned char *sk)
-{
+object signed_answer(const seeded_user &user, const std::string &nonce, const unsigned char *pk,
+                     const unsigned char *sk) {
     const auto bytes = *realtime::base64_decode(nonce);
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, bytes.data(), bytes.size(), sk);
@@ -89,8 +96,7 @@ object signed_answer(const running_service::user &user, const std::string &nonce
                   {"signature", realtime::base64_encode(signature, sizeof signature)}};
 }
 
-TEST_F(RealtimeLogin, ChecksTheSignatureOfTheChallenge)
-{
+TEST_F(RealtimeLogin, ChecksTheSignatureOfTheChallenge) {
     const auto alice = service.seed_user("alice");
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
@@ -107,15 +113,15 @@ TEST_F(RealtimeLogin, ChecksTheSignatureOfTheChallenge)
     EXPECT_EQ(replayed.expect("sys.error").payload().at("code").as_string(), "AUTH_INVALID_TOKEN");
 }
 
-TEST_F(RealtimeLogin, AcceptsOnlyTheRegisteredKeyOnceOneIsKnown)
-{
+TEST_F(RealtimeLogin, AcceptsOnlyTheRegisteredKeyOnceOneIsKnown) {
     const auto alice = service.seed_user("alice");
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     unsigned char other_pk[crypto_sign_PUBLICKEYBYTES], other_sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
     crypto_sign_keypair(other_pk, other_sk);
-    service.post("/__test/users/" + alice.id + "/keys",
-                 object{{"public_key_ed", realtime::base64_encode(pk, sizeof pk)}, {"public_key_x", "AAAA"}});
+    service.control(
+        "/__test/users/" + alice.id + "/keys",
+        object{{"public_key_ed", realtime::base64_encode(pk, sizeof pk)}, {"public_key_x", "AAAA"}});
 
     ws_client stranger(service.port());
     const auto nonce = std::string(stranger.expect("auth.challenge").payload().at("nonce").as_string());
@@ -128,12 +134,11 @@ TEST_F(RealtimeLogin, AcceptsOnlyTheRegisteredKeyOnceOneIsKnown)
     owner.expect("auth.ok");
 }
 
-TEST_F(RealtimeLogin, RefusesAnExpiredChallenge)
-{
+TEST_F(RealtimeLogin, RefusesAnExpiredChallenge) {
     const auto alice = service.seed_user("alice");
     ws_client client(service.port());
     client.expect("auth.challenge");
-    service.post("/__test/clock", object{{"offset_ms", 61'000}});
+    service.control("/__test/clock", object{{"offset_ms", 61'000}});
     client.send_frame("auth.response", object{{"user_id", alice.id}, {"access_token", alice.token}});
     EXPECT_EQ(client.expect("sys.error").payload().at("code").as_string(), "AUTH_CHALLENGE_EXPIRED");
 }
@@ -143,13 +148,14 @@ struct VersionCase {
     const char *code;
 };
 
-void PrintTo(const VersionCase &c, std::ostream *os) { *os << c.target; }
+void PrintTo(const VersionCase &c, std::ostream *os) {
+    *os << c.target;
+}
 
 class RealtimeVersionGate : public RealtimeLogin, public ::testing::WithParamInterface<VersionCase> {};
 
-TEST_P(RealtimeVersionGate, BlocksOldClientsWith4000)
-{
-    service.post("/__test/config", object{{"min_client_version", "4.3.0"}});
+TEST_P(RealtimeVersionGate, BlocksOldClientsWith4000) {
+    service.control("/__test/config", object{{"min_client_version", "4.3.0"}});
     ws_client client(service.port(), GetParam().target);
     const auto error = client.expect("sys.error");
     EXPECT_EQ(error.payload().at("code").as_string(), GetParam().code);
@@ -163,16 +169,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealtimeVersionGate,
                                            VersionCase{"/ws?cv=banana", "CLIENT_VERSION_INVALID"},
                                            VersionCase{"/ws?cv=4.2.18", "CLIENT_VERSION_TOO_LOW"}));
 
-TEST_F(RealtimeLogin, LetsCurrentClientsThroughTheVersionGate)
-{
+TEST_F(RealtimeLogin, LetsCurrentClientsThroughTheVersionGate) {
     const auto alice = service.seed_user("alice");
-    service.post("/__test/config", object{{"min_client_version", "4.2.0"}});
+    service.control("/__test/config", object{{"min_client_version", "4.2.0"}});
     ws_client client(service.port());
     client.login(alice.id, alice.token);
 }
 
-TEST_F(RealtimeLogin, RefusesForeignOrigins)
-{
+TEST_F(RealtimeLogin, RefusesForeignOrigins) {
     EXPECT_THROW(ws_client(service.port(), "/ws?cv=4.2.18", "https://evil.example"), beast::system_error);
     ws_client desktop(service.port(), "/ws?cv=4.2.18", "zev://desktop.localhost");
     desktop.expect("auth.challenge");
