@@ -6,4 +6,4 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZEV_BENCH_BUILD_DIR:-/tmp/zev-bench-realtime}
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" zev_realtime_fanout_bench >/dev/null
-exec "$build/server/src/realtime/tests/zev_realtime_fanout_bench" "$@"
+exec "$build/server/zev_realtime_fanout_bench" "$@"

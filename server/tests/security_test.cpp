@@ -283,8 +283,9 @@ TEST_F(Controls, AHungAnswerHoldsOnlyItsOwnConnection) {
     hung.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), service_.port()));
     net::write(hung, net::buffer(std::string("GET /api/client/requirements HTTP/1.1\r\nHost: x\r\n\r\n")));
 
-    // Everyone else is answered meanwhile.
-    EXPECT_EQ(service_.get("/api/client/requirements").status, 200u);
+    // Everyone else is answered meanwhile. (Another path: requests run side by side, so the same
+    // one might be taken before the hung request and hang in its place.)
+    EXPECT_EQ(service_.get("/health").status, 200u);
 
     timeval timeout{0, 200'000};
     ::setsockopt(hung.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);

@@ -115,7 +115,7 @@ TEST_F(TlsListener, ServesTheSameRouterWithACertificateFor127001) {
 }
 
 TEST_F(TlsListener, PlainHttpAndGarbageGetNoAnswerAndTheListenerKeepsServing) {
-    for (const std::string bytes :
+    for (const std::string &bytes :
          {std::string("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"), std::string(5000, '\x16')}) {
         EXPECT_EQ(service_->send_raw(bytes, service_->tls_port()).find("200 OK"), std::string::npos);
     }

@@ -17,36 +17,21 @@ namespace zev::server {
 namespace {
 
 constexpr std::string_view usage_text =
-    "usage: zev-server [--port PORT] [--tls-port PORT] [--tls-cert FILE --tls-key FILE] [--data DIR] [--web DIR]
-    "
-    "                  [--settings FILE] [--test-mode] [--threads N] [--max-connections N]
-    "
-    "  --port PORT          main listener on 127.0.0.1 (default 8787; 0 picks a free port)
-    "
-    "  --tls-port PORT      TLS listener for storage and updates (default the main port + 1; 0 picks a free port)
-    "
-    "  --tls-cert FILE      its PEM certificate, with --tls-key FILE its key (default a self-signed pair made
-    "
-    "                       at first start in the data directory)
-    "
-    "  --data DIR           database and keys (default $XDG_DATA_HOME/zev-server)
-    "
-    "  --web DIR            the built web application to serve (default the repository's web/dist)
-    "
-    "  --settings FILE      JSON settings (min_client_version, update_url, open_registration, ...)
-    "
-    "  --test-mode          enable the /__test/ controls and relax rate limits
-    "
-    "  --threads N          I/O threads (default: one per core)
-    "
-    "  --max-connections N  open connections per listener at most (default 4096, or what the descriptor
-    "
-    "                       limit allows)
-    "
-    "  --quiet              no access log
-    "
-    "  --version            print the service's version and exit
-    ";
+    "usage: zev-server [--port PORT] [--tls-port PORT] [--tls-cert FILE --tls-key FILE] [--data DIR] [--web DIR]\n"
+    "                  [--settings FILE] [--test-mode] [--threads N] [--max-connections N]\n"
+    "  --port PORT          main listener on 127.0.0.1 (default 8787; 0 picks a free port)\n"
+    "  --tls-port PORT      TLS listener for storage and updates (default the main port + 1; 0 picks a free port)\n"
+    "  --tls-cert FILE      its PEM certificate, with --tls-key FILE its key (default a self-signed pair made\n"
+    "                       at first start in the data directory)\n"
+    "  --data DIR           database and keys (default $XDG_DATA_HOME/zev-server)\n"
+    "  --web DIR            the built web application to serve (default the repository's web/dist)\n"
+    "  --settings FILE      JSON settings (min_client_version, update_url, open_registration, ...)\n"
+    "  --test-mode          enable the /__test/ controls and relax rate limits\n"
+    "  --threads N          I/O threads (default: one per core)\n"
+    "  --max-connections N  open connections per listener at most (default 4096, or what the descriptor\n"
+    "                       limit allows)\n"
+    "  --quiet              no access log\n"
+    "  --version            print the service's version and exit\n";
 
     std::optional<unsigned>
     parse_count(std::string_view text, unsigned most) {

@@ -56,14 +56,14 @@ server_config test_config(const std::filesystem::path &data_dir, const std::file
 }
 
 running_service::running_service() : own_dir_(std::make_unique<temp_dir>()) {
-    start(test_config(own_dir_->path() / "data"));
+    start(test_config(own_dir_->path() / "data"), std::nullopt);
 }
 
-running_service::running_service(server_config config) {
-    start(std::move(config));
+running_service::running_service(server_config config, std::optional<tls::certificate_files> tls) {
+    start(std::move(config), std::move(tls));
 }
 
-void running_service::start(server_config config) {
+void running_service::start(server_config config, std::optional<tls::certificate_files> tls) {
     if (sodium_init() < 0)
         throw std::runtime_error("sodium_init");
     const auto threads = config.threads;

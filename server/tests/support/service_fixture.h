@@ -92,9 +92,10 @@ class running_service {
 
     [[nodiscard]] app_context &app() { return *app_; }
     [[nodiscard]] std::uint16_t port() const { return port_; }
+    [[nodiscard]] std::uint16_t tls_port() const { return tls_port_; }
 
   private:
-    void start(server_config config);
+    void start(server_config config, std::optional<tls::certificate_files> tls);
 
     std::unique_ptr<temp_dir> own_dir_;
     std::unique_ptr<net::io_context> io_;
