@@ -16,36 +16,48 @@ import tseslint from 'typescript-eslint';
 const CORE = ['host', 'shell', 'session', 'messaging', 'realtime'];
 const FEATURES = ['conversation', 'workspaces', 'boards', 'docs', 'assistant', 'studio', 'settings', 'site', 'admin', 'oauth'];
 
+// A file `depth` folders below its top folder climbs out of it with `depth + 1` steps; fewer
+// steps stay inside (messaging/sending/x.ts importing "../conversation" means messaging's own
+// conversation.ts, not the feature), so each depth gets its own patterns.
+const DEPTHS = [0, 1, 2, 3];
+const climb = (depth) => `^(\\.\\./){${depth + 1},}`;
 /** An import path that climbs out of its folder and enters `folder` (its index or anything in it). */
-const into = (folders) => `^(\\.\\./)+(${folders.join('|')})(/|$)`;
+const into = (folders, depth) => `${climb(depth)}(${folders.join('|')})(/|$)`;
 /** An import path that reaches past another feature's index.ts. */
-const past_index = (folders) => `^(\\.\\./)+(${folders.join('|')})/(?!index$).+`;
+const past_index = (folders, depth) => `${climb(depth)}(${folders.join('|')})/(?!index$).+`;
+
+/** The files exactly `depth` folders below `src/<folder>`. */
+const files_at = (folder, depth) => [`src/${folder}/${'*/'.repeat(depth)}*.{ts,tsx}`];
 
 function boundary(files, patterns) {
   return { files, rules: { 'no-restricted-imports': ['error', { patterns }] } };
 }
 
-const coreBoundaries = CORE.map((folder, level) => {
-  const above = CORE.slice(level + 1);
-  const patterns = [
-    { regex: into(['app', ...FEATURES]), message: 'The core never imports app/ or a feature; let the feature register with app/.' },
-  ];
-  if (above.length > 0) {
-    patterns.push({ regex: into(above), message: `${folder}/ stands below ${above.join(', ')}: pass what it needs in from above.` });
-  }
-  return boundary([`src/${folder}/**`], patterns);
-});
+const coreBoundaries = CORE.flatMap((folder, level) =>
+  DEPTHS.map((depth) => {
+    const above = CORE.slice(level + 1);
+    const patterns = [
+      { regex: into(['app', ...FEATURES], depth), message: 'The core never imports app/ or a feature; let the feature register with app/.' },
+    ];
+    if (above.length > 0) {
+      patterns.push({ regex: into(above, depth), message: `${folder}/ stands below ${above.join(', ')}: pass what it needs in from above.` });
+    }
+    return boundary(files_at(folder, depth), patterns);
+  }),
+);
 
-const featureBoundaries = FEATURES.map((feature) =>
-  boundary(
-    [`src/${feature}/**`],
-    [
-      { regex: into(['app']), message: 'Features never import app/; register with it instead.' },
+const featureBoundaries = FEATURES.flatMap((feature) =>
+  DEPTHS.map((depth) =>
+    boundary(files_at(feature, depth), [
+      { regex: into(['app'], depth), message: 'Features never import app/; register with it instead.' },
       {
-        regex: past_index(FEATURES.filter((other) => other !== feature)),
+        regex: past_index(
+          FEATURES.filter((other) => other !== feature),
+          depth,
+        ),
         message: 'Another feature is reached only through its index.ts.',
       },
-    ],
+    ]),
   ),
 );
 
