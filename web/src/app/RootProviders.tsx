@@ -8,6 +8,7 @@ import { AuthProvider } from '../session/auth';
 import { SessionResetProvider, ThemeProvider, type ProviderPlace } from '../shell';
 import { useFeatureRegistry } from './featureRegistry';
 import { default_auth_environment } from './wiring/authEnvironment';
+import { useAppChatServices } from './wiring/chatServices';
 import { AppRealtimeProvider, WireFrameRouter } from './wiring/realtimeWiring';
 
 function Place({ place, children }: { place: ProviderPlace; children: ReactNode }) {
@@ -31,7 +32,7 @@ export function RootProviders({ children }: { children: ReactNode }) {
               <Place place="pins">
                 <Place place="preferences">
                   <Place place="vault">
-                    <ChatProvider>
+                    <ChatProvider useServices={useAppChatServices}>
                       <Place place="call">
                         <WireFrameRouter />
                         {children}

@@ -308,3 +308,25 @@ export type {
 // Vaults and the PIN lock.
 export { VaultProvider, useVault, default_vault_environment, PIN_FORMAT_TEXT, WRONG_PIN_TEXT, vault_api, read_vault_list, is_valid_pin, UNLOCK_SESSION_KEY } from './vaults';
 export type { VaultContextValue, VaultEnvironment, Vault, VaultType, VaultApi, VaultUnlockSession, SessionStore } from './vaults';
+
+// Sending, history and sync.
+export type { MessagingEnv, MessagingHooks, FramePayload as MessagingFramePayload } from './messagingEnv';
+export { is_shown, patch_and_show, store_and_show, merge_and_show } from './rowUpdates';
+export { ai_reply_slot_time, clamp_reply_slot, reply_slot_after, expected_reply_tier } from './aiReplyPlacement';
+export { contact_public_key_x } from './sending/legacyBox';
+export { topic_message_to_local } from './history/decodeServer';
+export { SEND_NOTICE, HISTORY_NOTICE } from './sending/notices';
+export {
+  FLUSH_PERIOD_MS,
+  FAIL_AFTER_ATTEMPTS,
+  DIRECT_ACK_GRACE_MS,
+  outbox_backoff_ms,
+  counts_as_queued,
+} from './sending/outboxRules';
+export { token_subject, own_user_id } from './sending/ownUser';
+export type { DmMigrationStatus } from './history/dmMigration';
+export type { LocalLoadOptions } from './history/localPage';
+export type { DmServerMessage, TopicServerMessage, VaultServerMessage, SyncEvent } from './rest/serverRecords';
+export { message_calls, type MessageCalls } from './rest/messageCalls';
+export { useMessagingServices, type MessagingBridge } from './services/useMessagingServices';
+export { MessagingRuntime } from './services/messagingRuntime';

@@ -2,6 +2,7 @@
 // the outbox, studio jobs, push registration, calls). Each module registers what it has from
 // its provider; until one does, its frames are routed to nothing and its callbacks do nothing.
 import { useEffect } from 'react';
+import type { IncomingAlerts } from './handlers/incomingContext';
 import type { FeatureFrameHandlers, FrameRouterDeps } from './routerDeps';
 import type { TabSyncMessage } from './tabChannel';
 
@@ -30,6 +31,13 @@ export type RealtimeFeatureDeps = Partial<
   onTabNotice?(message: Extract<TabSyncMessage, { type: 'messages-changed' | 'contacts-changed' | 'idb-changed' }>): void;
   /** The window event `quen:messages-changed` of this tab. */
   onMessagesChanged?(peerId: string): void;
+  /** The workspace feature's topic lists: new activity, and the debounced read mark of the topic on screen. */
+  refreshTopicList?(workspaceId: string): void;
+  scheduleMarkTopicRead?(workspaceId: string, topicId: string): void;
+  /** Removes delivered system notifications of a tag (a peer id, or "w-<workspace>-<topic>"). */
+  clearMessageNotifications?(tag: string): void;
+  /** Sounds and notifications of incoming messages. */
+  incomingAlerts?: IncomingAlerts;
 };
 
 const registrations: RealtimeFeatureDeps[] = [];

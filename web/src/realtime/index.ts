@@ -39,3 +39,5 @@ export {
   open_notification_settings,
 } from './notifications';
 export type { NotificationPermissionState } from './notifications';
+export { message_frame_handlers } from './handlers';
+export type { IncomingAlerts, IncomingContext, IncomingDirect, IncomingTopic } from './handlers';
