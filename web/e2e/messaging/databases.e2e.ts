@@ -28,17 +28,7 @@ describe('messaging databases in Chromium', () => {
 
     // The layout an older client left behind: no outbox, no ai_messages.
     await page.evaluate(async () => {
-      const old = await window.zev.openDB('quen-user-u1', 3, {
-        upgrade(d) {
-          d.createObjectStore('meta');
-          d.createObjectStore('contacts', { keyPath: 'user_id' }).createIndex('by-username', 'username');
-          const m = d.createObjectStore('messages', { keyPath: 'id' });
-          m.createIndex('by-peer', 'peerId');
-          m.createIndex('by-peer-sort', ['peerId', 'created_at', 'id']);
-          d.createObjectStore('link_preview_cache', { keyPath: 'id' });
-          d.createObjectStore('image_atr_cache', { keyPath: 'blobId' }).createIndex('by-lru', 'lastAccessAt');
-        },
-      });
+      const old = await window.zev.open_old_user_db('quen-user-u1', 3);
       await old.put('meta', { value: 41 }, 'sync.last_seq');
       await old.put('meta', { value: 500 }, 'dm.migration_progress.v1');
       await old.put('messages', { id: 'old', peerId: 'p', from_id: 'p', to_id: 'u1', created_at: 1, plaintext: 'x' });
@@ -54,8 +44,8 @@ describe('messaging databases in Chromium', () => {
       await store.advance_sync_cursor(42);
       return { version: user.version, stores: [...user.objectStoreNames].sort() };
     });
-    expect(upgraded.version).toBe(6);
-    expect(upgraded.stores).toEqual(['ai_messages', 'contacts', 'image_atr_cache', 'link_preview_cache', 'messages', 'meta', 'outbox']);
+    expect(upgraded.version).toBe(7);
+    expect(upgraded.stores).toEqual(['ai_messages', 'contacts', 'image_atr_cache', 'link_preview_cache', 'messages', 'meta', 'outbox', 'unread_counts']);
 
     await page.reload();
     await page.waitForFunction(() => window.zevReady === true);
@@ -72,7 +62,65 @@ describe('messaging databases in Chromium', () => {
         migration: await store.get_dm_migration_progress(),
       };
     });
-    expect(after).toEqual({ version: 6, ids: ['old', 'new'], pending: true, outbox: ['new'], cursor: 42, migration: 0 });
+    expect(after).toEqual({ version: 7, ids: ['old', 'new'], pending: true, outbox: ['new'], cursor: 42, migration: 0 });
+    await context.close();
+  });
+
+  it('upgrades a version-6 user database with real rows: the unread counts start from what is cached and follow later writes', async () => {
+    const context = await browser.context();
+    const page = await context.newPage();
+    await open(page);
+
+    // What the previous version left: every store, messages of each kind, no kept counts.
+    await page.evaluate(async () => {
+      const { open_old_user_db, envelope, conversation } = window.zev;
+      const bot = conversation.MAIN_AI_BOT_USER_ID;
+      const topic = conversation.topic_conversation_key('w1', 't1');
+      const old = await open_old_user_db('quen-user-u6', 6);
+      const text = (t: string) => envelope.make_text_envelope(t);
+      const row = (id: string, peerId: string, over: Record<string, unknown> = {}) => ({ id, peerId, from_id: peerId, to_id: 'u6', created_at: Number(id.slice(1)), plaintext: text(id), ...over });
+      const tx = old.transaction(['messages', 'meta'], 'readwrite');
+      // 300 unread from anna, of which every third was read on another device.
+      for (let i = 1; i <= 300; i += 1) await tx.objectStore('messages').put(row(`a${i}`, 'anna', i % 3 === 0 ? { read: true } : {}));
+      await tx.objectStore('messages').put(row('b1', 'bob', { seenLocal: true }));
+      await tx.objectStore('messages').put(row('b2', 'bob', { deleted: true, plaintext: envelope.tombstone_envelope() }));
+      await tx.objectStore('messages').put(row('b3', 'bob', { from_id: 'u6', to_id: 'bob' }));
+      await tx.objectStore('messages').put(row('b4', 'bob'));
+      await tx.objectStore('messages').put(row('c1', bot, { plaintext: envelope.make_text_envelope('p', null, { ai_surface: 'studio_vessa' }) }));
+      await tx.objectStore('messages').put(row('c2', bot));
+      await tx.objectStore('messages').put(row('t1', topic, { from_id: 'someone', to_id: 't1' }));
+      await tx.objectStore('messages').put(row('x1', 'mallory', { from_id: 'eve', to_id: 'zed' }));
+      await tx.objectStore('meta').put({ value: 17 }, 'sync.last_seq');
+      await tx.done;
+      old.close();
+    });
+
+    const counts = await page.evaluate(async () => {
+      const { db, store } = window.zev;
+      db.setActiveUserId('u6');
+      const upgraded = Object.fromEntries(await store.count_unread_by_conversation());
+      await store.put_message({ id: 'b5', peerId: 'bob', from_id: 'bob', to_id: 'u6', created_at: 5, plaintext: 'x' });
+      await store.patch_message('a1', { read: true });
+      const afterWrites = Object.fromEntries(await store.count_unread_by_conversation());
+      const marked = (await store.mark_conversation_seen('anna')).length;
+      return {
+        version: (await db.open_user_db()).version,
+        upgraded,
+        afterWrites,
+        marked,
+        afterSeen: Object.fromEntries(await store.count_unread_by_conversation()),
+        cursor: await store.get_sync_cursor(),
+      };
+    });
+    const bot = '00000000-0000-4000-8000-000000000002';
+    expect(counts).toEqual({
+      version: 7,
+      upgraded: { anna: 200, bob: 1, [bot]: 1 },
+      afterWrites: { anna: 199, bob: 2, [bot]: 1 },
+      marked: 199,
+      afterSeen: { bob: 2, [bot]: 1 },
+      cursor: 17,
+    });
     await context.close();
   });
 

@@ -24,19 +24,19 @@ async function raw_global_identity(): Promise<any> {
 }
 
 describe('per-user database', () => {
-  it('a new database ends at version 6 with all seven stores and the migration progress at 0', async () => {
+  it('a new database ends at version 7 with all eight stores and the migration progress at 0', async () => {
     db.setActiveUserId('u1');
     const user = await db.open_user_db();
-    expect(user.version).toBe(6);
+    expect(user.version).toBe(7);
     expect([...user.objectStoreNames].sort()).toEqual(
-      ['ai_messages', 'contacts', 'image_atr_cache', 'link_preview_cache', 'messages', 'meta', 'outbox'].sort(),
+      ['ai_messages', 'contacts', 'image_atr_cache', 'link_preview_cache', 'messages', 'meta', 'outbox', 'unread_counts'].sort(),
     );
     expect([...user.transaction('messages').store.indexNames].sort()).toEqual(['by-peer', 'by-peer-sort']);
     expect(await user.get('meta', 'dm.migration_progress.v1')).toEqual({ value: 0 });
     expect(await db.open_user_db()).toBe(user);
   });
 
-  it.each([1, 2, 3, 4, 5])('upgrades a version-%i database without losing rows or the sync cursor', async (from) => {
+  it.each([1, 2, 3, 4, 5, 6])('upgrades a version-%i database without losing rows or the sync cursor, counting its unread rows', async (from) => {
     // Older layouts, as each version left them
     const old = await openDB('quen-user-u2', from, {
       upgrade(d) {
@@ -56,17 +56,24 @@ describe('per-user database', () => {
     await old.put('meta', { value: 42 }, 'sync.last_seq');
     await old.put('meta', { value: 900 }, 'dm.migration_progress.v1');
     await old.put('messages', { id: 'm1', peerId: 'p', from_id: 'p', to_id: 'u2', created_at: 1, plaintext: 'x' });
+    await old.put('messages', { id: 'm2', peerId: 'p', from_id: 'p', to_id: 'u2', created_at: 2, plaintext: 'y', read: true });
+    await old.put('messages', { id: 'm3', peerId: 'q', from_id: 'q', to_id: 'u2', created_at: 3, plaintext: 'z' });
     old.close();
 
     db.setActiveUserId('u2');
     const user = await db.open_user_db();
-    expect(user.version).toBe(6);
+    expect(user.version).toBe(7);
+    expect(await user.getAll('unread_counts')).toEqual([
+      { peerId: 'p', unread: 1, unseen: 1 },
+      { peerId: 'q', unread: 1, unseen: 1 },
+    ]);
     expect(user.objectStoreNames.contains('outbox')).toBe(true);
     expect(user.objectStoreNames.contains('ai_messages')).toBe(true);
     expect(user.transaction('messages').store.indexNames.contains('by-peer-sort')).toBe(true);
     expect(await user.get('meta', 'sync.last_seq')).toEqual({ value: 42 });
-    expect(await user.get('meta', 'dm.migration_progress.v1')).toEqual({ value: 0 });
-    expect(await user.getAllFromIndex('messages', 'by-peer-sort')).toHaveLength(1);
+    // Only databases from before version 6 start the legacy migration again.
+    expect(await user.get('meta', 'dm.migration_progress.v1')).toEqual({ value: from < 6 ? 0 : 900 });
+    expect(await user.getAllFromIndex('messages', 'by-peer-sort')).toHaveLength(3);
   });
 
   it('fails with NoActiveUserError without an active user, and clearing caches then does nothing', async () => {
@@ -176,15 +183,25 @@ describe('one-time copy of the legacy database', () => {
     expect(await user.get('contacts', 'c1')).toEqual({ user_id: 'c1', username: 'bob' });
     expect((await user.get('messages', 'm1'))!.plaintext).toBe('hi');
     expect(await user.get('meta', 'sync.last_seq')).toEqual({ value: 77 });
+    expect(await user.getAll('unread_counts')).toEqual([{ peerId: 'c1', unread: 1, unseen: 1 }]);
     expect((await raw_global_identity()).secretKeyEdB64).toBe('');
   });
 
-  it('keeps an identity already in the global database but still copies the rows', async () => {
+  it('keeps an identity already in the global database but still copies the rows, and counts them with the rows there', async () => {
     await db.save_identity_row(identity);
+    // The user's database already holds an unread row, and another under the id the copy brings.
+    const store = await import('./messageStore');
+    db.setActiveUserId('u9');
+    await store.put_messages([
+      { id: 'm0', peerId: 'c1', from_id: 'c1', to_id: 'u9', created_at: 1, plaintext: 'a' },
+      { id: 'm1', peerId: 'c1', from_id: 'c1', to_id: 'u9', created_at: 2, plaintext: 'b' },
+    ]);
+    db.setActiveUserId(null);
     await make_legacy({ ...identity, userId: 'u9', email: 'old@x' });
     expect(await db.load_identity_row()).toEqual(identity);
     const user = await db.open_user_db_for('u9');
-    expect(await user.count('messages')).toBe(1);
+    expect(await user.count('messages')).toBe(2);
+    expect(await user.getAll('unread_counts')).toEqual([{ peerId: 'c1', unread: 2, unseen: 2 }]);
   });
 
   it('deletes a legacy database whose identity has no e-mail without copying anything', async () => {

@@ -1,14 +1,15 @@
 // The device's IndexedDB databases: one global database for the stored identity, and one per user
 // for that user's contacts, messages, outbox, cursors and sealed caches.
 
-import { openDB, type DBSchema, type IDBPDatabase } from 'idb';
+import { openDB, unwrap, type DBSchema, type IDBPDatabase, type IDBPObjectStore } from 'idb';
 import { base64_to_bytes } from './sodium';
 import type { IdentityRow, LocalMessageRow, OutboxEntry, StoredContact } from './types';
+import { recount_unread, UNREAD_COUNTS_STORE, type UnreadCountRow } from './unreadCounts';
 
 export const GLOBAL_DB_NAME = 'quen-global';
 export const GLOBAL_DB_VERSION = 2;
 export const USER_DB_PREFIX = 'quen-user-';
-export const USER_DB_VERSION = 6;
+export const USER_DB_VERSION = 7;
 export const LEGACY_DB_NAME = 'quen-v1';
 const LEGACY_DB_VERSION = 2;
 
@@ -38,6 +39,7 @@ export interface UserDbSchema extends DBSchema {
     indexes: { 'by-peer': string; 'by-peer-sort': [string, number, string] };
   };
   outbox: { key: string; value: OutboxEntry; indexes: { 'by-peer-sort': [string, number, string] } };
+  unread_counts: { key: string; value: UnreadCountRow };
   link_preview_cache: { key: string; value: { id: string; [field: string]: unknown } };
   image_atr_cache: { key: string; value: { blobId: string; lastAccessAt: number; [field: string]: unknown }; indexes: { 'by-lru': number } };
   ai_messages: { key: string; value: { key: string; [field: string]: unknown }; indexes: { 'by-chat-sort': [string, number, string] } };
@@ -97,7 +99,7 @@ export function user_db_name(userId: string): string {
 }
 
 /** Creates and upgrades the per-user stores; `oldVersion` is 0 for a new database. */
-export function upgrade_user_db(db: IDBPDatabase<any>, oldVersion: number, tx: { objectStore(name: string): any }): void {
+export function upgrade_user_db(db: IDBPDatabase<any>, oldVersion: number, tx: { objectStore(name: string): any; abort(): void }): void {
   const names = db.objectStoreNames;
   if (!names.contains('meta')) db.createObjectStore('meta');
   if (!names.contains('contacts')) {
@@ -125,6 +127,27 @@ export function upgrade_user_db(db: IDBPDatabase<any>, oldVersion: number, tx: {
   if (oldVersion < 6 && names.contains('meta')) {
     // Legacy direct messages are migrated again from the start of the sync feed.
     tx.objectStore('meta').put({ value: 0 }, META_DM_MIGRATION_PROGRESS);
+  }
+  if (oldVersion < 7) {
+    const counts = names.contains(UNREAD_COUNTS_STORE) ? tx.objectStore(UNREAD_COUNTS_STORE) : db.createObjectStore(UNREAD_COUNTS_STORE, { keyPath: 'peerId' });
+    // Messages cached before the counts were kept are counted once, here; every write keeps them after.
+    recount_unread(bare_store(tx.objectStore('messages')), bare_store(counts)).catch((error: unknown) => {
+      console.warn('unread counts: counting the cached messages failed', error);
+      abort_upgrade(tx);
+    });
+  }
+}
+
+/** The store under idb's wrapper, for code written against plain requests. */
+function bare_store(store: IDBPObjectStore<any, any, any, any>): IDBObjectStore {
+  return unwrap(store);
+}
+
+function abort_upgrade(tx: { abort(): void }): void {
+  try {
+    tx.abort();
+  } catch {
+    // the upgrade already ended
   }
 }
 
@@ -377,11 +400,13 @@ async function copy_legacy_rows(legacy: IDBPDatabase<any>): Promise<void> {
     if (storesIdentity) await globalDb.delete('meta', IDENTITY_KEY).catch(() => undefined);
     throw error;
   });
-  const tx = userDb.transaction([...stores, 'meta'], 'readwrite');
+  const tx = userDb.transaction([...new Set([...stores, 'messages', 'meta', UNREAD_COUNTS_STORE] as const)], 'readwrite');
   const writes: Promise<unknown>[] = [];
   try {
     stores.forEach((store, index) => rows[index].forEach((row) => writes.push(tx.objectStore(store).put(row))));
     if (is_object(cursor) && typeof cursor.value === 'number') writes.push(tx.objectStore('meta').put({ value: cursor.value }, META_SYNC_LAST_SEQ));
+    // The copied rows went in around the message store's writes: count them all once.
+    writes.push(recount_unread(bare_store(tx.objectStore('messages')), bare_store(tx.objectStore(UNREAD_COUNTS_STORE))));
     await Promise.all([...writes, tx.done]);
   } catch (error) {
     // A row the store refuses (it may throw before the transaction ends) must not commit the rest.

@@ -181,7 +181,7 @@ export {
   user_handle_label,
   choose_capabilities,
 } from './conversation';
-export type { RowSurface } from './messageStore';
+export type { RowSurface, SyncCursorStep } from './messageStore';
 export {
   is_consistent_row,
   is_row_deleted,
@@ -211,6 +211,7 @@ export {
   get_sync_cursor,
   advance_sync_cursor,
   advance_sync_cursor_if_next,
+  step_sync_cursor,
   get_dm_migration_progress,
   set_dm_migration_progress,
   put_contact,

@@ -1,8 +1,8 @@
 import 'fake-indexeddb/auto';
-import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { MAIN_AI_BOT_USER_ID, SIGMA_AI_BOT_USER_ID, topic_conversation_key } from './conversation';
 import { make_image_envelope, make_text_envelope, tombstone_envelope, type ImageRefServer } from './envelope';
+import { fresh_store } from './testing/freshStore';
 import type { LocalMessageRow, OutboxEntry } from './types';
 
 type Store = typeof import('./messageStore');
@@ -15,12 +15,7 @@ const PEER = 'peer';
 const TOPIC = topic_conversation_key('w1', 't1');
 
 beforeEach(async () => {
-  globalThis.indexedDB = new IDBFactory();
-  vi.resetModules();
-  db = await import('./db');
-  store = await import('./messageStore');
-  db.setActiveUserId(ME);
-  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  ({ db, store } = await fresh_store(ME));
 });
 
 function row(over: Partial<LocalMessageRow> = {}): LocalMessageRow {
@@ -194,7 +189,7 @@ describe('reads', () => {
 
   it('counts unread incoming direct rows, leaving out read, seen, deleted, own and persona rows', async () => {
     const persona = make_text_envelope('p', null, { ai_surface: 'studio_vessa' });
-    await seed([
+    await store.put_messages([
       row({ id: '1' }),
       row({ id: '2' }),
       row({ id: '3', read: true }),
@@ -228,7 +223,7 @@ describe('reads', () => {
   });
 
   it('marks unseen incoming rows seen, newest first, up to the limit', async () => {
-    await seed([
+    await store.put_messages([
       row({ id: 'a', created_at: 1 }),
       row({ id: 'b', created_at: 2 }),
       row({ id: 'c', created_at: 3, read: true }),
