@@ -34,9 +34,6 @@ export function storing_router_deps(base: FrameRouterDeps): FrameRouterDeps {
       },
       'presence.update': () => undefined,
     },
-    getSyncCursor: () => store.get_sync_cursor(),
-    setSyncCursor: async (seq) => {
-      await store.advance_sync_cursor(seq);
-    },
+    stepSyncCursor: (seq) => store.step_sync_cursor(seq),
   };
 }

@@ -185,9 +185,6 @@ const FRAME_HANDLERS: HandlerTable = {
   'studio.job.cancelled': (p, deps) => apply_studio_frame('studio.job.cancelled', p, deps),
 };
 
-/** Serialises cursor decisions so that two frames finishing together cannot both read the old value. */
-let cursorChain: Promise<void> = Promise.resolve();
-
 /**
  * Routes one validated frame; resolves when its handler is done. The direct-message sync cursor
  * moves only over contiguous sequence numbers and only after the handler stored the frame, so a
@@ -219,13 +216,16 @@ function sequence_of(frame: RealtimeFrame): number | null {
   return typeof seq === 'number' && Number.isFinite(seq) && seq > 0 ? Math.floor(seq) : null;
 }
 
-function advance_cursor(deps: FrameRouterDeps, seq: number): Promise<void> {
-  const step = cursorChain.then(async () => {
-    if (await deps.advanceSyncCursorIfNext(seq)) return;
-    if (seq > (await deps.getSyncCursor()) + 1) await deps.repairSync();
-  });
-  cursorChain = step.catch(() => undefined);
-  return cursorChain;
+async function advance_cursor(deps: FrameRouterDeps, seq: number): Promise<void> {
+  try {
+    // Each step reads and moves the cursor at once and reports the cursor it left, so frames that
+    // finish together need not wait for each other's steps (the store lets a burst's steps share
+    // its transactions).
+    const step = await deps.stepSyncCursor(seq);
+    if (!step.moved && seq > step.cursor + 1) await deps.repairSync();
+  } catch {
+    // The cursor stays; the next frame or sync moves it.
+  }
 }
 
 // ---- login -------------------------------------------------------------------------------

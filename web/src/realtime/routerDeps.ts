@@ -1,6 +1,6 @@
 // What the frame router works through. wire_frame_router installs one set for the page's life.
 import type { FramePayload, RealtimeFrame, ServerFrameType, ServerPayload } from './frames';
-import type { AiSurface, ChatAction } from '../messaging';
+import type { AiSurface, ChatAction, SyncCursorStep } from '../messaging';
 import type { ClientVersionBlock } from '../session';
 import type { BootItemKey, BootItemState } from '../shell';
 import type { RelayAction } from './relayModel';
@@ -105,12 +105,12 @@ export type FrameRouterDeps = {
   replaceStoredContacts(contacts: unknown[]): void | Promise<void>;
   /** Takes a refused direct message out of the outbox and marks it failed (announced and patched). */
   failOutgoingMessage(messageId: string): void | Promise<void>;
-  getSyncCursor(): number | Promise<number>;
   /**
    * Moves the cursor to `seq` when `seq` directly follows it, reading and writing in one step so
-   * that another tab cannot move it in between; true when it moved.
+   * that another tab cannot move it in between; whether it moved and the cursor after the step.
+   * Steps are taken in the order they are asked for.
    */
-  advanceSyncCursorIfNext(seq: number): boolean | Promise<boolean>;
+  stepSyncCursor(seq: number): SyncCursorStep | Promise<SyncCursorStep>;
   /** The AI surface of a stored source message, when it is stored. */
   getMessageAiSurface(messageId: string): AiSurface | undefined | Promise<AiSurface | undefined>;
   /** The time actions carry into the reducers (progress entries). */

@@ -1,7 +1,7 @@
 // The real-time channel bound to the app: the provider follows the signed-in identity and the
 // stored token, and WireFrameRouter (inside every provider) gives the router its callbacks.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { advance_sync_cursor_if_next, get_sync_cursor, sign_detached, useChatApi } from '../../messaging';
+import { sign_detached, step_sync_cursor, useChatApi } from '../../messaging';
 import {
   RealtimeProvider,
   feature_deps,
@@ -77,15 +77,6 @@ export function AppRealtimeProvider({
   );
 }
 
-/** Reads the sync cursor of the signed-in user; 0 while nobody is. */
-async function read_sync_cursor(): Promise<number> {
-  try {
-    return await get_sync_cursor();
-  } catch {
-    return 0;
-  }
-}
-
 /** Installs the router's callbacks for the page's life and answers page visibility. */
 export function WireFrameRouter() {
   const auth = useAuth();
@@ -135,8 +126,7 @@ export function WireFrameRouter() {
       signDetached: (message, secretKey) => sign_detached(message, secretKey),
       replaceStoredContacts: (contacts) => features().replaceStoredContacts?.(contacts),
       failOutgoingMessage: (id) => features().failOutgoingMessage?.(id),
-      getSyncCursor: read_sync_cursor,
-      advanceSyncCursorIfNext: advance_sync_cursor_if_next,
+      stepSyncCursor: step_sync_cursor,
       getMessageAiSurface: (id) => features().getMessageAiSurface?.(id),
       ensurePushRegistration: () => features().ensurePushRegistration?.(),
       wasReloadedByUpdate: () => after_update_load.get(),

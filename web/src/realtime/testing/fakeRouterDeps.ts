@@ -48,12 +48,11 @@ export function fake_router_deps(over: Partial<FrameRouterDeps> = {}): FrameRout
     signDetached: () => new Uint8Array(64),
     replaceStoredContacts: record('replaceStoredContacts') as FrameRouterDeps['replaceStoredContacts'],
     failOutgoingMessage: record('failOutgoingMessage') as FrameRouterDeps['failOutgoingMessage'],
-    getSyncCursor: () => state.cursor,
-    advanceSyncCursorIfNext: (seq: number) => {
-      if (seq !== state.cursor + 1) return false;
+    stepSyncCursor: (seq: number) => {
+      if (seq !== state.cursor + 1) return { moved: false, cursor: state.cursor };
       calls.push(['advanceSyncCursor', seq]);
       state.cursor = seq;
-      return true;
+      return { moved: true, cursor: seq };
     },
     getMessageAiSurface: () => undefined,
     ensurePushRegistration: record('ensurePushRegistration') as FrameRouterDeps['ensurePushRegistration'],
