@@ -6,12 +6,8 @@ import { ai_stream_reducer, is_ai_stream_action, settle_ai_reply } from './aiStr
 import type { ChatAction, ChatState, ReactionSummary } from './chatTypes';
 import { initial_chat_state } from './chatTypes';
 import { same_conversation } from './conversation';
-import { compare_rows } from './ordering';
+import { with_older_rows, with_row, without_row } from './messageList';
 import type { LocalMessageRow } from './types';
-
-function sorted(rows: LocalMessageRow[]): LocalMessageRow[] {
-  return [...rows].sort(compare_rows);
-}
 
 function without_key<T>(record: Record<string, T>, key: string): Record<string, T> {
   if (!Object.prototype.hasOwnProperty.call(record, key)) return record;
@@ -48,7 +44,7 @@ function apply_reaction(state: ChatState, action: Extract<ChatAction, { type: 'a
 }
 
 function upsert_message(state: ChatState, message: LocalMessageRow): ChatState {
-  const next: ChatState = { ...state, messages: sorted([...state.messages.filter((m) => m.id !== message.id), message]) };
+  const next: ChatState = { ...state, messages: with_row(state.messages, message) };
   return settle_ai_reply(next, message);
 }
 
@@ -82,12 +78,9 @@ export function chat_reducer(state: ChatState, action: ChatAction): ChatState {
         workspaceReactionsByMessageId: action.workspaceReactionsByMessageId ?? {},
       };
     case 'prepend-messages': {
-      const shown = new Set(state.messages.map((m) => m.id));
-      const added = action.messages.filter((m) => !shown.has(m.id));
-      const deduped = added.filter((m, i) => added.findIndex((o) => o.id === m.id) === i);
       return {
         ...state,
-        messages: sorted([...state.messages, ...deduped]),
+        messages: with_older_rows(state.messages, action.messages),
         chatHasMoreOlder: action.hasMoreOlder,
         workspaceReactionsByMessageId: action.workspaceReactionsMerge
           ? { ...state.workspaceReactionsByMessageId, ...action.workspaceReactionsMerge }
@@ -105,7 +98,7 @@ export function chat_reducer(state: ChatState, action: ChatAction): ChatState {
       return upsert_message(state, action.message);
     case 'replace-message-id': {
       const { oldId, message } = action;
-      const messages = sorted([...state.messages.filter((m) => m.id !== oldId && m.id !== message.id), message]);
+      const messages = with_row(state.messages, message, [oldId, message.id]);
       const chatReplyTo = state.chatReplyTo?.messageId === oldId ? { ...state.chatReplyTo, messageId: message.id } : state.chatReplyTo;
       return { ...state, messages, chatReplyTo };
     }
@@ -122,8 +115,8 @@ export function chat_reducer(state: ChatState, action: ChatAction): ChatState {
     case 'apply-workspace-reaction':
       return apply_reaction(state, action);
     case 'remove-message': {
-      const messages = state.messages.filter((m) => m.id !== action.messageId);
-      return messages.length === state.messages.length ? state : { ...state, messages };
+      const messages = without_row(state.messages, action.messageId);
+      return messages === state.messages ? state : { ...state, messages };
     }
     case 'set-pinned-messages':
       return { ...state, pinnedMessages: action.pins };
