@@ -49,5 +49,7 @@ class FakeApp final : public zev::framework::App {
 };
 
 // Calls a service command as the main page would (after the guard) and waits for its answer.
+// The wait only turns a hang into a failure: 25 MiB over TLS on a loaded two-core machine
+// took longer than 20 s, so it is generous.
 zev::framework::CommandResult call(FakeApp &app, const QString &service, const QString &command,
-                                   const QJsonObject &args = {}, int timeout_ms = 20000);
+                                   const QJsonObject &args = {}, int timeout_ms = 120000);
