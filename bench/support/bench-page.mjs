@@ -29,6 +29,14 @@ function withoutOptions(argv) {
 
 const webRoot = fileURLToPath(new URL('../../web/', import.meta.url));
 
+// The build settings the web app is compiled with (web/buildSettings.ts reads the same file the
+// same way): pages that reach the shell's modules need them defined.
+async function buildSettingsDefine() {
+  const file = JSON.parse(await readFile(new URL('../../config/build-settings.json', import.meta.url), 'utf8'));
+  const settings = file.profiles[process.env.ZEV_PROFILE || file.profile];
+  return { __BUILD_SETTINGS__: JSON.stringify(settings) };
+}
+
 // A page outside web/ imports packages by name ("react") as the web app would: from its
 // node_modules, through Vite's own resolver (so the browser's ES module entry is chosen).
 const packagesOfTheWebApp = {
@@ -51,6 +59,7 @@ export async function openBenchBrowser(pageRoot, tmpPrefix) {
     root: pageRoot,
     logLevel: 'error',
     plugins: [packagesOfTheWebApp],
+    define: await buildSettingsDefine(),
     build: { outDir, emptyOutDir: true, target: 'chrome102' },
   });
 
