@@ -9,5 +9,8 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     environment: 'node',
     passWithNoTests: true,
+    // The limit only turns a hang into a failure. Under a busy two-core machine a jsdom render or
+    // a fake-indexeddb round of a few MiB can take longer than the 5 s default without being wrong.
+    testTimeout: 30_000,
   },
 });
