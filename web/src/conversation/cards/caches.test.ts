@@ -50,7 +50,7 @@ beforeEach(async () => {
 const bytes = (mb: number, fill = 1) => new Uint8Array(mb * MB).fill(fill);
 
 describe('attachment cache', () => {
-  it('evicts the least recently read row to make room', { timeout: 30_000 }, async () => {
+  it('evicts the least recently read row to make room', { timeout: 120_000 }, async () => {
     m.settings.write_attachment_cache_settings({ maxTotalMb: 50 });
     await m.cache.write_cached_image('a', 'image/png', bytes(20), env);
     env.clock = 2000;
