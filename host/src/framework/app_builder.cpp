@@ -9,6 +9,7 @@
 #include "framework/services/http_body_scheme.h"
 #include "framework/services/services.h"
 #include "framework/web_profile.h"
+#include "platform/desktop_notifier.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -133,6 +134,8 @@ class AppImpl final : public App {
             return QStringLiteral("the web profile could not be created");
         }
         profile_ = std::move(profile);
+        notifier_ = platform::create_desktop_notifier(context_.configuration.product_name,
+                                                      context_.configuration.identifier);
         scheme_handler_ = std::make_unique<AssetSchemeHandler>(context_.assets);
         profile_->installUrlSchemeHandler(kLocalScheme, scheme_handler_.get());
 
@@ -179,6 +182,7 @@ class AppImpl final : public App {
 
     AppWindow &main_window() override { return *window_; }
     const context::AppContext &context() const override { return context_; }
+    platform::DesktopNotifier &desktop_notifier() override { return *notifier_; }
     void exit(int code) override { QCoreApplication::exit(code); }
 
     void emit_event(const QString &event, const QJsonValue &payload) override {
@@ -208,6 +212,7 @@ class AppImpl final : public App {
     std::map<QString, Service *> services_by_name_;
     CommandDispatcher dispatcher_;
     std::unique_ptr<CallGuard> guard_;
+    std::unique_ptr<platform::DesktopNotifier> notifier_;
     std::unique_ptr<QWebEngineProfile> profile_;
     std::unique_ptr<AssetSchemeHandler> scheme_handler_;
     std::unique_ptr<AppWindow> window_;

@@ -15,9 +15,11 @@ namespace zev::framework {
 
 class App;
 
-// std::nullopt: not a host command, so the bridge goes on to the services or rejects it as unknown.
+// The host's own commands. Returns false when `command` is not one of them, so the bridge goes on
+// to the services or rejects it as unknown; when it returns true, `reply` is called exactly once,
+// now or later on the main thread.
 using CommandDispatcher =
-    std::function<std::optional<CommandResult>(App &, const QString &command, const QJsonObject &args)>;
+    std::function<bool(App &, const QString &command, const QJsonObject &args, const Service::Reply &reply)>;
 // An error text ends start-up fatally.
 using SetupHook = std::function<std::optional<QString>(App &)>;
 

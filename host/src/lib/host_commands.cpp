@@ -67,33 +67,33 @@ void set_tray_unread(QObject &owner, quint32 count) {
     }
 }
 
-std::optional<framework::CommandResult> dispatch_command(framework::App &app, const QString &command,
-                                                         const QJsonObject &args) {
+bool dispatch_command(framework::App &app, const QString &command, const QJsonObject &args,
+                      const framework::Service::Reply &reply) {
     auto parsed = parse_host_command(command, args);
     if (!parsed) {
-        return std::nullopt;
+        return false;
     }
     if (!parsed->command) {
-        return framework::CommandResult{.value = QJsonValue(parsed->argument_error),
-                                        .error = parsed->argument_error};
+        reply(answer(parsed->argument_error));
+        return true;
     }
-    return std::visit(Overloaded{
-                          [&](const SetTrayUnread &c) {
-                              set_tray_unread(app, c.count);
-                              return answer(std::nullopt);
-                          },
-                          [&](const FocusMainWindow &) {
-                              show_main_window(app);
-                              return answer(std::nullopt);
-                          },
-                          [&](const OpenOsNotificationSettings &) {
-                              return answer(platform::open_notification_settings());
-                          },
-                          [&](const ShowWindowsToast &c) {
-                              return answer(show_windows_toast_and_handle_activation(app, c.title, c.body));
-                          },
-                      },
-                      *parsed->command);
+    std::visit(Overloaded{
+                   [&](const SetTrayUnread &c) {
+                       set_tray_unread(app, c.count);
+                       reply(answer(std::nullopt));
+                   },
+                   [&](const FocusMainWindow &) {
+                       show_main_window(app);
+                       reply(answer(std::nullopt));
+                   },
+                   [&](const OpenOsNotificationSettings &) { reply(answer(platform::open_notification_settings())); },
+                   [&](const ShowWindowsToast &c) {
+                       show_windows_toast_and_handle_activation(
+                           app, c.title, c.body, [reply](const std::optional<QString> &error) { reply(answer(error)); });
+                   },
+               },
+               *parsed->command);
+    return true;
 }
 
 } // namespace zev::lib

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/command_result.h"
+#include "framework/service.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -36,9 +37,10 @@ struct ParsedHostCommand {
 [[nodiscard]] std::optional<ParsedHostCommand> parse_host_command(const QString &command,
                                                                   const QJsonObject &args);
 
-// The host's own commands; std::nullopt when `command` is not one of them.
-[[nodiscard]] std::optional<framework::CommandResult>
-dispatch_command(framework::App &app, const QString &command, const QJsonObject &args);
+// The host's own commands: false when `command` is not one of them. Otherwise `reply` gets the
+// command's result, at once or (the toast) when the desktop answered.
+[[nodiscard]] bool dispatch_command(framework::App &app, const QString &command, const QJsonObject &args,
+                                    const framework::Service::Reply &reply);
 
 // Puts the unread count into the tooltip of the tray icon "main" among the owner's children;
 // nothing happens when there is no such icon.

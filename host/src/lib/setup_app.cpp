@@ -31,6 +31,8 @@ std::optional<QString> setup_app(framework::App &app) {
     QObject::connect(tray, &TrayIcon::show_requested, &app, [&app] { show_main_window(app); });
     tray->show();
 
+    QObject::connect(&app, &framework::App::main_window_wanted, &app, [&app] { show_main_window(app); });
+
     hide_main_window_on_close(app.main_window());
     // The process lives in the tray: closing some other window (a dialog, a pop-up) while the main
     // one is hidden must not end it. Only "Выйти" and the framework's own exits do.

@@ -3,40 +3,29 @@
 #include "framework/app.h"
 #include "lib/main_window.h"
 #include "lib/toast_document.h"
-#include "platform/toast_runtime.h"
+#include "platform/desktop_notifier.h"
+#include "platform/xml_document.h"
 
 #include <QPointer>
 
 namespace zev::lib {
 
-std::optional<QString> show_windows_toast_and_handle_activation(framework::App &app, const QString &title,
-                                                                const QString &body) {
-    const auto document_text = build_toast_document(title, body);
-
+void show_windows_toast_and_handle_activation(framework::App &app, const QString &title, const QString &body,
+                                              ToastShown done) {
+    // The desktop shows plain texts; the document is built and loaded all the same, so a text that
+    // no toast document can carry (a control character) is refused here, before anything is shown.
     platform::XmlDocument document;
-    if (auto error = document.load_xml(document_text)) {
-        return error;
+    if (auto error = document.load_xml(build_toast_document(title, body))) {
+        done(error);
+        return;
     }
-
-    QString error;
-    const auto toast = platform::ToastNotification::create(document, &error);
-    if (!toast) {
-        return error;
-    }
-    // The handler only holds a guarded handle: a click that arrives after the application is gone
+    // The click handler holds a guarded handle: a click that arrives after the application is gone
     // finds nothing to post to.
-    toast->add_activated([handle = QPointer<framework::App>(&app)] {
+    app.desktop_notifier().show_toast(title, body, std::move(done), [handle = QPointer<framework::App>(&app)] {
         if (handle) {
             post_toast_activation(*handle);
         }
     });
-
-    const auto notifier =
-        platform::create_toast_notifier_with_id(app.context().configuration.identifier, &error);
-    if (!notifier) {
-        return error;
-    }
-    return notifier->show(toast);
 }
 
 void post_toast_activation(framework::App &app) {

@@ -27,6 +27,7 @@ class FakeApp final : public App {
   public:
     AppWindow &main_window() override { std::abort(); }
     const zev::context::AppContext &context() const override { return context_; }
+    zev::platform::DesktopNotifier &desktop_notifier() override { std::abort(); }
     void exit(int) override {}
     void emit_event(const QString &, const QJsonValue &) override {}
     Service *service(const QString &name) const override {
@@ -57,13 +58,14 @@ struct Fixture {
     RecordingService opener{QStringLiteral("opener")};
     DenyingGuard guard;
     std::vector<QString> dispatched;
-    CommandDispatcher dispatcher = [this](App &, const QString &command,
-                                          const QJsonObject &) -> std::optional<CommandResult> {
+    CommandDispatcher dispatcher = [this](App &, const QString &command, const QJsonObject &,
+                                          const Service::Reply &reply) {
         dispatched.push_back(command);
         if (command == QLatin1String("focus_main_window")) {
-            return CommandResult{};
+            reply(CommandResult{});
+            return true;
         }
-        return std::nullopt;
+        return false;
     };
     CallOrigin origin{QStringLiteral("main"), QUrl(QStringLiteral("zev://desktop.localhost/index.html"))};
 

@@ -3,6 +3,7 @@
 #include "context/app_context.h"
 #include "framework/app.h"
 #include "framework/service.h"
+#include "platform/desktop_notifier.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -11,6 +12,25 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+// A notifier that keeps the toasts it was given; a test answers and clicks them.
+class RecordingNotifier final : public zev::platform::DesktopNotifier {
+  public:
+    struct Toast {
+        QString title;
+        QString body;
+        Shown shown;
+        Activated activated;
+    };
+
+    void show_toast(const QString &title, const QString &body, Shown shown, Activated activated) override {
+        toasts.push_back({title, body, std::move(shown), std::move(activated)});
+    }
+    void check_available(std::function<void(bool)> done) override { done(available); }
+
+    bool available = true;
+    std::vector<Toast> toasts;
+};
 
 // An App without a window: holds a context, the services under test, and records exits and events.
 class FakeApp final : public zev::framework::App {
@@ -31,6 +51,7 @@ class FakeApp final : public zev::framework::App {
         std::abort();
     }
     const zev::context::AppContext &context() const override { return context_; }
+    zev::platform::DesktopNotifier &desktop_notifier() override { return notifier; }
     void exit(int code) override { exit_code = code; }
     void emit_event(const QString &event, const QJsonValue &payload) override {
         events.append({event, payload});
@@ -40,6 +61,7 @@ class FakeApp final : public zev::framework::App {
         return it == services_.end() ? nullptr : it->second.get();
     }
 
+    RecordingNotifier notifier;
     std::optional<int> exit_code;
     QList<std::pair<QString, QJsonValue>> events;
 

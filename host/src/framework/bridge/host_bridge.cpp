@@ -23,11 +23,8 @@ void route_call(App &app, const CallOrigin &origin, const CommandDispatcher &dis
         return;
     }
     const auto args = args_value.toObject();
-    if (dispatcher) {
-        if (auto result = dispatcher(app, command, args)) {
-            reply(std::move(*result));
-            return;
-        }
+    if (dispatcher && dispatcher(app, command, args, reply)) {
+        return;
     }
     if (auto refusal = guard.check(origin, command, args)) {
         qCInfo(lcBridge) << "refused" << command << "from" << origin.url.toString(QUrl::RemoveQuery);

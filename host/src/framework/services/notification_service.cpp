@@ -2,60 +2,35 @@
 
 #include "framework/app.h"
 #include "framework/services/service_support.h"
+#include "platform/desktop_notifier.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QLoggingCategory>
-#include <QVariantMap>
-
-Q_LOGGING_CATEGORY(lcNotification, "zev.notification")
+#include <QJsonObject>
+#include <QPointer>
 
 namespace zev::framework::services {
-namespace {
 
-constexpr char kService[] = "org.freedesktop.Notifications";
-constexpr char kPath[] = "/org/freedesktop/Notifications";
-constexpr char kInterface[] = "org.freedesktop.Notifications";
-
-QDBusMessage notifications_call(const QString &method) {
-    return QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
-                                          QLatin1String(kInterface), method);
+QString notification_text(const QString &text) {
+    QString clean;
+    clean.reserve(text.size());
+    for (const auto c : text) {
+        if (c.category() != QChar::Other_Control || c == u'\t' || c == u'\n') {
+            clean.append(c);
+        }
+    }
+    return clean;
 }
-
-} // namespace
 
 NotificationService::NotificationService() : Service(QStringLiteral("notification")) {}
-
-void NotificationService::check_available(std::function<void(bool)> done) {
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        done(false);
-        return;
-    }
-    // Asking the server for its information also starts an activatable one.
-    const auto call = bus.asyncCall(notifications_call(QStringLiteral("GetServerInformation")), 5000);
-    auto *watcher = new QDBusPendingCallWatcher(call, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [done = std::move(done)](QDBusPendingCallWatcher *w) {
-                const bool ok = !w->isError();
-                if (!ok) {
-                    qCInfo(lcNotification) << "no notification service:" << w->error().name();
-                }
-                w->deleteLater();
-                done(ok);
-            });
-}
 
 void NotificationService::handle(App &app, const CallOrigin &, const QString &command,
                                  const QJsonObject &args, Reply reply) {
     if (command == u"is_permission_granted") {
-        check_available([reply](bool available) { reply({.value = available, .error = {}}); });
+        app.desktop_notifier().check_available(
+            [reply](bool available) { reply({.value = available, .error = {}}); });
         return;
     }
     if (command == u"request_permission" || command == u"permission_state") {
-        check_available([reply](bool available) {
+        app.desktop_notifier().check_available([reply](bool available) {
             reply({.value = available ? QStringLiteral("granted") : QStringLiteral("denied"), .error = {}});
         });
         return;
@@ -64,29 +39,27 @@ void NotificationService::handle(App &app, const CallOrigin &, const QString &co
         reply(not_supported(name(), command));
         return;
     }
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        reply(failure(QStringLiteral("no session bus for notifications")));
-        return;
-    }
-    auto message = notifications_call(QStringLiteral("Notify"));
-    message << app.context().configuration.product_name << 0u << QString()
-            << args.value(QStringLiteral("title")).toString()
-            << optional_text_arg(args, QStringLiteral("body")).value_or(QString()) << QStringList()
-            << QVariantMap() << -1;
-    const auto call = bus.asyncCall(message, 10000);
-    auto *watcher = new QDBusPendingCallWatcher(call, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [reply](QDBusPendingCallWatcher *w) {
-        const QDBusPendingReply<uint> answer = *w;
-        w->deleteLater();
-        if (answer.isError()) {
-            qCWarning(lcNotification) << "Notify failed:" << answer.error().name();
-            reply(failure(
-                QStringLiteral("the notification could not be shown: %1").arg(answer.error().name())));
-            return;
-        }
-        reply({});
-    });
+    const auto title = notification_text(args.value(QStringLiteral("title")).toString());
+    const auto body = notification_text(optional_text_arg(args, QStringLiteral("body")).value_or(QString()));
+    // A click may come long after the call; the application object is gone by then only at exit.
+    QPointer<App> handle(&app);
+    app.desktop_notifier().show_toast(
+        title, body,
+        [reply](const std::optional<QString> &error) {
+            if (error) {
+                reply(failure(QStringLiteral("the notification could not be shown: %1").arg(*error)));
+            } else {
+                reply({});
+            }
+        },
+        [handle, title, body] {
+            if (!handle) {
+                return;
+            }
+            emit handle->main_window_wanted();
+            handle->emit_event(QLatin1String(kNotificationClickedEvent),
+                               QJsonObject{{QStringLiteral("title"), title}, {QStringLiteral("body"), body}});
+        });
 }
 
 } // namespace zev::framework::services

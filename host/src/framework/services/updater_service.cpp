@@ -5,7 +5,7 @@
 #include "framework/services/minisign.h"
 #include "framework/services/resource_table.h"
 #include "framework/services/service_support.h"
-#include "framework/services/update_installer.h"
+#include "platform/update_installer.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -39,7 +39,7 @@ QJsonObject progress_event(const QString &kind, const QJsonObject &data = {}) {
 
 UpdaterService::UpdaterService(Installer installer)
     : Service(QStringLiteral("updater")),
-      installer_(installer ? std::move(installer) : Installer(hand_off_to_installer)) {}
+      installer_(installer ? std::move(installer) : Installer(platform::hand_off_to_installer)) {}
 
 QString UpdaterService::target() {
     return QSysInfo::kernelType();

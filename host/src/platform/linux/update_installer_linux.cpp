@@ -1,9 +1,9 @@
-#include "framework/services/update_installer.h"
+#include "platform/update_installer.h"
 
 #include <QFile>
 #include <QProcess>
 
-namespace zev::framework::services {
+namespace zev::platform {
 
 // A Linux package is a self-installing executable (the counterpart of the Windows setup program
 // opened with the shell's "open" verb): it is made executable for the user alone and started
@@ -19,4 +19,4 @@ std::optional<QString> hand_off_to_installer(const QString &package_path) {
     return std::nullopt;
 }
 
-} // namespace zev::framework::services
+} // namespace zev::platform

@@ -1,0 +1,171 @@
+// Desktop notifications on Linux: the freedesktop notification service on the session bus.
+#include "platform/desktop_notifier.h"
+#include "platform/linux/notification_text.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QLoggingCategory>
+#include <QVariantMap>
+#include <unordered_map>
+#include <vector>
+
+namespace zev::platform {
+namespace {
+
+Q_LOGGING_CATEGORY(lcToast, "zev.toast")
+
+const auto kService = QStringLiteral("org.freedesktop.Notifications");
+const auto kPath = QStringLiteral("/org/freedesktop/Notifications");
+const auto kInterface = QStringLiteral("org.freedesktop.Notifications");
+const auto kDefaultAction = QStringLiteral("default");
+constexpr int kCallTimeoutMs = 10'000;
+
+QDBusMessage notifications_call(const QString &method) {
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+}
+
+class LinuxNotifier final : public DesktopNotifier {
+    Q_OBJECT
+  public:
+    LinuxNotifier(QString app_name, QString desktop_entry)
+        : app_name_(std::move(app_name)), desktop_entry_(std::move(desktop_entry)),
+          bus_(QDBusConnection::sessionBus()) {
+        // Signals are taken only from the owner of the service name, so no other peer on the bus
+        // can click our toasts.
+        bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                     SLOT(on_action_invoked(uint, QString)));
+        bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                     SLOT(on_notification_closed(uint, uint)));
+    }
+
+    void show_toast(const QString &title, const QString &body, Shown shown, Activated activated) override {
+        if (!bus_.isConnected()) {
+            shown(QStringLiteral("no session bus: %1").arg(bus_.lastError().message()));
+            return;
+        }
+        pending_.push_back({title, body, std::move(shown), std::move(activated)});
+        if (capabilities_ == Capabilities::known) {
+            flush();
+        } else if (capabilities_ == Capabilities::unknown) {
+            request_capabilities();
+        }
+    }
+
+    void check_available(std::function<void(bool)> done) override {
+        if (!bus_.isConnected()) {
+            done(false);
+            return;
+        }
+        // Asking the server for its information also starts an activatable one.
+        const auto call = bus_.asyncCall(notifications_call(QStringLiteral("GetServerInformation")), 5000);
+        const auto watcher = new QDBusPendingCallWatcher(call, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [done = std::move(done)](QDBusPendingCallWatcher *w) {
+                    const bool ok = !w->isError();
+                    if (!ok) {
+                        qCInfo(lcToast) << "no notification service:" << w->error().name();
+                    }
+                    w->deleteLater();
+                    done(ok);
+                });
+    }
+
+  private slots:
+    void on_action_invoked(uint id, const QString &action) {
+        if (action != kDefaultAction) {
+            return;
+        }
+        const auto found = shown_.find(id);
+        if (found == shown_.end()) {
+            return;
+        }
+        // A copy: the handler may show another toast, which changes the map.
+        const auto activated = found->second;
+        activated();
+    }
+
+    void on_notification_closed(uint id, uint /*reason*/) { shown_.erase(id); }
+
+  private:
+    enum class Capabilities { unknown, requested, known };
+
+    struct Toast {
+        QString title;
+        QString body;
+        Shown shown;
+        Activated activated;
+    };
+
+    void request_capabilities() {
+        capabilities_ = Capabilities::requested;
+        const auto call = bus_.asyncCall(notifications_call(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
+        const auto watcher = new QDBusPendingCallWatcher(call, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+            const QDBusPendingReply<QStringList> reply = *w;
+            if (reply.isError()) {
+                // Then the body goes out as plain text, which every server shows; Notify itself
+                // reports whether there is a server at all.
+                qCWarning(lcToast) << "GetCapabilities failed:" << reply.error().name();
+            } else {
+                body_markup_ = reply.value().contains(QStringLiteral("body-markup"));
+            }
+            capabilities_ = Capabilities::known;
+            flush();
+            w->deleteLater();
+        });
+    }
+
+    void flush() {
+        auto pending = std::move(pending_);
+        pending_.clear();
+        for (auto &toast : pending) {
+            send(std::move(toast));
+        }
+    }
+
+    void send(Toast toast) {
+        auto message = notifications_call(QStringLiteral("Notify"));
+        const QVariantMap hints{{QStringLiteral("desktop-entry"), desktop_entry_}};
+        // Servers without the "actions" capability ignore the default action; the tray stays the way back.
+        message << app_name_ << 0u << QString() << toast.title
+                << notification_body_text(toast.body, body_markup_) << QStringList{kDefaultAction, QString()}
+                << hints << -1;
+        const auto watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, kCallTimeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, shown = std::move(toast.shown),
+                 activated = std::move(toast.activated)](QDBusPendingCallWatcher *w) {
+                    const QDBusPendingReply<uint> reply = *w;
+                    w->deleteLater();
+                    if (reply.isError()) {
+                        qCWarning(lcToast) << "Notify failed:" << reply.error().name();
+                        shown(QStringLiteral("the notification service did not take the notification: %1")
+                                  .arg(reply.error().name()));
+                        return;
+                    }
+                    if (activated) {
+                        shown_[reply.value()] = activated;
+                    }
+                    shown(std::nullopt);
+                });
+    }
+
+    QString app_name_;
+    QString desktop_entry_;
+    QDBusConnection bus_;
+    Capabilities capabilities_ = Capabilities::unknown;
+    bool body_markup_ = false;
+    std::vector<Toast> pending_;
+    std::unordered_map<uint, Activated> shown_;
+};
+
+} // namespace
+
+std::unique_ptr<DesktopNotifier> create_desktop_notifier(const QString &app_name, const QString &desktop_entry) {
+    return std::make_unique<LinuxNotifier>(app_name, desktop_entry);
+}
+
+} // namespace zev::platform
+
+#include "desktop_notifier_linux.moc"
