@@ -1,5 +1,6 @@
 #include "framework/app.h"
 #include "framework/app_window.h"
+#include "framework/bridge/argument_depth.h"
 #include "framework/bridge/host_bridge.h"
 
 #include <QJsonArray>
@@ -9,6 +10,10 @@
 namespace {
 
 using namespace zev::framework;
+
+// Spelled out, so a change of the limit shows up here on purpose.
+constexpr int kDepthLimitForTest = 64;
+static_assert(kDepthLimitForTest == kMaxArgumentDepth);
 
 class RecordingService final : public Service {
   public:
@@ -137,12 +142,56 @@ TEST(BridgeRouting, MissingArgumentsCountAsAnEmptyObject) {
     EXPECT_TRUE(f.call(QStringLiteral("plugin:opener|open_url"), QJsonValue(QJsonValue::Undefined)).ok());
 }
 
+// Arguments nested `levels` deep: {"a": {"a": ... }} or [[...]] with a value at the bottom.
+QJsonValue nested(int levels, bool arrays) {
+    QJsonValue value = QStringLiteral("bottom");
+    for (int i = 0; i < levels; ++i) {
+        value = arrays && i + 1 < levels ? QJsonValue(QJsonArray{value})
+                                         : QJsonValue(QJsonObject{{QStringLiteral("a"), value}});
+    }
+    return value;
+}
+
+TEST(BridgeRouting, RefusesArgumentsNestedTooDeepBeforeAnythingRuns) {
+    const struct {
+        int levels;
+        bool arrays;
+        bool refused;
+    } cases[] = {{1, false, false},    {kDepthLimitForTest, false, false}, {kDepthLimitForTest, true, false},
+                 {kDepthLimitForTest + 1, false, true}, {kDepthLimitForTest + 1, true, true},
+                 {1023, true, true},   {5000, false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.levels);
+        for (const auto *command : {"focus_main_window", "plugin:opener|open_url"}) {
+            Fixture f;
+            const auto result = f.call(QString::fromLatin1(command), nested(c.levels, c.arrays));
+            EXPECT_EQ(result.ok(), !c.refused) << command << ": " << result.error.toStdString();
+            if (c.refused) {
+                EXPECT_TRUE(result.error.contains(QStringLiteral("nested deeper than 64 levels")))
+                    << result.error.toStdString();
+                EXPECT_TRUE(f.dispatched.empty());
+                EXPECT_TRUE(f.guard.checked.empty());
+                EXPECT_TRUE(f.opener.calls.empty());
+            }
+        }
+    }
+}
+
+TEST(ArgumentDepth, CountsObjectsAndArraysButNotScalars) {
+    EXPECT_FALSE(nested_deeper_than(QJsonValue(QStringLiteral("text")), 0));
+    EXPECT_TRUE(nested_deeper_than(QJsonObject{}, 0));
+    EXPECT_FALSE(nested_deeper_than(QJsonObject{}, 1));
+    EXPECT_FALSE(nested_deeper_than(QJsonObject{{QStringLiteral("list"), QJsonArray{1, 2, QStringLiteral("x")}}}, 2));
+    EXPECT_TRUE(nested_deeper_than(QJsonObject{{QStringLiteral("list"), QJsonArray{1, QJsonArray{}}}}, 2));
+}
+
 TEST(BridgeScript, DefinesTheHostObjectOnlyForTheLocalOrigin) {
     const auto script = bridge_script();
     EXPECT_TRUE(script.contains(QLatin1String("window.location.origin !== 'zev://desktop.localhost'")));
     EXPECT_TRUE(script.contains(QLatin1String("'__ZEV_HOST__'")));
     // qwebchannel.js came from Qt's resources and stays inside the bridge's scope.
     EXPECT_TRUE(script.contains(QLatin1String("QWebChannel = function")));
+    EXPECT_TRUE(script.contains(QLatin1String("var MAX_DEPTH = 64;")));
 }
 
 TEST(BridgeScript, ValuesCrossTheChannelAsJsonText) {

@@ -43,14 +43,39 @@ function error_text(reason: unknown): string {
   }
 }
 
-/** Calls a host command; rejects with a HostError carrying the host's text. */
+/** How long a call may stay unanswered before it fails, so that every call settles. */
+export const CALL_TIMEOUT_MS = 30_000;
+
+// Calls that wait for a person (the save dialog) or move large files get longer.
+const LONG_CALL_TIMEOUT_MS: Record<string, number> = {
+  'plugin:dialog|save': 30 * 60_000,
+  'plugin:updater|download_and_install': 30 * 60_000,
+  'plugin:http|fetch_send': 10 * 60_000,
+  'plugin:http|fetch_read_body': 10 * 60_000,
+};
+
+export function call_timeout_ms(command: string): number {
+  return LONG_CALL_TIMEOUT_MS[command] ?? CALL_TIMEOUT_MS;
+}
+
+/** Calls a host command; rejects with a HostError carrying the host's text, or when no answer comes in time. */
 export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   const bridge = host_bridge();
   if (!bridge) throw new HostError(command, NO_BRIDGE_MESSAGE);
+  const timeout_ms = call_timeout_ms(command);
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const timed_out = new Promise<never>((_, reject) => {
+    timer = setTimeout(
+      () => reject(new HostError(command, `the desktop host did not answer ${command} within ${timeout_ms / 1000} s`)),
+      timeout_ms,
+    );
+  });
   try {
-    return (await bridge.invoke(command, args)) as T;
+    return (await Promise.race([bridge.invoke(command, args), timed_out])) as T;
   } catch (reason) {
-    throw new HostError(command, error_text(reason));
+    throw reason instanceof HostError ? reason : new HostError(command, error_text(reason));
+  } finally {
+    clearTimeout(timer);
   }
 }
 

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CALL_TIMEOUT_MS } from './bridge';
 import {
   HostError,
   NO_BRIDGE_MESSAGE,
@@ -256,5 +257,50 @@ describe('with the host bridge', () => {
   it('no update is null', async () => {
     host.on('plugin:updater|check', () => null);
     expect(await check_update()).toBeNull();
+  });
+});
+
+describe('a call the host never answers', () => {
+  let host: FakeHost;
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    host = create_fake_host().install();
+  });
+  afterEach(() => {
+    host.uninstall();
+    vi.useRealTimers();
+  });
+
+  const never = () => new Promise<never>(() => undefined);
+
+  it('fails after the time-out with a HostError naming the command', async () => {
+    host.on('plugin:notification|notify', never);
+    const outcome = invoke('plugin:notification|notify', { title: 't' }).then(
+      () => 'resolved',
+      (error: unknown) => error,
+    );
+    await vi.advanceTimersByTimeAsync(CALL_TIMEOUT_MS - 1);
+    await vi.advanceTimersByTimeAsync(1);
+    const error = await outcome;
+    expect(error).toBeInstanceOf(HostError);
+    expect((error as HostError).command).toBe('plugin:notification|notify');
+    expect((error as HostError).message).toContain('did not answer');
+  });
+
+  it('waits much longer for the save dialog, where a person decides', async () => {
+    let settled = false;
+    host.on('plugin:dialog|save', never);
+    void save_dialog().catch(() => undefined).finally(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(10 * 60_000);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(20 * 60_000);
+    expect(settled).toBe(true);
+  });
+
+  it('leaves no timer behind once the host answered', async () => {
+    host.on('plugin:window|minimize', () => null);
+    await main_window.minimize();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -1,6 +1,7 @@
 #include "framework/bridge/host_bridge.h"
 
 #include "framework/app.h"
+#include "framework/bridge/argument_depth.h"
 #include "framework/local_origin.h"
 
 #include <QFile>
@@ -20,6 +21,13 @@ void route_call(App &app, const CallOrigin &origin, const CommandDispatcher &dis
     if (!args_value.isObject() && !args_value.isNull() && !args_value.isUndefined()) {
         reply({.value = {},
                .error = QStringLiteral("invalid args for command %1: expected an object").arg(command)});
+        return;
+    }
+    if (nested_deeper_than(args_value, kMaxArgumentDepth)) {
+        reply({.value = {},
+               .error = QStringLiteral("invalid args for command %1: nested deeper than %2 levels")
+                            .arg(command)
+                            .arg(kMaxArgumentDepth)});
         return;
     }
     const auto args = args_value.toObject();
@@ -101,6 +109,20 @@ QString bridge_script() {
   if (window.top !== window || window.location.origin !== '%1') return;
   var QWebChannel = (function () { var module = undefined; %2
     return QWebChannel; })();
+  var MAX_DEPTH = %3;
+  // The channel drops a message nested about a thousand levels deep without a word; refusing it
+  // here keeps every call answered. Iterative, so no depth overflows the stack.
+  function nestedTooDeep(value) {
+    var stack = [[value, 1]];
+    while (stack.length > 0) {
+      var top = stack.pop();
+      if (top[0] === null || typeof top[0] !== 'object') continue;
+      if (top[1] > MAX_DEPTH) return true;
+      var keys = Object.keys(top[0]);
+      for (var i = 0; i < keys.length; i++) stack.push([top[0][keys[i]], top[1] + 1]);
+    }
+    return false;
+  }
   var pending = new Map();
   var listeners = new Map();
   var nextId = 1;
@@ -135,11 +157,21 @@ QString bridge_script() {
     connect();
   });
   function invoke(command, args) {
+    var name = String(command);
+    var values = args === undefined ? {} : args;
+    if (nestedTooDeep(values)) {
+      return Promise.reject('invalid args for command ' + name + ': nested deeper than ' + MAX_DEPTH + ' levels');
+    }
     return ready.then(function (bridge) {
       return new Promise(function (resolve, reject) {
         var id = nextId++;
         pending.set(id, { resolve: resolve, reject: reject });
-        bridge.invoke(id, String(command), args === undefined ? {} : args);
+        try {
+          bridge.invoke(id, name, values);
+        } catch (error) {
+          pending.delete(id);
+          reject('invalid args for command ' + name + ': ' + (error && error.message ? error.message : String(error)));
+        }
       });
     });
   }
@@ -159,7 +191,7 @@ QString bridge_script() {
   });
 })();
 )JS")
-        .arg(local_origin(), channel_library);
+        .arg(local_origin(), channel_library, QString::number(kMaxArgumentDepth));
 }
 
 QString local_fetch_script() {
