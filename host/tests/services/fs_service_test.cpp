@@ -100,18 +100,67 @@ TEST_F(FsServiceTest, ALinkPlacedAfterTheChoiceIsNotFollowed) {
     EXPECT_FALSE(QFile::exists(root_.path() + "/outside/a.txt"));
 }
 
-TEST_F(FsServiceTest, ALinkAtTheTargetIsReplacedNotFollowed) {
-    const auto target = home_ + "/Documents/report.txt";
-    choose(target);
-    // After the choice a link appears at the very path; the write must not land at its target.
-    // (The resolved path was the link-free one, so the write replaces the link itself.)
-    ASSERT_TRUE(QFile::link(root_.path() + "/outside/victim.txt", target));
-    const auto result = write(target, "report");
+TEST_F(FsServiceTest, AParentStepAfterAMissingFolderCannotLeadThroughALink) {
+    // "missing/.." used to skip the link check of what came after it, and the writer then followed
+    // the planted link out of the home folder.
+    ASSERT_TRUE(QFile::link(root_.path() + "/outside/victim.txt", home_ + "/link-out"));
+    const auto sneaky = home_ + "/missing/../link-out";
+    if (const auto resolved = resolve_path(sneaky)) {
+        dialog_->grants().grant(*resolved); // the old resolver gave a path, and the dialog granted it
+    }
+    EXPECT_FALSE(write(sneaky, "owned").ok());
+    EXPECT_FALSE(call(app_, "fs", "read_file", {{"path", sneaky}}).ok());
     EXPECT_FALSE(QFile::exists(root_.path() + "/outside/victim.txt"));
-    if (result.ok()) {
+}
+
+TEST_F(FsServiceTest, ALinkAtTheTargetIsReplacedNotFollowed) {
+    const auto bashrc = home_ + "/.bashrc";
+    ASSERT_TRUE(QFile(bashrc).open(QIODevice::WriteOnly));
+    for (const auto &link_target : {root_.path() + "/outside/victim.txt", bashrc}) {
+        SCOPED_TRACE(link_target.toStdString());
+        const auto target = home_ + "/Documents/report.txt";
+        QFile::remove(target);
+        choose(target);
+        // After the choice a link appears at the very path; the write must not land at its target.
+        ASSERT_TRUE(QFile::link(link_target, target));
+        const auto result = write(target, "report");
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
         EXPECT_FALSE(QFileInfo(target).isSymLink());
         EXPECT_EQ(read_all(target), QByteArray("report"));
     }
+    EXPECT_FALSE(QFile::exists(root_.path() + "/outside/victim.txt"));
+    EXPECT_EQ(read_all(bashrc), QByteArray());
+}
+
+TEST_F(FsServiceTest, AReadThroughALinkAtTheTargetIsRefused) {
+    const auto secret = root_.path() + "/outside/secret";
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("secret");
+    }
+    const auto path = home_ + "/Documents/chosen.txt";
+    ASSERT_TRUE(QFile::link(secret, path));
+    choose(path);
+    const auto read = call(app_, "fs", "read_text_file", {{"path", path}});
+    EXPECT_FALSE(read.ok());
+    EXPECT_FALSE(read.value.toString().contains(QStringLiteral("secret")));
+}
+
+TEST_F(FsServiceTest, ARewrittenFileKeepsItsPermissions) {
+    const auto path = home_ + "/Documents/private.json";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    choose(path);
+    ASSERT_TRUE(write(path, "{}").ok());
+    EXPECT_EQ(QFile::permissions(path) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(read_all(path), QByteArray("{}"));
+    // Nothing of the write is left beside it.
+    EXPECT_EQ(QDir(home_ + "/Documents").entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("private.json")});
 }
 
 TEST_F(FsServiceTest, ExpiredChoicesAreRefused) {

@@ -164,40 +164,55 @@ class PathScope : public ::testing::Test {
     ScopeRules rules_;
 };
 
-TEST_F(PathScope, InsideAndBelowTheFolders) {
-    EXPECT_TRUE(allowed(home_ + "/Documents/report.pdf"));
-    EXPECT_TRUE(allowed(home_ + "/Documents/sub/new-folder/report.pdf")); // below, not yet existing
-    EXPECT_TRUE(allowed(home_ + "/Downloads"));
-    EXPECT_TRUE(allowed(home_ + "/.bashrc")); // the home folder itself is in the list
-    EXPECT_TRUE(allowed(home_ + "/Documents/./sub/../a.txt"));
-}
-
-TEST_F(PathScope, EscapesAndOtherPlacesAreRefused) {
-    EXPECT_FALSE(allowed(outside_ + "/a.txt"));
-    EXPECT_FALSE(allowed(home_ + "/Documents/../../outside/a.txt"));
-    EXPECT_FALSE(allowed(home_ + "/../outside/a.txt"));
-    EXPECT_FALSE(allowed(home_ + "/missing/../../outside/a.txt"));
-    EXPECT_FALSE(allowed(root_.path()));
-    EXPECT_FALSE(allowed(QStringLiteral("/etc/passwd")));
-    EXPECT_FALSE(allowed(QStringLiteral("Documents/a.txt"))); // relative
-    EXPECT_FALSE(allowed(QStringLiteral("C:/Users/u/Documents/a.txt")));
-    EXPECT_FALSE(allowed(QString()));
-    EXPECT_FALSE(allowed(home_ + QStringLiteral("/a") + QChar(u'\0') + QStringLiteral(".txt")));
-    EXPECT_FALSE(allowed(home_ + "x/a.txt")); // a sibling whose name starts like the folder
-}
-
-TEST_F(PathScope, SymbolicLinksAreFollowedBeforeTheTest) {
+TEST_F(PathScope, AllowsOnlyPlainPathsInsideTheFolders) {
     ASSERT_TRUE(QFile::link(outside_, home_ + "/Documents/escape"));
-    ASSERT_TRUE(QFile::link(outside_ + "/target.txt", home_ + "/Documents/dangling.txt"));
+    ASSERT_TRUE(QFile::link(outside_ + "/missing-folder", home_ + "/Documents/dangling-dir"));
     ASSERT_TRUE(QFile::link(home_ + "/Documents/sub", home_ + "/Desktop/docs"));
-    EXPECT_FALSE(allowed(home_ + "/Documents/escape/a.txt"));
-    EXPECT_FALSE(allowed(home_ + "/Documents/escape"));
-    // A dangling link would create its target wherever it points.
-    EXPECT_FALSE(allowed(home_ + "/Documents/dangling.txt"));
-    // A link that stays inside is fine and resolves to its target.
-    const auto resolved = path_in_scope(home_ + "/Desktop/docs/a.txt", rules_, folders_);
-    ASSERT_TRUE(resolved.has_value());
-    EXPECT_EQ(*resolved, QFileInfo(home_ + "/Documents/sub").canonicalFilePath() + "/a.txt");
+    ASSERT_TRUE(QFile::link(outside_ + "/victim.txt", home_ + "/link-out"));
+    const struct {
+        const char *path; // {home} and {outside} stand for the two folders
+        bool allowed;
+    } cases[] = {
+        {"{home}/Documents/report.pdf", true},
+        {"{home}/Documents/sub/new-folder/report.pdf", true}, // below, not yet existing
+        {"{home}/Downloads", true},
+        {"{home}/.bashrc", true}, // the home folder itself is in the list
+        {"{home}//Documents///a.txt", true},
+        {"{home}/Desktop/docs/a.txt", true},  // a link that stays inside
+        {"{home}/Documents/escape", true},    // the link itself: replaced by a write, never followed
+        {"{home}/link-out", true},            // likewise
+        {"{home}/Documents/./a.txt", false},  // "." and ".." are refused outright:
+        {"{home}/Documents/sub/../a.txt", false},
+        {"{home}/missing/../link-out", false}, // a ".." after a missing folder skipped the link check
+        {"{home}/missing/../../outside/a.txt", false},
+        {"{home}/Documents/../../outside/a.txt", false},
+        {"{home}/..", false},
+        {"{home}/Documents/escape/a.txt", false},      // through a link that leads out
+        {"{home}/Documents/dangling-dir/a.txt", false}, // through a link that leads nowhere
+        {"{outside}/a.txt", false},
+        {"{home}x/a.txt", false}, // a sibling whose name starts like the folder
+        {"/", false},
+        {"/etc/passwd", false},
+        {"Documents/a.txt", false}, // relative
+        {"C:/Users/u/Documents/a.txt", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        auto path = QString::fromLatin1(c.path);
+        path.replace(QStringLiteral("{home}"), home_).replace(QStringLiteral("{outside}"), outside_);
+        EXPECT_EQ(allowed(path), c.allowed) << c.path;
+    }
+    EXPECT_FALSE(allowed(home_ + QStringLiteral("/a") + QChar(u'\0') + QStringLiteral(".txt")));
+}
+
+TEST_F(PathScope, ResolvesLinksAmongTheFoldersButNotTheLastComponent) {
+    ASSERT_TRUE(QFile::link(home_ + "/Documents/sub", home_ + "/Desktop/docs"));
+    ASSERT_TRUE(QFile::link(outside_ + "/victim.txt", home_ + "/Documents/report.txt"));
+    const auto docs = QFileInfo(home_ + "/Documents/sub").canonicalFilePath();
+    EXPECT_EQ(path_in_scope(home_ + "/Desktop/docs/a.txt", rules_, folders_), docs + "/a.txt");
+    EXPECT_EQ(resolve_path(home_ + "/Desktop/docs/report.txt"), docs + "/report.txt");
+    EXPECT_EQ(resolve_path(home_ + "/Documents/report.txt"),
+              QFileInfo(home_ + "/Documents").canonicalFilePath() + "/report.txt");
 }
 
 TEST_F(PathScope, AFolderThatIsALinkStillCounts) {

@@ -4,11 +4,9 @@
 #include "framework/services/dialog_service.h"
 #include "framework/services/scope.h"
 #include "framework/services/service_support.h"
+#include "platform/file_access.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcFs, "zev.fs")
 
@@ -40,12 +38,8 @@ void FsService::handle(App &app, const CallOrigin &, const QString &command, con
             reply(failure(QStringLiteral("forbidden path: %1 was not chosen in a save dialog").arg(path)));
             return;
         }
-        // Written beside the target and renamed over it: a link placed at the path meanwhile is
-        // replaced, never followed, and a failed write leaves the old file whole.
-        QSaveFile file(*resolved);
-        const auto data = bytes_arg(args, QStringLiteral("data"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-            reply(failure(QStringLiteral("failed to write %1: %2").arg(path, file.errorString())));
+        if (auto error = platform::replace_file(*resolved, bytes_arg(args, QStringLiteral("data")))) {
+            reply(failure(QStringLiteral("failed to write %1: %2").arg(path, *error)));
             return;
         }
         reply({});
@@ -56,15 +50,14 @@ void FsService::handle(App &app, const CallOrigin &, const QString &command, con
         return;
     }
     if (command == u"exists") {
-        reply({.value = QFileInfo::exists(*resolved), .error = {}});
+        reply({.value = platform::file_exists(*resolved), .error = {}});
         return;
     }
-    QFile file(*resolved);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reply(failure(QStringLiteral("failed to read %1: %2").arg(path, file.errorString())));
+    QByteArray data;
+    if (auto error = platform::read_file(*resolved, data)) {
+        reply(failure(QStringLiteral("failed to read %1: %2").arg(path, *error)));
         return;
     }
-    const auto data = file.readAll();
     if (command == u"read_text_file") {
         reply({.value = QString::fromUtf8(data), .error = {}});
     } else {

@@ -36,10 +36,6 @@ int default_port(const QString &scheme) {
     return scheme.compare(u"http", Qt::CaseInsensitive) == 0 ? 80 : -1;
 }
 
-QString clean_absolute(const QString &path) {
-    return QDir::cleanPath(path);
-}
-
 bool path_is_within(const QString &path, const QString &root) {
     if (root.isEmpty()) {
         return false;
@@ -137,41 +133,42 @@ ScopeFolders ScopeFolders::from_system() {
     };
 }
 
-std::optional<QString> resolve_path(const QString &path) {
+namespace {
+
+std::optional<QString> physical_path(const QString &path, bool follow_last_link) {
     if (path.isEmpty() || path.contains(QChar(u'\0')) || !QDir::isAbsolutePath(path)) {
         return std::nullopt;
     }
-    QString current = QStringLiteral("/");
-    bool past_existing = false; // once a component is missing, the rest is only text
     const auto parts = QDir::fromNativeSeparators(path).split(u'/', Qt::SkipEmptyParts);
-    for (const auto &part : parts) {
-        if (part == u".") {
-            continue;
-        }
-        if (part == u"..") {
-            current = clean_absolute(current + QStringLiteral("/.."));
-            continue;
-        }
-        const auto next = current == u"/" ? current + part : current + u'/' + part;
-        if (past_existing) {
-            current = next;
-            continue;
-        }
+    if (parts.contains(QStringLiteral(".")) || parts.contains(QStringLiteral(".."))) {
+        return std::nullopt;
+    }
+    QString current = QStringLiteral("/");
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const auto next = current == u"/" ? current + parts[i] : current + u'/' + parts[i];
+        const bool last = i + 1 == parts.size();
         const QFileInfo info(next);
-        if (info.isSymLink()) {
+        if (info.isSymLink() && (!last || follow_last_link)) {
             const auto target = info.canonicalFilePath();
             if (target.isEmpty()) {
-                return std::nullopt; // dangling: a write would create the link's target elsewhere
+                return std::nullopt; // dangling: it would lead wherever its text says
             }
             current = target;
-        } else if (info.exists()) {
-            current = next;
         } else {
             current = next;
-            past_existing = true;
         }
     }
-    return clean_absolute(current);
+    return current;
+}
+
+} // namespace
+
+std::optional<QString> resolve_path(const QString &path) {
+    return physical_path(path, false);
+}
+
+std::optional<QString> resolve_folder(const QString &path) {
+    return physical_path(path, true);
 }
 
 std::optional<QString> path_in_scope(const QString &path, const context::ScopeRules &rules,
@@ -198,7 +195,7 @@ std::optional<QString> path_in_scope(const QString &path, const context::ScopeRu
             if (tail != u"" && tail != u"/**") {
                 return std::nullopt;
             }
-            const auto root = resolve_path(*variable.folder);
+            const auto root = resolve_folder(*variable.folder);
             if (!root) {
                 return std::nullopt;
             }

@@ -30,10 +30,15 @@ struct ScopeFolders {
     [[nodiscard]] static ScopeFolders from_system();
 };
 
-// The physical form of an absolute path: "." and ".." taken away and every symbolic link of an
-// existing component followed, as the kernel would. nullopt for a relative path, an empty one,
-// a NUL character or a dangling link, so that a write can never be sent elsewhere by a link.
+// The physical form of an absolute path of a file: every symbolic link among its folders followed
+// to where it leads, each existing component checked. The last component stays as it is: a link
+// there is the file itself, which a write replaces and a read refuses, and never a way elsewhere.
+// nullopt for a relative or empty path, a NUL character, a "." or ".." component (a ".." after a
+// missing folder is where link checks used to be skipped) or a dangling link among the folders.
 [[nodiscard]] std::optional<QString> resolve_path(const QString &path);
+
+// The same for a folder of the scope: a link as the last component is followed too.
+[[nodiscard]] std::optional<QString> resolve_folder(const QString &path);
 
 // Whether the resolved form of `path` is allowed by the path values ("$HOME", "$HOME/**", ...)
 // of `rules`. Returns the resolved path when it is.
