@@ -3,9 +3,11 @@
 #include "framework/app.h"
 #include "framework/app_window.h"
 #include "framework/asset_protocol.h"
+#include "framework/attachment_viewer.h"
 #include "framework/bridge/host_bridge.h"
 #include "framework/dev_certificate_trust.h"
 #include "framework/local_origin.h"
+#include "framework/main_page.h"
 #include "framework/services/http_body_scheme.h"
 #include "framework/services/services.h"
 #include "framework/web_profile.h"
@@ -21,90 +23,9 @@
 #include <QWebEngineSettings>
 #include <map>
 
-Q_LOGGING_CATEGORY(lcApp, "zev.app")
-
 namespace zev::framework {
 
 namespace {
-
-bool is_web_url(const QUrl &url) {
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
-// Hands a URL that may not load in the window to the system browser, through the opener.
-void open_externally(App &app, const QUrl &url) {
-    auto *opener = app.service(QStringLiteral("opener"));
-    if (opener == nullptr || !is_web_url(url)) {
-        qCInfo(lcApp) << "navigation cancelled:" << url.scheme();
-        return;
-    }
-    opener->handle(app, CallOrigin{QStringLiteral("main"), local_url(QStringLiteral("index.html"))},
-                   QStringLiteral("open_url"), QJsonObject{{QStringLiteral("url"), url.toString()}},
-                   [](const CommandResult &result) {
-                       if (!result.ok()) {
-                           qCWarning(lcApp) << "opening in the system browser failed:" << result.error;
-                       }
-                   });
-}
-
-// A plain window for a blob: pop-up (an attachment opened from the page): no bridge, no scripts.
-void show_plain_popup(QWebEngineProfile &profile, const QUrl &url) {
-    auto *view = new QWebEngineView();
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    auto *page = new QWebEnginePage(&profile, view);
-    QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, &QWidget::close);
-    view->setPage(page);
-    view->resize(1000, 700);
-    view->load(url);
-    view->show();
-}
-
-// Catches the first navigation of a new-window request and decides where it goes.
-class PopupCatcher final : public QWebEnginePage {
-  public:
-    PopupCatcher(App &app, QWebEngineProfile &profile)
-        : QWebEnginePage(&profile), app_(app), profile_(profile) {}
-
-  protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override {
-        if (url.scheme() == QLatin1String("blob")) {
-            show_plain_popup(profile_, url);
-        } else if (!url.isEmpty() && url.toString() != QLatin1String("about:blank")) {
-            open_externally(app_, url);
-        }
-        deleteLater();
-        return false;
-    }
-
-  private:
-    App &app_;
-    QWebEngineProfile &profile_;
-};
-
-// The page of the window "main": stays on the local origin.
-class MainPage final : public QWebEnginePage {
-  public:
-    MainPage(App &app, QWebEngineProfile &profile, QObject *parent)
-        : QWebEnginePage(&profile, parent), app_(app), profile_(profile) {}
-
-  protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool is_main_frame) override {
-        if (!is_main_frame || is_local_origin(url)) {
-            return true;
-        }
-        open_externally(app_, url);
-        return false;
-    }
-
-    QWebEnginePage *createWindow(WebWindowType) override {
-        // Chromium needs a page to start the new window's navigation in; the catcher cancels it.
-        return new PopupCatcher(app_, profile_);
-    }
-
-  private:
-    App &app_;
-    QWebEngineProfile &profile_;
-};
 
 class AppImpl final : public App {
   public:
@@ -120,6 +41,7 @@ class AppImpl final : public App {
 
     ~AppImpl() override {
         // Pages must go before the profile they belong to.
+        viewer_.reset();
         window_.reset();
         profile_.reset();
     }
@@ -144,7 +66,8 @@ class AppImpl final : public App {
         if (!icon.isNull()) {
             window_->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
         }
-        auto *page = new MainPage(*this, *profile_, &window_->view());
+        viewer_ = std::make_unique<AttachmentViewer>(*this);
+        auto *page = new MainPage(*this, *profile_, *viewer_, &window_->view());
         page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
         page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         page->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
@@ -216,6 +139,7 @@ class AppImpl final : public App {
     std::unique_ptr<QWebEngineProfile> profile_;
     std::unique_ptr<AssetSchemeHandler> scheme_handler_;
     std::unique_ptr<AppWindow> window_;
+    std::unique_ptr<AttachmentViewer> viewer_;
     HostBridge *bridge_ = nullptr; // owned by the page
 };
 

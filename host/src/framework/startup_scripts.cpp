@@ -1,5 +1,7 @@
 #include "framework/startup_scripts.h"
 
+#include "framework/local_origin.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -24,7 +26,8 @@ QString opener_startup_script() {
     if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
     var url;
     try { url = new URL(link.href, document.baseURI); } catch (e) { return; }
-    if (schemes.indexOf(url.protocol) === -1) return;
+    // Our own pages cannot load in the system browser; the opener maps them to the public web origin.
+    if (schemes.indexOf(url.protocol) === -1 && url.origin !== '%1') return;
     var host = window.__ZEV_HOST__;
     if (!host || typeof host.invoke !== 'function') return;
     event.preventDefault();
@@ -33,7 +36,8 @@ QString opener_startup_script() {
     });
   });
 })();
-)JS");
+)JS")
+        .arg(local_origin());
 }
 
 QString os_startup_script() {

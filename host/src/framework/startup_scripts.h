@@ -5,7 +5,8 @@
 namespace zev::framework {
 
 // The opener's link-click listener: primary-button clicks on "_blank" links (or with Ctrl or
-// Shift) to http(s), mailto and tel URLs go to "plugin:opener|open_url" instead of the page.
+// Shift) to http(s), mailto and tel URLs, and to our own origin (which the opener maps to the
+// public web origin), go to "plugin:opener|open_url" instead of the page.
 [[nodiscard]] QString opener_startup_script();
 
 // Defines window.__ZEV_OS__ with this machine's platform information.

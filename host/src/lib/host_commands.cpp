@@ -86,10 +86,13 @@ bool dispatch_command(framework::App &app, const QString &command, const QJsonOb
                        show_main_window(app);
                        reply(answer(std::nullopt));
                    },
-                   [&](const OpenOsNotificationSettings &) { reply(answer(platform::open_notification_settings())); },
+                   [&](const OpenOsNotificationSettings &) {
+                       reply(answer(platform::open_notification_settings()));
+                   },
                    [&](const ShowWindowsToast &c) {
                        show_windows_toast_and_handle_activation(
-                           app, c.title, c.body, [reply](const std::optional<QString> &error) { reply(answer(error)); });
+                           app, c.title, c.body,
+                           [reply](const std::optional<QString> &error) { reply(answer(error)); });
                    },
                },
                *parsed->command);

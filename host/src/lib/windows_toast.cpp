@@ -21,11 +21,12 @@ void show_windows_toast_and_handle_activation(framework::App &app, const QString
     }
     // The click handler holds a guarded handle: a click that arrives after the application is gone
     // finds nothing to post to.
-    app.desktop_notifier().show_toast(title, body, std::move(done), [handle = QPointer<framework::App>(&app)] {
-        if (handle) {
-            post_toast_activation(*handle);
-        }
-    });
+    app.desktop_notifier().show_toast(title, body, std::move(done),
+                                      [handle = QPointer<framework::App>(&app)] {
+                                          if (handle) {
+                                              post_toast_activation(*handle);
+                                          }
+                                      });
 }
 
 void post_toast_activation(framework::App &app) {

@@ -157,9 +157,13 @@ TEST(BridgeRouting, RefusesArgumentsNestedTooDeepBeforeAnythingRuns) {
         int levels;
         bool arrays;
         bool refused;
-    } cases[] = {{1, false, false},    {kDepthLimitForTest, false, false}, {kDepthLimitForTest, true, false},
-                 {kDepthLimitForTest + 1, false, true}, {kDepthLimitForTest + 1, true, true},
-                 {1023, true, true},   {5000, false, true}};
+    } cases[] = {{1, false, false},
+                 {kDepthLimitForTest, false, false},
+                 {kDepthLimitForTest, true, false},
+                 {kDepthLimitForTest + 1, false, true},
+                 {kDepthLimitForTest + 1, true, true},
+                 {1023, true, true},
+                 {5000, false, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.levels);
         for (const auto *command : {"focus_main_window", "plugin:opener|open_url"}) {
@@ -181,7 +185,8 @@ TEST(ArgumentDepth, CountsObjectsAndArraysButNotScalars) {
     EXPECT_FALSE(nested_deeper_than(QJsonValue(QStringLiteral("text")), 0));
     EXPECT_TRUE(nested_deeper_than(QJsonObject{}, 0));
     EXPECT_FALSE(nested_deeper_than(QJsonObject{}, 1));
-    EXPECT_FALSE(nested_deeper_than(QJsonObject{{QStringLiteral("list"), QJsonArray{1, 2, QStringLiteral("x")}}}, 2));
+    EXPECT_FALSE(
+        nested_deeper_than(QJsonObject{{QStringLiteral("list"), QJsonArray{1, 2, QStringLiteral("x")}}}, 2));
     EXPECT_TRUE(nested_deeper_than(QJsonObject{{QStringLiteral("list"), QJsonArray{1, QJsonArray{}}}}, 2));
 }
 

@@ -25,7 +25,8 @@ class FakeNotificationDaemon : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
   public:
-    explicit FakeNotificationDaemon(QStringList capabilities = {QStringLiteral("actions"), QStringLiteral("body")})
+    explicit FakeNotificationDaemon(QStringList capabilities = {QStringLiteral("actions"),
+                                                                QStringLiteral("body")})
         : capabilities_(std::move(capabilities)),
           bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-daemon")) {
         bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
@@ -138,14 +139,17 @@ TEST_F(DesktopNotifierTest, ShowsPlainTextsAsTheAppWithItsDesktopEntryAndADefaul
 }
 
 TEST_F(DesktopNotifierTest, EscapesTheBodyForADaemonThatReadsMarkup) {
-    FakeNotificationDaemon daemon({QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
+    FakeNotificationDaemon daemon(
+        {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
     ASSERT_TRUE(daemon.registered());
     const auto record = std::make_shared<ToastRecord>();
-    show(*notifier_, QStringLiteral("<i>t</i>"), QStringLiteral("<a href=\"javascript:x\">a</a> & b"), record);
+    show(*notifier_, QStringLiteral("<i>t</i>"), QStringLiteral("<a href=\"javascript:x\">a</a> & b"),
+         record);
     ASSERT_TRUE(wait_until([&] { return record->answered; }));
     ASSERT_EQ(daemon.calls.size(), 1u);
     EXPECT_EQ(daemon.calls.front().summary, QStringLiteral("<i>t</i>")); // the summary is never markup
-    EXPECT_EQ(daemon.calls.front().body, QStringLiteral("&lt;a href=\"javascript:x\"&gt;a&lt;/a&gt; &amp; b"));
+    EXPECT_EQ(daemon.calls.front().body,
+              QStringLiteral("&lt;a href=\"javascript:x\"&gt;a&lt;/a&gt; &amp; b"));
 }
 
 TEST_F(DesktopNotifierTest, AnswersWithAnErrorWhenNoNotificationServiceTakesTheToast) {

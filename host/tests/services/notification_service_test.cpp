@@ -32,7 +32,8 @@ class NotificationServiceTest : public ::testing::Test {
     // Sends "notify" and returns the answers so far (none until the notifier answers).
     std::shared_ptr<std::vector<CommandResult>> notify(const QJsonObject &args) {
         auto answers = std::make_shared<std::vector<CommandResult>>();
-        const CallOrigin origin{QStringLiteral("main"), QUrl(QStringLiteral("zev://desktop.localhost/index.html"))};
+        const CallOrigin origin{QStringLiteral("main"),
+                                QUrl(QStringLiteral("zev://desktop.localhost/index.html"))};
         app_.service(QStringLiteral("notification"))
             ->handle(app_, origin, QStringLiteral("notify"), args,
                      [answers](CommandResult result) { answers->push_back(std::move(result)); });

@@ -178,16 +178,16 @@ TEST_F(PathScope, AllowsOnlyPlainPathsInsideTheFolders) {
         {"{home}/Downloads", true},
         {"{home}/.bashrc", true}, // the home folder itself is in the list
         {"{home}//Documents///a.txt", true},
-        {"{home}/Desktop/docs/a.txt", true},  // a link that stays inside
-        {"{home}/Documents/escape", true},    // the link itself: replaced by a write, never followed
-        {"{home}/link-out", true},            // likewise
-        {"{home}/Documents/./a.txt", false},  // "." and ".." are refused outright:
+        {"{home}/Desktop/docs/a.txt", true}, // a link that stays inside
+        {"{home}/Documents/escape", true},   // the link itself: replaced by a write, never followed
+        {"{home}/link-out", true},           // likewise
+        {"{home}/Documents/./a.txt", false}, // "." and ".." are refused outright:
         {"{home}/Documents/sub/../a.txt", false},
         {"{home}/missing/../link-out", false}, // a ".." after a missing folder skipped the link check
         {"{home}/missing/../../outside/a.txt", false},
         {"{home}/Documents/../../outside/a.txt", false},
         {"{home}/..", false},
-        {"{home}/Documents/escape/a.txt", false},      // through a link that leads out
+        {"{home}/Documents/escape/a.txt", false},       // through a link that leads out
         {"{home}/Documents/dangling-dir/a.txt", false}, // through a link that leads nowhere
         {"{outside}/a.txt", false},
         {"{home}x/a.txt", false}, // a sibling whose name starts like the folder

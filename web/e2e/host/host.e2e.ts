@@ -4,7 +4,10 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { loadBuildSettings } from '../../buildSettings';
 import { LOCAL_ORIGIN, launchHost, list_pages, type HostHandle } from '../support/host';
+
+const publicOrigin = loadBuildSettings().public_web_origin.replace(/\/+$/, '');
 
 let host: HostHandle;
 let fakeBin: string;
@@ -78,6 +81,41 @@ describe('the page', () => {
         ),
     );
     expect(error).toMatch(/not found|not allowed/);
+  });
+
+  it('settles every bridge call: arguments nested too deep are refused with a clear error', async () => {
+    const outcomes = await host.page.evaluate(async () => {
+      const bridge = (window as unknown as { __ZEV_HOST__: { invoke: (c: string, a?: unknown) => Promise<unknown> } })
+        .__ZEV_HOST__;
+      const nested = (levels: number) => {
+        let value: Record<string, unknown> = {};
+        for (let i = 1; i < levels; i += 1) value = { a: value };
+        return value;
+      };
+      const cyclic: Record<string, unknown> = {};
+      cyclic.self = cyclic;
+      // Without an answer a call would stay pending for ever; 5 s stands for "never" here.
+      const settle = (args: unknown) =>
+        Promise.race([
+          bridge.invoke('focus_main_window', args).then(
+            () => 'resolved',
+            (error: unknown) => String(error),
+          ),
+          new Promise((r) => setTimeout(() => r('pending'), 5000)),
+        ]);
+      return {
+        fine: await settle(nested(64)),
+        deep: await settle(nested(1023)),
+        deeper: await settle(nested(100_000)),
+        cyclic: await settle(cyclic),
+        bigint: await settle({ n: BigInt(1) }),
+      };
+    });
+    expect(outcomes.fine).toBe('resolved');
+    for (const key of ['deep', 'deeper', 'cyclic'] as const) {
+      expect(outcomes[key], key).toMatch(/invalid args for command focus_main_window: nested deeper than 64 levels/);
+    }
+    expect(outcomes.bigint).toMatch(/invalid args for command focus_main_window/);
   });
 
   it('resolves /terms to the legal page and routes /admin and unknown paths to index.html', async () => {
@@ -193,7 +231,8 @@ describe('links that leave the application', () => {
       { name: 'meta', href: 'https://example.test/meta', target: '_blank', init: { metaKey: true }, taken: false },
       { name: 'middle', href: 'https://example.test/middle', target: '_blank', init: { button: 1 }, taken: false },
       { name: 'javascript', href: 'javascript:void(0)', target: '_blank', taken: false },
-      { name: 'relative', href: '/terms', target: '_blank', taken: false },
+      // Our own pages go to the public web origin, which the system browser can load.
+      { name: 'relative', href: '/terms?lang=ru', target: '_blank', taken: true },
       { name: 'no href', target: '_blank', taken: false },
       { name: 'cancelled by page', href: 'https://example.test/cancelled', target: '_blank', cancelFirst: true, taken: false },
     ];
@@ -238,13 +277,35 @@ describe('links that leave the application', () => {
       a.click();
       a.remove();
     }, sentinel);
-    for (const c of cases.filter((k) => k.taken)) await waitForOpened(new URL(c.href!).href);
+    for (const c of cases.filter((k) => k.taken)) await waitForOpened(new URL(c.href!, publicOrigin).href);
     await waitForOpened(sentinel);
     const sent = opened();
     for (const c of cases.filter((k) => !k.taken && k.href?.startsWith('https:'))) {
       expect(sent, c.name).not.toContain(c.href);
     }
     expect(await host.page.url()).toBe(`${LOCAL_ORIGIN}/index.html`);
+  });
+
+  it('opens a clicked relative "_blank" legal link on the public web origin', async () => {
+    const box = await host.page.evaluate(() => {
+      const a = document.createElement('a');
+      a.setAttribute('href', 'privacy.html#cookies');
+      a.target = '_blank';
+      a.textContent = 'Политика';
+      a.style.cssText = 'position:fixed;left:40px;top:90px;width:120px;height:30px;display:block;z-index:99999;background:#fff';
+      document.body.appendChild(a);
+      const r = a.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await host.page.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
+    }
+    await waitForOpened(`${publicOrigin}/privacy.html#cookies`);
+    // A page's own window.open of one of our paths goes the same way.
+    await host.page.evaluate(() => void window.open('/terms', '_blank', 'noopener'));
+    await waitForOpened(`${publicOrigin}/terms`);
+    expect(await host.page.url()).toBe(`${LOCAL_ORIGIN}/index.html`);
+    expect(opened().some((url) => url.startsWith('zev:'))).toBe(false);
   });
 
   it('cancels navigations and new windows to other origins, handing web URLs to the browser', async () => {
@@ -260,26 +321,103 @@ describe('links that leave the application', () => {
 });
 
 describe('pop-ups', () => {
-  it('shows a blob: page of the application in a plain window without the bridge', async () => {
-    await host.page.evaluate(() => {
-      const blob = new Blob(['<!doctype html><title>attachment</title><p>attached</p>'], { type: 'text/html' });
-      window.open(URL.createObjectURL(blob), '_blank');
+  const MINIMAL_PDF = [
+    '%PDF-1.1',
+    '1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj',
+    '2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj',
+    '3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 144]>>endobj',
+    'trailer<</Root 1 0 R>>',
+    '%%EOF',
+  ].join('\n');
+
+  async function waitForPages(count: number, what: string) {
+    const deadline = Date.now() + 10_000;
+    while ((await list_pages(host.debuggingPort)).length !== count) {
+      if (Date.now() > deadline) {
+        throw new Error(`${what}: ${(await list_pages(host.debuggingPort)).length} pages, expected ${count}`);
+      }
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+
+  it('shows a blob: page apart from the application: no script, no storage, no way to move the window', async () => {
+    await host.page.evaluate(() => localStorage.setItem('quen_jwt', 'session-token-of-the-app'));
+    await host.page.evaluate((publicRefresh: string) => {
+      const html = [
+        '<!doctype html><title>attachment</title>',
+        `<meta http-equiv="refresh" content="0;url=${publicRefresh}">`,
+        '<p>attached</p><a id="out" href="https://example.test/from-attachment" style="display:block;width:200px;height:40px">out</a>',
+        '<script>document.title = "ran:" + localStorage.getItem("quen_jwt");',
+        'if (window.opener) window.opener.location = "https://example.test/hijacked";</script>',
+      ].join('');
+      window.open(URL.createObjectURL(new Blob([html], { type: 'text/html' })), '_blank');
+    }, 'https://example.test/meta-refresh');
+    const popup = await host.attach((t) => t.url.startsWith('file:') && t.url.endsWith('.html'));
+    await popup.page.waitFor(() => document.readyState === 'complete');
+    const state = await popup.page.evaluate(() => {
+      let storage: string;
+      try {
+        storage = String(window.localStorage?.getItem('quen_jwt'));
+      } catch (error) {
+        storage = `refused: ${String(error)}`;
+      }
+      return {
+        title: document.title,
+        text: document.body.innerText,
+        origin: window.origin,
+        storage,
+        bridge: typeof (window as unknown as { __ZEV_HOST__?: object }).__ZEV_HOST__,
+        transport: typeof (window as unknown as { qt?: object }).qt,
+      };
     });
-    const popup = await host.attach((t) => t.url.startsWith('blob:'));
-    await popup.page.waitFor(() => document.readyState === 'complete' && document.title === 'attachment');
-    const state = await popup.page.evaluate(() => ({
-      bridge: typeof (window as unknown as { __ZEV_HOST__?: object }).__ZEV_HOST__,
-      transport: typeof (window as unknown as { qt?: object }).qt,
-    }));
-    expect(state).toEqual({ bridge: 'undefined', transport: 'undefined' });
+    expect(state).toMatchObject({ title: 'attachment', origin: 'null', bridge: 'undefined', transport: 'undefined' });
+    expect(state.text).toContain('attached');
+    expect(state.storage).not.toContain('session-token-of-the-app');
+
+    // A link the user clicks goes to the system browser; the refresh that no one asked for goes nowhere.
+    const box = await popup.page.evaluate(() => {
+      const r = document.getElementById('out')!.getBoundingClientRect();
+      return { x: r.left + 10, y: r.top + 10 };
+    });
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await popup.page.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
+    }
+    await waitForOpened('https://example.test/from-attachment');
+    expect(opened()).not.toContain('https://example.test/meta-refresh');
+    expect(opened()).not.toContain('https://example.test/hijacked');
+    expect(await popup.page.url()).toMatch(/^file:.*\.html$/);
+    expect(await host.page.url()).toBe(`${LOCAL_ORIGIN}/index.html`);
+
+    // Closing the viewer takes its copy of the document away.
+    const file = decodeURIComponent(new URL(await popup.page.url()).pathname);
+    expect(existsSync(file)).toBe(true);
     await popup.page.evaluate(() => window.close());
     popup.close();
-    const deadline = Date.now() + 10_000;
-    while ((await list_pages(host.debuggingPort)).some((t) => t.url.startsWith('blob:'))) {
-      if (Date.now() > deadline) throw new Error('the pop-up did not close');
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    expect(await host.page.url()).toBe(`${LOCAL_ORIGIN}/index.html`);
+    await waitForPages(1, 'the viewer did not close');
+    expect(existsSync(file)).toBe(false);
+  });
+
+  it('shows a PDF the page opened as a blob in the viewer', async () => {
+    await host.page.evaluate((text: string) => {
+      window.open(URL.createObjectURL(new Blob([text], { type: 'application/pdf' })), '_blank', 'noopener');
+    }, MINIMAL_PDF);
+    const viewer = await host.attach((t) => t.url.startsWith('file:') && t.url.endsWith('.pdf'));
+    await viewer.page.waitFor(() => document.readyState === 'complete');
+    expect(await viewer.page.evaluate(() => document.contentType)).toBe('application/pdf');
+    await viewer.page.evaluate(() => window.close());
+    viewer.close();
+    await waitForPages(1, 'the viewer did not close');
+  });
+
+  it('releases pop-ups that never navigate', async () => {
+    await host.page.evaluate(() => {
+      for (let i = 0; i < 25; i += 1) {
+        window.open('');
+        window.open('javascript:void(0)');
+        window.open('about:blank');
+      }
+    });
+    await waitForPages(1, 'pop-ups were left behind');
   });
 });
 

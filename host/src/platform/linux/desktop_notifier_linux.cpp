@@ -100,7 +100,8 @@ class LinuxNotifier final : public DesktopNotifier {
 
     void request_capabilities() {
         capabilities_ = Capabilities::requested;
-        const auto call = bus_.asyncCall(notifications_call(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
+        const auto call =
+            bus_.asyncCall(notifications_call(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
         const auto watcher = new QDBusPendingCallWatcher(call, this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
             const QDBusPendingReply<QStringList> reply = *w;
@@ -162,7 +163,8 @@ class LinuxNotifier final : public DesktopNotifier {
 
 } // namespace
 
-std::unique_ptr<DesktopNotifier> create_desktop_notifier(const QString &app_name, const QString &desktop_entry) {
+std::unique_ptr<DesktopNotifier> create_desktop_notifier(const QString &app_name,
+                                                         const QString &desktop_entry) {
     return std::make_unique<LinuxNotifier>(app_name, desktop_entry);
 }
 

@@ -104,7 +104,8 @@ std::optional<QString> replace_file(const QString &path, const QByteArray &data)
         temporary = "." + parent.name.left(64) + "." +
                     QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".part";
         // 0666 as any new file: the user's umask decides, as for every other program's files.
-        const int fd = ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         error = errno;
         file = Fd(fd);
         if (!file.valid() && error != EEXIST) {
@@ -115,7 +116,8 @@ std::optional<QString> replace_file(const QString &path, const QByteArray &data)
         return system_error(error);
     }
     struct stat existing {};
-    if (::fstatat(dir, parent.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fstatat(dir, parent.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(existing.st_mode)) {
         ::fchmod(file.get(), existing.st_mode & 07777);
     }
     if (!write_all(file.get(), data) || ::fsync(file.get()) != 0 ||
