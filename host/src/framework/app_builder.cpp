@@ -6,10 +6,12 @@
 #include "framework/attachment_viewer.h"
 #include "framework/bridge/host_bridge.h"
 #include "framework/dev_certificate_trust.h"
+#include "framework/instance_lock.h"
 #include "framework/local_origin.h"
 #include "framework/main_page.h"
 #include "framework/services/http_body_scheme.h"
 #include "framework/services/services.h"
+#include "framework/startup_scripts.h"
 #include "framework/web_profile.h"
 #include "platform/desktop_notifier.h"
 
@@ -83,6 +85,11 @@ class AppImpl final : public App {
         page->setWebChannel(channel, QWebEngineScript::MainWorld);
 
         add_script(*page, QStringLiteral("zev-local-fetch"), local_fetch_script());
+        if (!config->zoom_hotkeys_enabled) {
+            // In a world of the host's own: the page can neither see nor remove the listener.
+            add_script(*page, QStringLiteral("zev-zoom-lock"), zoom_lock_script(),
+                       QWebEngineScript::ApplicationWorld);
+        }
         add_script(*page, QStringLiteral("zev-bridge"), bridge_script());
         for (const auto &service : services_) {
             const auto script = service->startup_script();
@@ -120,12 +127,13 @@ class AppImpl final : public App {
     }
 
   private:
-    static void add_script(QWebEnginePage &page, const QString &name, const QString &source) {
+    static void add_script(QWebEnginePage &page, const QString &name, const QString &source,
+                           quint32 world = QWebEngineScript::MainWorld) {
         QWebEngineScript script;
         script.setName(name);
         script.setSourceCode(source);
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setWorldId(world);
         script.setRunsOnSubFrames(false);
         page.scripts().insert(script);
     }
@@ -181,6 +189,13 @@ RunOutcome AppBuilder::run(context::AppContext context) {
     QApplication::setDesktopFileName(context.configuration.identifier);
 
     RunOutcome outcome;
+    // Before the web profile is opened: a second program must not open it too.
+    const auto folder = profile_folder(context.configuration.identifier);
+    (void)ensure_private_directory(folder); // when this fails, building the profile says so
+    InstanceLock instance(folder);
+    if (instance.claim() == InstanceLock::Claim::handed_over) {
+        return outcome;
+    }
     {
         // The framework's own services (window, image, resources, …) come first, then the registered ones.
         auto services = services::create_core_services();
@@ -189,6 +204,7 @@ RunOutcome AppBuilder::run(context::AppContext context) {
         }
         services_.clear();
         AppImpl app(std::move(context), std::move(services), std::move(dispatcher_));
+        QObject::connect(&instance, &InstanceLock::show_requested, &app, &App::main_window_wanted);
         if (auto error = app.build()) {
             outcome.error = *error;
             return outcome;

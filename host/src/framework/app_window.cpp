@@ -1,7 +1,10 @@
 #include "framework/app_window.h"
 
+#include "framework/resize_edges.h"
+
 #include <QCloseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace zev::framework {
 
@@ -26,6 +29,17 @@ AppWindow::AppWindow(const context::WindowConfig &config, QWebEngineProfile &, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view_);
+    has_resize_edges_ = !config.decorations && config.resizable;
+}
+
+bool AppWindow::event(QEvent *event) {
+    // Qt makes the native window anew when the web view first needs a GL surface; the edges watch
+    // whichever window is current.
+    if (event->type() == QEvent::WinIdChange && has_resize_edges_ && windowHandle() != nullptr &&
+        windowHandle()->findChild<ResizeEdges *>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
+        new ResizeEdges(*windowHandle());
+    }
+    return QWidget::event(event);
 }
 
 void AppWindow::closeEvent(QCloseEvent *event) {

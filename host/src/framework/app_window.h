@@ -27,11 +27,13 @@ class AppWindow : public QWidget {
     void close_requested(zev::framework::CloseRequest *request);
 
   protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
   private:
     QString label_;
-    QWebEngineView *view_; // child widget, owned through the Qt parent
+    bool has_resize_edges_ = false; // frameless and resizable: the edges resize it
+    QWebEngineView *view_;          // child widget, owned through the Qt parent
 };
 
 } // namespace zev::framework

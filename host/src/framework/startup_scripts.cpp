@@ -40,6 +40,18 @@ QString opener_startup_script() {
         .arg(local_origin());
 }
 
+QString zoom_lock_script() {
+    // Chromium zooms on Ctrl + wheel unless the event's default is prevented. Capture phase on
+    // window, so no page handler can stop it first; not passive, or the prevention is ignored.
+    return QStringLiteral(R"JS((function () {
+  'use strict';
+  window.addEventListener('wheel', function (event) {
+    if (event.ctrlKey) event.preventDefault();
+  }, { capture: true, passive: false });
+})();
+)JS");
+}
+
 QString os_startup_script() {
     const QJsonObject info{
         {QStringLiteral("platform"), QSysInfo::kernelType()}, // "linux" here

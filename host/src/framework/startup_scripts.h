@@ -9,6 +9,10 @@ namespace zev::framework {
 // public web origin), go to "plugin:opener|open_url" instead of the page.
 [[nodiscard]] QString opener_startup_script();
 
+// Keeps Ctrl + wheel from zooming the page (the window's zoom keys are off), while the page still
+// sees the wheel events.
+[[nodiscard]] QString zoom_lock_script();
+
 // Defines window.__ZEV_OS__ with this machine's platform information.
 [[nodiscard]] QString os_startup_script();
 

@@ -18,9 +18,13 @@ bool ensure_private_directory(const QString &path) {
     return ::chmod(QFile::encodeName(path).constData(), S_IRWXU) == 0;
 }
 
+QString profile_folder(const QString &identifier) {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+           identifier;
+}
+
 std::unique_ptr<QWebEngineProfile> create_web_profile(const QString &identifier) {
-    const auto data =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + identifier;
+    const auto data = profile_folder(identifier);
     const auto cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                        QLatin1Char('/') + identifier;
     if (identifier.isEmpty() || !ensure_private_directory(data) || !ensure_private_directory(cache)) {

@@ -13,13 +13,17 @@ void show_main_window(framework::App &app) {
     window.activateWindow();
 }
 
-void hide_main_window_on_close(framework::AppWindow &window) {
+void hide_main_window_on_close(framework::AppWindow &window, std::function<bool()> has_tray) {
     // Direct connection: the request must be cancelled before the close event returns.
     QObject::connect(
         &window, &framework::AppWindow::close_requested, &window,
-        [&window](framework::CloseRequest *request) {
+        [&window, has_tray = std::move(has_tray)](framework::CloseRequest *request) {
             request->prevent();
-            window.hide();
+            if (has_tray()) {
+                window.hide();
+            } else {
+                window.showMinimized();
+            }
         },
         Qt::DirectConnection);
 }

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QSystemTrayIcon>
+#include <cstdio>
 
 namespace zev::lib {
 
@@ -33,7 +35,12 @@ std::optional<QString> setup_app(framework::App &app) {
 
     QObject::connect(&app, &framework::App::main_window_wanted, &app, [&app] { show_main_window(app); });
 
-    hide_main_window_on_close(app.main_window());
+    // Asked at every close: a tray that appears later is used from then on.
+    const auto has_tray = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    if (!has_tray()) {
+        std::fputs("zev-desktop: the desktop shows no tray; closing the window minimises it\n", stderr);
+    }
+    hide_main_window_on_close(app.main_window(), has_tray);
     // The process lives in the tray: closing some other window (a dialog, a pop-up) while the main
     // one is hidden must not end it. Only "Выйти" and the framework's own exits do.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -30,6 +30,9 @@ void TrayIcon::handle_tray_icon_event(QSystemTrayIcon::ActivationReason reason) 
         menu_->popup(QCursor::pos());
         break;
     case QSystemTrayIcon::DoubleClick:
+    // A status-notifier tray reports no double click; its middle click (secondary activation) is
+    // the way back besides "Открыть".
+    case QSystemTrayIcon::MiddleClick:
         menu_->hide();
         emit show_requested();
         break;

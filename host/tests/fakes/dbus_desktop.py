@@ -6,17 +6,19 @@ It owns two names that a desktop session normally provides:
   com.canonical.dbusmenu menu the test can read and click;
 - org.freedesktop.Notifications, a notification daemon that records every Notify call and can
   "click" a notification (ActionInvoked) or close it (NotificationClosed).
-It also plays the window manager's one part the tests need: asking a window to close.
+With --no-tray or --no-notifications it leaves that name unowned: a desktop without a tray, or
+without a notification service. It also plays the window manager's few parts the tests need
+(x11.py): closing a window, watching what windows ask of the window manager, real pointer input.
 
 The test drives it over stdin/stdout with one JSON object per line. Lines it writes:
-  {"event": "ready"}                                  both names are owned
+  {"event": "ready"}                                  the names are owned
   {"event": "item_registered", "service": s, "path": p}
-  {"event": "notify", "id": n, "app_name": s, "summary": s, "body": s, "actions": [...]}
+  {"event": "notify", "id": n, "app_name": s, "summary": s, "body": s, "actions": [...], "hints": {...}}
+  {"event": "client_message", "type": s, "window": s, "data": [...]}   sent to the root window
   {"reply": seq, "value": v} or {"reply": seq, "error": text}   answer to a command
 Commands it reads: {"seq": n, "cmd": name, ...}, see Desktop.run_command.
 """
 
-import ctypes
 import json
 import os
 import sys
@@ -26,6 +28,8 @@ import dbus
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
+
+import x11
 
 WATCHER_NAME = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
@@ -60,71 +64,6 @@ WATCHER_INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Obje
   </interface>
 </node>
 """
-
-
-class XClientMessageEvent(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", ctypes.c_ulong),
-        ("message_type", ctypes.c_ulong),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_long * 5),
-    ]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-
-def close_x_window(display_name, window_id):
-    """Asks a top-level window to close the way a window manager does for Alt+F4 or a taskbar's
-    close: a WM_DELETE_WINDOW client message. The test display runs no window manager."""
-    xlib = ctypes.CDLL("libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
-    xlib.XFlush.argtypes = [ctypes.c_void_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = xlib.XOpenDisplay(display_name.encode())
-    if not display:
-        raise ValueError("cannot open display %s" % display_name)
-    try:
-        event = XEvent()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window_id
-        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        if not xlib.XSendEvent(display, window_id, 0, 0, ctypes.byref(event)):
-            raise ValueError("XSendEvent failed")
-        xlib.XFlush(display)
-    finally:
-        xlib.XCloseDisplay(display)
-
-
-def input_focus(display_name):
-    """The window that holds the keyboard focus, as the X server sees it."""
-    xlib = ctypes.CDLL("libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = xlib.XOpenDisplay(display_name.encode())
-    if not display:
-        raise ValueError("cannot open display %s" % display_name)
-    try:
-        window = ctypes.c_ulong()
-        revert = ctypes.c_int()
-        xlib.XGetInputFocus(display, ctypes.byref(window), ctypes.byref(revert))
-        return hex(window.value)
-    finally:
-        xlib.XCloseDisplay(display)
 
 
 def emit(record):
@@ -203,6 +142,7 @@ class Notifications(dbus.service.Object):
             "summary": str(summary),
             "body": str(body),
             "actions": [str(a) for a in actions],
+            "hints": {str(k): str(v) for k, v in hints.items()},
         })
         return dbus.UInt32(notification_id)
 
@@ -232,14 +172,28 @@ class Notifications(dbus.service.Object):
 
 
 class Desktop:
-    def __init__(self, bus):
+    def __init__(self, bus, tray=True, notifications=True):
         self.bus = bus
         self.watcher = Watcher(bus)
         self.notifications = Notifications(bus)
-        self.names = [
-            dbus.service.BusName(WATCHER_NAME, bus, do_not_queue=True),
-            dbus.service.BusName(NOTIFY_NAME, bus, do_not_queue=True),
-        ]
+        self.root_watcher = None
+        self.names = []
+        if tray:
+            self.names.append(dbus.service.BusName(WATCHER_NAME, bus, do_not_queue=True))
+        if notifications:
+            self.names.append(dbus.service.BusName(NOTIFY_NAME, bus, do_not_queue=True))
+
+    def watch_root(self, display, advertise):
+        self.root_watcher = x11.RootWatcher(display, advertise)
+
+        def on_events(_channel, _condition):
+            for message in self.root_watcher.messages():
+                emit(dict(event="client_message", **message))
+            return True
+
+        GLib.io_add_watch(self.root_watcher.fileno(), GLib.PRIORITY_DEFAULT, GLib.IO_IN, on_events)
+        # Whatever arrived before the watch was set up.
+        on_events(None, None)
 
     # Commands address an item by its registration index ("item", default: the latest one).
     def item_address(self, index=-1):
@@ -301,10 +255,17 @@ class Desktop:
             getattr(self.item(index), method)(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM_INTERFACE, timeout=5)
             return None
         if name == "close_window":
-            close_x_window(command["display"], int(command["window"], 0))
+            x11.close_window(command["display"], int(command["window"], 0))
             return None
         if name == "input_focus":
-            return input_focus(command["display"])
+            return x11.input_focus(command["display"])
+        if name == "watch_root":
+            self.watch_root(command["display"], command.get("advertise", []))
+            return None
+        if name == "pointer":
+            x11.pointer(command["display"], command["x"], command["y"], command.get("action", "click"),
+                        command.get("button", 1), bool(command.get("ctrl", False)))
+            return None
         if name == "click_toast":
             self.notifications.click(int(command["id"]), command.get("action", "default"))
             return None
@@ -317,7 +278,7 @@ class Desktop:
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    desktop = Desktop(bus)
+    desktop = Desktop(bus, tray="--no-tray" not in sys.argv, notifications="--no-notifications" not in sys.argv)
     loop = GLib.MainLoop()
 
     def on_stdin(channel, condition):

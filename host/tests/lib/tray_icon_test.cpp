@@ -66,16 +66,16 @@ TEST_F(TrayIconTest, MenuItemsReportTheirIds) {
     EXPECT_EQ(events[1][0].toString(), QStringLiteral("show"));
 }
 
-TEST_F(TrayIconTest, OnlyADoubleClickAsksForTheWindow) {
+TEST_F(TrayIconTest, ADoubleOrAMiddleClickAsksForTheWindow) {
     QSignalSpy shows(tray_, &TrayIcon::show_requested);
-    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context,
-                              QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::Unknown}) {
         emit tray_->activated(reason);
     }
     EXPECT_EQ(shows.size(), 0);
     tray_->menu().hide();
     emit tray_->activated(QSystemTrayIcon::DoubleClick);
-    EXPECT_EQ(shows.size(), 1);
+    emit tray_->activated(QSystemTrayIcon::MiddleClick);
+    EXPECT_EQ(shows.size(), 2);
 }
 
 TEST_F(TrayIconTest, ALeftClickOpensTheMenu) {

@@ -1,11 +1,13 @@
 // The window service inside the real host: the title bar's commands, the resize event, the drag
-// areas and the overlay badge.
+// areas and the overlay badge; and the frameless window itself: its resize edges and its zoom.
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startFakeDesktop, type FakeDesktop } from '../support/dbusDesktop';
 import { host_binary, launchHost, type HostHandle } from '../support/host';
 import { callBridge, type CallOutcome } from './bridgeCall';
 
 let host: HostHandle;
+let desktop: FakeDesktop | undefined;
 let windowServiceMissing = false;
 
 function call(command: string, args: Record<string, unknown> = {}): Promise<CallOutcome> {
@@ -28,7 +30,13 @@ async function waitUntil(what: string, probe: () => Promise<boolean>, timeoutMs 
 
 beforeAll(async () => {
   if (!existsSync(host_binary())) return;
-  host = await launchHost();
+  host = await launchHost({
+    // Qt asks the window manager for a move or resize only where one says it can (_NET_SUPPORTED).
+    beforeLaunch: async ({ busAddress, display }) => {
+      desktop = await startFakeDesktop(busAddress);
+      await desktop.watchRoot(display, ['_NET_WM_MOVERESIZE']);
+    },
+  });
   await host.page.waitFor(() => typeof (window as unknown as { __ZEV_HOST__?: unknown }).__ZEV_HOST__ === 'object', {
     timeoutMs: 20_000,
   });
@@ -42,6 +50,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await host?.stop();
+  await desktop?.stop();
 });
 
 describe.skipIf(!existsSync(host_binary()))('the window service in the desktop host', () => {
@@ -130,5 +139,67 @@ describe.skipIf(!existsSync(host_binary()))('the window service in the desktop h
       ok: false,
       error: expect.stringContaining('not on the permission list'),
     });
+  });
+});
+
+describe.skipIf(!existsSync(host_binary()))('the frameless window', () => {
+  it('starts the window system\'s resize from a press at its edges, and leaves the inside to the page', async () => {
+    const win = await host.window();
+    await host.page.evaluate(() => {
+      const page = window as unknown as { __presses: number };
+      page.__presses = 0;
+      window.addEventListener('mousedown', () => (page.__presses += 1), true);
+    });
+    // _NET_WM_MOVERESIZE directions: 0 top left, 1 top, 2 top right, 3 right, 4 bottom right, 5 bottom,
+    // 6 bottom left, 7 left (11 cancels one, which Qt sends when the button comes up).
+    const cases: Array<[string, number, number, number]> = [
+      ['right', win.width - 2, win.height / 2, 3],
+      ['bottom right', win.width - 1, win.height - 1, 4],
+      ['left', 1, win.height / 2, 7],
+      ['top', win.width / 2, 0, 1],
+      ['bottom left', 2, win.height - 3, 6],
+    ];
+    for (const [name, x, y, direction] of cases) {
+      const before = desktop!.clientMessages.length;
+      await desktop!.pointer(host.display, win.x + x, win.y + y, { action: 'press' });
+      try {
+        const message = await desktop!.waitForClientMessage(
+          (m) => desktop!.clientMessages.indexOf(m) >= before && m.type === '_NET_WM_MOVERESIZE' && m.data[2] !== 11,
+        );
+        expect(message.data[2], name).toBe(direction);
+      } finally {
+        await desktop!.pointer(host.display, win.x + x, win.y + y, { action: 'release' });
+      }
+    }
+    expect(await host.page.evaluate(() => (window as unknown as { __presses: number }).__presses)).toBe(0);
+
+    // Inside, the press is the page's, and nothing is asked of the window manager.
+    const before = desktop!.clientMessages.length;
+    await desktop!.pointer(host.display, win.x + win.width / 2, win.y + win.height / 2);
+    await host.page.waitFor(() => (window as unknown as { __presses: number }).__presses === 1);
+    expect(desktop!.clientMessages.slice(before).filter((m) => m.type === '_NET_WM_MOVERESIZE')).toEqual([]);
+  });
+
+  it('does not zoom on Ctrl + wheel, while the page still gets the wheel', async () => {
+    const win = await host.window();
+    type Counts = { __wheels: { ctrl: number; plain: number } };
+    const before = await host.page.evaluate(() => {
+      const page = window as unknown as Counts;
+      page.__wheels = { ctrl: 0, plain: 0 };
+      window.addEventListener('wheel', (event) => (event.ctrlKey ? page.__wheels.ctrl++ : page.__wheels.plain++), true);
+      return { ratio: window.devicePixelRatio, width: window.innerWidth };
+    });
+    const [x, y] = [win.x + win.width / 2, win.y + win.height / 2];
+    for (let i = 0; i < 3; i += 1) await desktop!.pointer(host.display, x, y, { button: 4, ctrl: true });
+    // A plain wheel last: once the page has it, every Ctrl + wheel before it was handled (Chromium
+    // may merge a quick run of them into one event).
+    await desktop!.pointer(host.display, x, y, { button: 5 });
+    await host.page.waitFor(() => (window as unknown as Counts).__wheels.plain >= 1);
+    expect(await host.page.evaluate(() => (window as unknown as Counts).__wheels.ctrl)).toBeGreaterThan(0);
+    // Zoom follows the page's handling of the event; a few frames later it would have shown.
+    await host.page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 200)))),
+    );
+    expect(await host.page.evaluate(() => ({ ratio: window.devicePixelRatio, width: window.innerWidth }))).toEqual(before);
   });
 });

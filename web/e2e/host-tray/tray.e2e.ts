@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadBuildSettings } from '../../buildSettings';
-import { startFakeDesktop, type FakeDesktop } from '../support/dbusDesktop';
+import { startFakeDesktop, type FakeDesktop, type FakeDesktopOptions } from '../support/dbusDesktop';
 import { LOCAL_ORIGIN, host_binary, launchHost, type HostHandle } from '../support/host';
 
 const BRAND = 'Тарн//Зев';
@@ -29,21 +29,50 @@ function invoke(host: HostHandle, command: string, args?: unknown): Promise<Outc
   );
 }
 
-async function launchWithDesktop(options: Parameters<typeof launchHost>[0] = {}) {
+async function launchWithDesktop(options: Parameters<typeof launchHost>[0] = {}, desktopOptions: FakeDesktopOptions = {}) {
   let desktop: FakeDesktop | undefined;
   const host = await launchHost({
     ...options,
     // Qt picks the D-Bus tray only when a watcher is on the bus at its start.
-    beforeLaunch: async ({ busAddress }) => {
-      desktop = await startFakeDesktop(busAddress);
+    beforeLaunch: async ({ busAddress, display }) => {
+      desktop = await startFakeDesktop(busAddress, desktopOptions);
+      await desktop.watchRoot(display);
     },
   });
   await host.page.waitFor(
     (origin: string) => location.origin === origin && document.readyState === 'complete' && '__ZEV_HOST__' in window,
     { args: [LOCAL_ORIGIN], timeoutMs: 20_000 },
   );
-  await desktop!.waitForTrayItems(1);
+  if (desktopOptions.tray !== false) await desktop!.waitForTrayItems(1);
   return { host, desktop: desktop! };
+}
+
+// Another launch of the program as the user would start it: same display, session bus and home.
+function launchAgain(host: HostHandle): { child: ChildProcess; exit: Promise<number | null>; output: () => string } {
+  let output = '';
+  const child = spawn(host_binary(), [], {
+    env: {
+      ...process.env,
+      HOME: host.home,
+      DISPLAY: host.display,
+      DBUS_SESSION_BUS_ADDRESS: host.busAddress,
+      XDG_RUNTIME_DIR: join(host.home, 'runtime'),
+      XDG_DATA_HOME: join(host.home, '.local/share'),
+      XDG_CACHE_HOME: join(host.home, '.cache'),
+      XDG_CONFIG_HOME: join(host.home, '.config'),
+      QT_QPA_PLATFORM: 'xcb',
+      QTWEBENGINE_CHROMIUM_FLAGS: '--no-sandbox --disable-gpu',
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  child.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
+  child.stderr?.on('data', (chunk: Buffer) => (output += chunk.toString()));
+  const exit = new Promise<number | null>((r) => child.once('exit', (code) => r(code)));
+  return { child, exit, output: () => output };
+}
+
+function endProcess(child: ChildProcess | undefined) {
+  if (child && child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
 }
 
 // The X window of "main", found once while it is the only one: pop-ups such as the tray menu carry
@@ -171,7 +200,8 @@ describe('the tray, the main window and the host commands', () => {
       value: null,
     });
     const toast = await desktop.waitForNotification((n) => n.summary === title);
-    expect(toast).toMatchObject({ app_name: loadBuildSettings().app_identifier, body });
+    expect(toast).toMatchObject({ app_name: 'ZEV', body });
+    expect(toast.hints['desktop-entry']).toBe(loadBuildSettings().app_identifier);
     expect(toast.actions[0]).toBe('default');
     expect(await isMapped(host)).toBe(false);
 
@@ -192,6 +222,43 @@ describe('the tray, the main window and the host commands', () => {
     const after = await desktop.waitForNotification((n) => n.summary === 'after');
     expect(after.body).toBe('');
     expect(desktop.notifications.length).toBe(before + 1);
+  });
+
+  it('a notification shows clean texts, and its click brings the window back and tells the page', async () => {
+    await host.page.evaluate(() => {
+      const page = window as unknown as {
+        __ZEV_HOST__: { listen(e: string, h: (m: { payload: unknown }) => void): Promise<unknown> };
+        __clicked: unknown[];
+      };
+      page.__clicked = [];
+      return page.__ZEV_HOST__.listen('zev://notification-clicked', (message) => page.__clicked.push(message.payload));
+    });
+    const title = '@an\u0000na <b>';
+    const body = 'Новое\u0007 сообщение <a href="javascript:alert(1)">x</a>\nвторая строка';
+    expect(await invoke(host, 'plugin:notification|notify', { title, body })).toEqual({ ok: true, value: null });
+    const shown = await desktop.waitForNotification((n) => n.summary.startsWith('@an'));
+    expect(shown).toMatchObject({
+      app_name: 'ZEV',
+      summary: '@anna <b>',
+      body: 'Новое сообщение <a href="javascript:alert(1)">x</a>\nвторая строка',
+    });
+    expect(shown.actions[0]).toBe('default');
+    expect(shown.hints['desktop-entry']).toBe(loadBuildSettings().app_identifier);
+
+    await hideToTray(host, desktop);
+    await desktop.clickNotification(shown.id);
+    await waitShownAndFocused(host, desktop);
+    await host.page.waitFor(() => (window as unknown as { __clicked: unknown[] }).__clicked.length === 1);
+    expect(await host.page.evaluate(() => (window as unknown as { __clicked: unknown[] }).__clicked[0])).toEqual({
+      title: '@anna <b>',
+      body: shown.body,
+    });
+  });
+
+  it('a middle click on the tray icon brings the hidden window back', async () => {
+    await hideToTray(host, desktop);
+    await desktop.clickTrayIcon(-1, 'middle');
+    await waitShownAndFocused(host, desktop);
   });
 
   it('focus_main_window brings the hidden window back', async () => {
@@ -235,7 +302,7 @@ describe('the tray, the main window and the host commands', () => {
 describe('a second launch', () => {
   let host: HostHandle;
   let desktop: FakeDesktop;
-  let second: ChildProcess | undefined;
+  let second: ReturnType<typeof launchAgain> | undefined;
 
   beforeAll(async () => {
     ({ host, desktop } = await launchWithDesktop());
@@ -243,44 +310,66 @@ describe('a second launch', () => {
   });
 
   afterAll(async () => {
-    if (second && second.exitCode === null && second.signalCode === null) second.kill('SIGKILL');
+    endProcess(second?.child);
+    if (host) process.kill(host.pid, 'SIGCONT');
     await host?.stop();
     await desktop?.stop();
   });
 
-  it('is an independent process with its own tray icon and window', async () => {
-    // Started as the user would: same display, session bus and home as the first one.
-    let output = '';
-    second = spawn(host_binary(), [], {
-      env: {
-        ...process.env,
-        HOME: host.home,
-        DISPLAY: host.display,
-        DBUS_SESSION_BUS_ADDRESS: host.busAddress,
-        XDG_RUNTIME_DIR: join(host.home, 'runtime'),
-        XDG_DATA_HOME: join(host.home, '.local/share'),
-        XDG_CACHE_HOME: join(host.home, '.cache'),
-        XDG_CONFIG_HOME: join(host.home, '.config'),
-        QT_QPA_PLATFORM: 'xcb',
-        QTWEBENGINE_CHROMIUM_FLAGS: '--no-sandbox --disable-gpu',
-      },
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    second.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
-    second.stderr?.on('data', (chunk: Buffer) => (output += chunk.toString()));
-    const secondExit = new Promise<number | null>((r) => second!.once('exit', (code) => r(code)));
-
-    await desktop.waitForTrayItems(2, 30_000).catch((error: Error) => {
-      throw new Error(`${error.message}\nsecond host:\n${output}`);
-    });
-    expect(second.pid).not.toBe(host.pid);
-    const firstId = await mainWindowId(host);
-    await waitUntil('a second main window', async () => (await host.windows()).some((w) => w.title === 'ZEV' && w.id !== firstId), 30_000);
-
-    await desktop.clickTrayMenu('Выйти', 1);
-    expect(await secondExit).toBe(0);
-    expect(host.exitCode()).toBeNull();
-    expect((await desktop.trayTooltip(0)).title).toBe(BRAND);
+  it('shows the running program\'s window and exits 0', async () => {
+    await hideToTray(host, desktop);
+    second = launchAgain(host);
+    const code = await Promise.race([second.exit, new Promise((r) => setTimeout(() => r('still running'), 20_000))]);
+    expect(code, second.output()).toBe(0);
+    await waitShownAndFocused(host, desktop);
+    // Still the one program: one main window, the page as it was.
+    expect((await host.windows()).filter((w) => w.title === 'ZEV')).toHaveLength(1);
     expect(await host.page.evaluate(() => document.readyState)).toBe('complete');
+  });
+
+  it('takes the profile over from a program that does not answer', async () => {
+    process.kill(host.pid, 'SIGSTOP'); // hung: holds its lock, answers nothing
+    second = launchAgain(host);
+    await desktop.waitForTrayItems(2, 30_000).catch((error: Error) => {
+      throw new Error(`${error.message}\nsecond launch:\n${second!.output()}`);
+    });
+    expect(second.child.exitCode).toBeNull();
+    expect(second.output()).toContain('does not answer');
+    endProcess(second.child);
+    process.kill(host.pid, 'SIGCONT');
+  });
+});
+
+describe('a desktop without a tray or a notification service', () => {
+  let host: HostHandle;
+  let desktop: FakeDesktop;
+
+  beforeAll(async () => {
+    ({ host, desktop } = await launchWithDesktop({}, { tray: false, notifications: false }));
+    await mainWindowId(host);
+  });
+
+  afterAll(async () => {
+    await host?.stop();
+    await desktop?.stop();
+  });
+
+  it('starts, says so, and minimises the window on close instead of hiding it for good', async () => {
+    expect(host.output()).toContain('the desktop shows no tray');
+    const id = await mainWindowId(host);
+    await desktop.closeWindow(host.display, id);
+    // WM_CHANGE_STATE with IconicState (3): what a window manager iconifies on.
+    const iconify = await desktop.waitForClientMessage((m) => m.type === 'WM_CHANGE_STATE' && m.window === id);
+    expect(iconify.data[0]).toBe(3);
+    expect(await isMapped(host)).toBe(true);
+    expect(host.exitCode()).toBeNull();
+  });
+
+  it('reports a toast or a notification that nothing could show', async () => {
+    const toast = await invoke(host, 'show_windows_toast_and_handle_activation', { title: 't', body: 'b' });
+    expect(toast.ok).toBe(false);
+    const notification = await invoke(host, 'plugin:notification|notify', { title: 't' });
+    expect(notification.ok).toBe(false);
+    expect(await invoke(host, 'plugin:notification|is_permission_granted')).toEqual({ ok: true, value: false });
   });
 });
