@@ -16,6 +16,9 @@ if(_err)
   message(FATAL_ERROR "build settings: unknown profile '${_profile}'")
 endif()
 set(ZEV_SETTINGS_PROFILE "${_profile}")
+# The one version of the program, the same in every profile: the host's configuration and the web
+# application (which sends it to the service) both take it from here.
+string(JSON ZEV_VERSION GET "${_settings_json}" version)
 
 string(JSON _count LENGTH "${_profile_json}")
 math(EXPR _last "${_count} - 1")
@@ -37,4 +40,4 @@ foreach(_i RANGE ${_last})
     string(JSON ZEV_SETTING_${_key} GET "${_profile_json}" "${_key}")
   endif()
 endforeach()
-message(STATUS "build settings: profile ${ZEV_SETTINGS_PROFILE}, API origin ${ZEV_SETTING_api_origin}")
+message(STATUS "build settings: version ${ZEV_VERSION}, profile ${ZEV_SETTINGS_PROFILE}, API origin ${ZEV_SETTING_api_origin}")

@@ -4,6 +4,8 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 
 export type BuildSettings = {
+  /** The program's one version (every profile has the same): the host's and the web application's. */
+  version: string;
   app_identifier: string;
   desktop_origin_host: string;
   api_origin: string;
@@ -38,11 +40,12 @@ const settingsPath = fileURLToPath(new URL('../config/build-settings.json', impo
 
 export function loadBuildSettings(profile = process.env.ZEV_PROFILE): BuildSettings {
   const file = JSON.parse(readFileSync(settingsPath, 'utf8')) as {
+    version: string;
     profile: string;
-    profiles: Record<string, BuildSettings>;
+    profiles: Record<string, Omit<BuildSettings, 'version'>>;
   };
   const chosen = profile || file.profile;
   const settings = file.profiles[chosen];
   if (!settings) throw new Error(`unknown build profile "${chosen}"`);
-  return settings;
+  return { ...settings, version: file.version };
 }

@@ -59,6 +59,7 @@ add_custom_command(
     "-DCONFIG_FILE=${ZEV_HOST_SOURCE_DIR}/config/app.json"
     "-DICON_FILE=${_icon}"
     "-DOUTPUT=${_generated}"
+    "-DVERSION=${ZEV_VERSION}"
     "-DAPP_IDENTIFIER=${ZEV_SETTING_app_identifier}"
     "-DUPDATE_ORIGIN=${ZEV_SETTING_update_origin}"
     "-DUPDATE_PUBKEY=${ZEV_SETTING_update_pubkey}"

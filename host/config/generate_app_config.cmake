@@ -1,5 +1,5 @@
 # cmake -P script: turns app.json (with the build settings filled in) into app_config.cpp.
-# Inputs: CONFIG_FILE, ICON_FILE, OUTPUT, APP_IDENTIFIER, UPDATE_ORIGIN, UPDATE_PUBKEY,
+# Inputs: CONFIG_FILE, ICON_FILE, OUTPUT, VERSION, APP_IDENTIFIER, UPDATE_ORIGIN, UPDATE_PUBKEY,
 # UPDATE_PUBKEY_FILE (read when UPDATE_PUBKEY is empty), STORAGE_ORIGIN, DEV_CERTIFICATE_SHA256,
 # DEV_CERTIFICATE_SHA256_FILE (read when DEV_CERTIFICATE_SHA256 is empty; both empty: none).
 cmake_minimum_required(VERSION 3.25)
@@ -14,6 +14,7 @@ if(DEV_CERTIFICATE_SHA256 STREQUAL "" AND NOT DEV_CERTIFICATE_SHA256_FILE STREQU
 endif()
 
 file(READ "${CONFIG_FILE}" _json)
+string(REPLACE "\${version}" "${VERSION}" _json "${_json}")
 string(REPLACE "\${app_identifier}" "${APP_IDENTIFIER}" _json "${_json}")
 string(REPLACE "\${update_origin}" "${UPDATE_ORIGIN}" _json "${_json}")
 string(REPLACE "\${update_pubkey}" "${UPDATE_PUBKEY}" _json "${_json}")

@@ -18,6 +18,8 @@ TEST(AppConfiguration, CarriesTheApplicationValues) {
     const auto &config = context().configuration;
     EXPECT_EQ(config.product_name, QStringLiteral("ZEV"));
     EXPECT_EQ(config.version, QStringLiteral("4.2.18"));
+    // From the build settings, which the web application reads too: one version for both programs.
+    EXPECT_EQ(config.version, QStringLiteral(ZEV_SETTINGS_VERSION));
     EXPECT_EQ(config.identifier, QStringLiteral(ZEV_EXPECTED_IDENTIFIER));
     EXPECT_EQ(config.dev_url, QUrl(QStringLiteral("http://localhost:5173/")));
     EXPECT_EQ(config.frontend_dist, QStringLiteral("../dist"));

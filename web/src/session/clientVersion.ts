@@ -1,7 +1,8 @@
 // The one version text of the web application, in its display and wire forms.
+import { buildSettings } from '../buildSettings';
 
-/** The same version as the host's configuration. */
-export const APP_VERSION = '4.2.18';
+/** The version of the build settings, which the host's configuration carries too. */
+export const APP_VERSION = buildSettings.version;
 
 export const CLIENT_VERSION_HEADER = 'X-Quen-Client-Version';
 
