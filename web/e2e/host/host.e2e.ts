@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadBuildSettings } from '../../buildSettings';
-import { LOCAL_ORIGIN, launchHost, list_pages, type HostHandle } from '../support/host';
+import { LOCAL_ORIGIN, launchHost, list_pages, type HostHandle, type HostPage } from '../support/host';
 
 const publicOrigin = loadBuildSettings().public_web_origin.replace(/\/+$/, '');
 
@@ -187,22 +187,36 @@ describe('the window "main"', () => {
   });
 });
 
-describe('links that leave the application', () => {
-  it('sends a clicked "_blank" link to the system browser and keeps the window where it is', async () => {
-    const url = 'https://example.test/real-click?x=1';
-    const box = await host.page.evaluate((href: string) => {
+// A click as the user makes it (DevTools input), at a point of the page.
+async function clickAt(page: HostPage, point: { x: number; y: number }): Promise<void> {
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.send('Input.dispatchMouseEvent', { type, x: point.x, y: point.y, button: 'left', clickCount: 1 });
+  }
+}
+
+// Places a "_blank" link with `href` (as written, relative or not) at `top` px and clicks it.
+async function clickBlankLink(href: string, top: number): Promise<void> {
+  const box = await host.page.evaluate(
+    (link: string, y: number) => {
       const a = document.createElement('a');
-      a.href = href;
+      a.setAttribute('href', link);
       a.target = '_blank';
-      a.textContent = 'external';
-      a.style.cssText = 'position:fixed;left:40px;top:40px;width:120px;height:30px;display:block;z-index:99999;background:#fff';
+      a.textContent = link;
+      a.style.cssText = `position:fixed;left:40px;top:${y}px;width:120px;height:30px;display:block;z-index:99999;background:#fff`;
       document.body.appendChild(a);
       const r = a.getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-    }, url);
-    for (const type of ['mousePressed', 'mouseReleased']) {
-      await host.page.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
-    }
+    },
+    href,
+    top,
+  );
+  await clickAt(host.page, box);
+}
+
+describe('links that leave the application', () => {
+  it('sends a clicked "_blank" link to the system browser and keeps the window where it is', async () => {
+    const url = 'https://example.test/real-click?x=1';
+    await clickBlankLink(url, 40);
     await waitForOpened(url);
     expect(await host.page.url()).toBe(`${LOCAL_ORIGIN}/index.html`);
     expect(await list_pages(host.debuggingPort)).toHaveLength(1);
@@ -287,19 +301,7 @@ describe('links that leave the application', () => {
   });
 
   it('opens a clicked relative "_blank" legal link on the public web origin', async () => {
-    const box = await host.page.evaluate(() => {
-      const a = document.createElement('a');
-      a.setAttribute('href', 'privacy.html#cookies');
-      a.target = '_blank';
-      a.textContent = 'Политика';
-      a.style.cssText = 'position:fixed;left:40px;top:90px;width:120px;height:30px;display:block;z-index:99999;background:#fff';
-      document.body.appendChild(a);
-      const r = a.getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-    });
-    for (const type of ['mousePressed', 'mouseReleased']) {
-      await host.page.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
-    }
+    await clickBlankLink('privacy.html#cookies', 90);
     await waitForOpened(`${publicOrigin}/privacy.html#cookies`);
     // A page's own window.open of one of our paths goes the same way.
     await host.page.evaluate(() => void window.open('/terms', '_blank', 'noopener'));
@@ -379,9 +381,7 @@ describe('pop-ups', () => {
       const r = document.getElementById('out')!.getBoundingClientRect();
       return { x: r.left + 10, y: r.top + 10 };
     });
-    for (const type of ['mousePressed', 'mouseReleased']) {
-      await popup.page.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
-    }
+    await clickAt(popup.page, box);
     await waitForOpened('https://example.test/from-attachment');
     expect(opened()).not.toContain('https://example.test/meta-refresh');
     expect(opened()).not.toContain('https://example.test/hijacked');
