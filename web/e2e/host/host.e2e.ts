@@ -355,7 +355,8 @@ describe('pop-ups', () => {
       window.open(URL.createObjectURL(new Blob([html], { type: 'text/html' })), '_blank');
     }, 'https://example.test/meta-refresh');
     const popup = await host.attach((t) => t.url.startsWith('file:') && t.url.endsWith('.html'));
-    await popup.page.waitFor(() => document.readyState === 'complete');
+    // The target may be listed while its first empty document is still showing.
+    await popup.page.waitFor(() => document.readyState === 'complete' && document.getElementById('out') !== null);
     const state = await popup.page.evaluate(() => {
       let storage: string;
       try {
@@ -402,8 +403,7 @@ describe('pop-ups', () => {
       window.open(URL.createObjectURL(new Blob([text], { type: 'application/pdf' })), '_blank', 'noopener');
     }, MINIMAL_PDF);
     const viewer = await host.attach((t) => t.url.startsWith('file:') && t.url.endsWith('.pdf'));
-    await viewer.page.waitFor(() => document.readyState === 'complete');
-    expect(await viewer.page.evaluate(() => document.contentType)).toBe('application/pdf');
+    await viewer.page.waitFor(() => document.readyState === 'complete' && document.contentType === 'application/pdf');
     await viewer.page.evaluate(() => window.close());
     viewer.close();
     await waitForPages(1, 'the viewer did not close');
