@@ -23,6 +23,8 @@ TEST(XmlDocument, RefusesWhatXmlRefuses) {
     const QString bad[] = {
         QStringLiteral("<a>") + QChar(0x01) + QStringLiteral("</a>"),
         QStringLiteral("<a>") + QChar(0x1b) + QStringLiteral("</a>"),
+        // A NUL would end the text early wherever it goes next (the desktop's bus among them).
+        QStringLiteral("<a>x") + QChar(0x00) + QStringLiteral("y</a>"),
         QStringLiteral("<a><b></a>"),
         QStringLiteral("<a>&</a>"),
         QStringLiteral("<a/><b/>"),
