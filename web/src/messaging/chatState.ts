@@ -6,7 +6,7 @@ import { ai_stream_reducer, is_ai_stream_action, settle_ai_reply } from './aiStr
 import type { ChatAction, ChatState, ReactionSummary } from './chatTypes';
 import { initial_chat_state } from './chatTypes';
 import { same_conversation } from './conversation';
-import { with_older_rows, with_row, without_row } from './messageList';
+import { with_older_rows, with_patched_row, with_row, without_row } from './messageList';
 import type { LocalMessageRow } from './types';
 
 function without_key<T>(record: Record<string, T>, key: string): Record<string, T> {
@@ -88,11 +88,8 @@ export function chat_reducer(state: ChatState, action: ChatAction): ChatState {
       };
     }
     case 'patch-message': {
-      const index = state.messages.findIndex((m) => m.id === action.messageId);
-      if (index === -1) return state;
-      const messages = state.messages.slice();
-      messages[index] = { ...messages[index], ...action.patch };
-      return { ...state, messages };
+      const messages = with_patched_row(state.messages, action.messageId, action.patch);
+      return messages === state.messages ? state : { ...state, messages };
     }
     case 'upsert-message':
       return upsert_message(state, action.message);

@@ -1,11 +1,35 @@
 // The rows of the conversation on screen: ascending by time, then id, each id once. A long chat
-// holds a hundred thousand rows and a message arrives many times a second, so every change keeps
-// the order by placing its rows by binary search and never sorts or filters the whole list: the
-// cost of a change is one scan for the id and one copy of the list, both plain memory walks.
+// holds a hundred thousand rows and messages arrive many times a second, so no change sorts,
+// filters or scans the whole list: rows are placed by binary search and found through an index
+// of ids, and the one cost left that grows with the chat is the copy of the list a new state needs.
 import { compare_rows } from './ordering';
 import type { LocalMessageRow } from './types';
 
 type Row = LocalMessageRow;
+type IdIndex = Map<string, Row>;
+
+/**
+ * The id index of a list, kept for the newest list only: each change takes the index from the
+ * list it was given and hands it to the list it makes, so a chat is indexed once, at its first
+ * change. A list changed again after that (an older state) is simply indexed afresh.
+ */
+const indexes = new WeakMap<readonly Row[], IdIndex>();
+
+function take_index(list: readonly Row[]): IdIndex {
+  const index = indexes.get(list);
+  if (index) {
+    indexes.delete(list);
+    return index;
+  }
+  const fresh: IdIndex = new Map();
+  for (const row of list) fresh.set(row.id, row);
+  return fresh;
+}
+
+function handed_to<T extends readonly Row[]>(list: T, index: IdIndex): T {
+  indexes.set(list, index);
+  return list;
+}
 
 /** Where `row` goes in `list` (ascending): after every row that sorts before it. */
 function insertion_index(list: readonly Row[], row: Row): number {
@@ -19,30 +43,53 @@ function insertion_index(list: readonly Row[], row: Row): number {
   return low;
 }
 
-/** The position of the row with this id; arriving rows are nearly always among the newest. */
-function index_of_id(list: readonly Row[], id: string): number {
-  for (let i = list.length - 1; i >= 0; i -= 1) if (list[i].id === id) return i;
-  return -1;
+/** The position of the row with this id, -1 when the list has none. */
+function position_of(list: readonly Row[], index: IdIndex, id: string): number {
+  const row = index.get(id);
+  if (row === undefined) return -1;
+  const at = insertion_index(list, row);
+  if (list[at] === row) return at;
+  // Only a list given out of order (or a row patched to another time) gets here.
+  return list.findIndex((shown) => shown.id === id);
 }
 
 /** The list with `row` in its place, replacing the rows with the ids in `replaced` (its own included). */
 export function with_row(list: readonly Row[], row: Row, replaced: readonly string[] = [row.id]): Row[] {
+  const index = take_index(list);
   const next = list.slice();
   for (const id of replaced) {
-    const at = index_of_id(next, id);
-    if (at !== -1) next.splice(at, 1);
+    const at = position_of(next, index, id);
+    if (at === -1) continue;
+    next.splice(at, 1);
+    index.delete(id);
   }
   next.splice(insertion_index(next, row), 0, row);
-  return next;
+  index.set(row.id, row);
+  return handed_to(next, index);
 }
 
 /** The list without the row of this id; the same list when it has none. */
 export function without_row(list: Row[], id: string): Row[] {
-  const at = index_of_id(list, id);
-  if (at === -1) return list;
+  const index = take_index(list);
+  const at = position_of(list, index, id);
+  if (at === -1) return handed_to(list, index);
   const next = list.slice();
   next.splice(at, 1);
-  return next;
+  index.delete(id);
+  return handed_to(next, index);
+}
+
+/** The list with `patch` merged into the row of this id, left where it is; the same list when it has none. */
+export function with_patched_row(list: Row[], id: string, patch: Partial<Row>): Row[] {
+  const index = take_index(list);
+  const at = position_of(list, index, id);
+  if (at === -1) return handed_to(list, index);
+  const next = list.slice();
+  const patched = { ...next[at], ...patch };
+  next[at] = patched;
+  index.delete(id);
+  index.set(patched.id, patched);
+  return handed_to(next, index);
 }
 
 /**
@@ -51,43 +98,18 @@ export function without_row(list: Row[], id: string): Row[] {
  * all sort before the first shown row and are simply put in front; otherwise the two ascending
  * lists are merged in one pass.
  */
-export function with_older_rows(list: readonly Row[], page: readonly Row[]): Row[] {
-  const added = new_rows_of(list, page).sort(compare_rows);
-  if (added.length === 0) return list.slice();
-  if (list.length === 0 || compare_rows(added[added.length - 1], list[0]) < 0) return added.concat(list);
-  return merge_ascending(added, list);
-}
-
-/** The page's rows whose ids are neither shown nor earlier in the page. */
-function new_rows_of(list: readonly Row[], page: readonly Row[]): Row[] {
-  const byId = new Map<string, Row>();
-  for (const row of page) if (!byId.has(row.id)) byId.set(row.id, row);
-  // A shown copy is nearly always at the page row's own place in the order; only the rest need
-  // the walk over the whole list (a shown copy whose time changed since the page was read).
-  for (const [id, row] of byId) {
-    const at = insertion_index(list, row);
-    if (list[at]?.id === id) byId.delete(id);
+export function with_older_rows(list: Row[], page: readonly Row[]): Row[] {
+  const index = take_index(list);
+  const added: Row[] = [];
+  for (const row of page) {
+    if (index.has(row.id)) continue;
+    index.set(row.id, row);
+    added.push(row);
   }
-  if (byId.size > 0) drop_shown_ids(list, byId);
-  return [...byId.values()];
-}
-
-/**
- * Deletes from `byId` every id the list shows. Hashing a hundred thousand ids that were never
- * hashed costs milliseconds, so a cheap print of a few characters rules out nearly every row first.
- */
-function drop_shown_ids(list: readonly Row[], byId: Map<string, Row>): void {
-  const prints = new Set<number>();
-  for (const id of byId.keys()) prints.add(id_print(id));
-  for (const shown of list) {
-    if (prints.has(id_print(shown.id)) && byId.delete(shown.id) && byId.size === 0) return;
-  }
-}
-
-/** Length and four characters of an id (its ends vary most, whether counters or random ids). */
-function id_print(id: string): number {
-  const n = id.length;
-  return (n * 0x01000193) ^ (id.charCodeAt(0) << 24) ^ (id.charCodeAt(1) << 16) ^ (id.charCodeAt(n - 2) << 8) ^ id.charCodeAt(n - 1);
+  if (added.length === 0) return handed_to(list, index);
+  added.sort(compare_rows);
+  const inFront = list.length === 0 || compare_rows(added[added.length - 1], list[0]) < 0;
+  return handed_to(inFront ? added.concat(list) : merge_ascending(added, list), index);
 }
 
 function merge_ascending(a: readonly Row[], b: readonly Row[]): Row[] {
