@@ -4,7 +4,8 @@
 //   validation, validation + router, socket event -> model -> router (no-op handlers): against
 //     JSON.parse of the same texts;
 //   socket -> router -> handlers that store the message and move the sync cursor as the app
-//     does: against JSON.parse and the same writes with bare idb.
+//     does: against JSON.parse and the same writes with bare idb, one transaction a write, and
+//     again with the whole burst in one transaction (the fewest a burst can take).
 // One frame in ten is broken; rates count valid frames only. Every variant is warmed up before
 // the first measured round, the order rotates from round to round, and ratios are paired.
 // Prints figures; sets no goals.
@@ -25,8 +26,9 @@ const MEASURED = [
   ['route', 'bare-parse', 'validation + router'],
   ['socket', 'bare-parse', 'socket event -> model -> router'],
   ['store', 'bare-store', 'socket -> router -> storing handlers'],
+  ['store', 'bare-store-one-tx', '  the same, against one bare transaction'],
 ];
-const VARIANTS = ['bare-parse', 'validate', 'route', 'socket', 'bare-store', 'store'];
+const VARIANTS = ['bare-parse', 'validate', 'route', 'socket', 'bare-store', 'bare-store-one-tx', 'store'];
 
 const { browser, origin, close } = await openBenchBrowser(join(here, 'router-page'), 'zev-router-bench-');
 try {
@@ -51,6 +53,7 @@ try {
     console.log(`\n${count.toLocaleString('en')} frames, ${valid.toLocaleString('en')} valid`);
     console.log(`  ${'bare: JSON.parse'.padEnd(40)} ${summary(perVariant['bare-parse']).padEnd(28)} ${rate(perVariant['bare-parse'])}`);
     console.log(`  ${'bare: JSON.parse + idb writes'.padEnd(40)} ${summary(perVariant['bare-store']).padEnd(28)} ${rate(perVariant['bare-store'])}`);
+    console.log(`  ${'bare: the same in one transaction'.padEnd(40)} ${summary(perVariant['bare-store-one-tx']).padEnd(28)} ${rate(perVariant['bare-store-one-tx'])}`);
     for (const [variant, floor, label] of MEASURED) {
       const ms = perVariant[variant];
       console.log(`  ${label.padEnd(40)} ${summary(ms).padEnd(28)} ${rate(ms).padEnd(26)} ${ratioSummary(ms, perVariant[floor])} of ${floor}`);

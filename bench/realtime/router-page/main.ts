@@ -1,5 +1,6 @@
 // The receive path of the real-time channel in the page's own thread, variant by variant, with
-// the bare floors it is compared to: JSON.parse alone, and JSON.parse with bare idb writes.
+// the bare floors it is compared to: JSON.parse alone, and JSON.parse with bare idb writes (one
+// transaction a write, or the whole burst in one).
 import * as db from '../../../web/src/messaging/db';
 import { parse_frame_text, random_uuid_v4, type RealtimeFrame } from '../../../web/src/realtime/frames';
 import { install_frame_router_deps, route_frame } from '../../../web/src/realtime/router';
@@ -7,11 +8,11 @@ import type { FrameRouterDeps } from '../../../web/src/realtime/routerDeps';
 import { RealtimeSocket } from '../../../web/src/realtime/socket';
 import { fake_router_deps } from '../../../web/src/realtime/testing/fakeRouterDeps';
 import { FakeWebSocket } from '../../../web/src/realtime/testing/fakeWebSocket';
-import { store_frames_bare } from './bareStore';
+import { store_frames_bare, store_frames_bare_one_transaction } from './bareStore';
 import { make_frame_mix, type FrameMix } from './frameMix';
 import { storing_router_deps } from './storingHandlers';
 
-export type Variant = 'bare-parse' | 'validate' | 'route' | 'socket' | 'bare-store' | 'store';
+export type Variant = 'bare-parse' | 'validate' | 'route' | 'socket' | 'bare-store' | 'bare-store-one-tx' | 'store';
 
 declare global {
   interface Window {
@@ -110,6 +111,13 @@ const variants: Record<Variant, (texts: string[]) => Promise<number>> = {
       const bare = await db.open_user_db_for(userId);
       const t = performance.now();
       await store_frames_bare(bare, texts);
+      return performance.now() - t;
+    }),
+  'bare-store-one-tx': (texts) =>
+    with_fresh_user(async (userId) => {
+      const bare = await db.open_user_db_for(userId);
+      const t = performance.now();
+      await store_frames_bare_one_transaction(bare, texts);
       return performance.now() - t;
     }),
   store: (texts) =>

@@ -19,14 +19,34 @@ export async function get_sync_cursor(): Promise<number> {
   return stored_count(await db.get('meta', META_SYNC_LAST_SEQ));
 }
 
+// The cursor as the steps of one shared transaction left it. A burst brings one step per frame,
+// and the steps run one after the other: reading the store once and writing without waiting
+// keeps them from costing two round trips each. (A failed write aborts the transaction, and the
+// steps then run again, one transaction each.)
+const cursorInTransaction = new WeakMap<IDBTransaction, Promise<number>>();
+
+function read_cursor(meta: IDBObjectStore): Promise<number> {
+  let known = cursorInTransaction.get(meta.transaction);
+  if (!known) {
+    known = request_result(meta.get(META_SYNC_LAST_SEQ)).then(stored_count);
+    cursorInTransaction.set(meta.transaction, known);
+  }
+  return known;
+}
+
+function write_cursor(meta: IDBObjectStore, value: number): void {
+  cursorInTransaction.set(meta.transaction, Promise.resolve(value));
+  meta.put({ value }, META_SYNC_LAST_SEQ);
+}
+
 /** Reads the cursor, lets `next` choose its new value and stores it, in one step. */
 function cursor_write<T>(next: (current: number) => { value: number; result: T }): Write<T> {
   return {
     key: `meta:${META_SYNC_LAST_SEQ}`,
     async run({ meta }) {
-      const current = stored_count(await request_result(meta.get(META_SYNC_LAST_SEQ)));
+      const current = await read_cursor(meta);
       const { value, result } = next(current);
-      if (value !== current) await request_result(meta.put({ value }, META_SYNC_LAST_SEQ));
+      if (value !== current) write_cursor(meta, value);
       return result;
     },
   };

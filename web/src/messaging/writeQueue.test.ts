@@ -48,6 +48,22 @@ describe('shared write transactions', () => {
     expect(writes()).toBeLessThanOrEqual(3);
   });
 
+  it('cursor steps of one transaction see each other: repeats and gaps do not move it', async () => {
+    await store.advance_sync_cursor(10);
+    const writes = await count_write_transactions();
+    const steps = await Promise.all([11, 12, 12, 14, 13, 9].map((seq) => store.step_sync_cursor(seq)));
+    expect(steps).toEqual([
+      { moved: true, cursor: 11 },
+      { moved: true, cursor: 12 },
+      { moved: false, cursor: 12 },
+      { moved: false, cursor: 12 },
+      { moved: true, cursor: 13 },
+      { moved: false, cursor: 13 },
+    ]);
+    expect(writes()).toBe(1);
+    expect(await store.get_sync_cursor()).toBe(13);
+  });
+
   it('keeps the order asked for: a conversation marked seen between two rows sees the first only', async () => {
     const [, marked] = await Promise.all([store.put_message(incoming(1)), store.mark_conversation_seen('anna'), store.put_message(incoming(2))]);
     expect(marked).toEqual(['m1']);
