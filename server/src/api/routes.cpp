@@ -15,6 +15,8 @@ void add_all_routes(app_context &app) {
     add_dev_mailbox_routes(app);
     add_test_control_routes(app);
     realtime::install(app);
+    add_contact_hooks(app);
+    add_direct_message_routes(app);
 }
 
 } // namespace zev::server::api

@@ -6,6 +6,7 @@
 #include "http/app.h"
 #include "http/response.h"
 #include "realtime/hub.h"
+#include "store/contacts.h"
 
 namespace zev::server::api {
 namespace {
@@ -68,13 +69,33 @@ std::variant<store::new_user, std::string> read_seed_user(const boost::json::val
     return user;
 }
 
+// seed's "contacts": pairs of usernames.
+std::optional<std::vector<std::pair<std::string, std::string>>> read_contact_pairs(const object &body) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const auto *contacts = body.if_contains("contacts");
+    if (!contacts)
+        return pairs;
+    if (!contacts->is_array())
+        return std::nullopt;
+    for (const auto &item : contacts->as_array()) {
+        if (!item.is_array() || item.as_array().size() != 2 || !item.as_array()[0].is_string() ||
+            !item.as_array()[1].is_string())
+            return std::nullopt;
+        pairs.emplace_back(item.as_array()[0].as_string(), item.as_array()[1].as_string());
+    }
+    return pairs;
+}
+
 net::awaitable<response> seed(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
-    if (auto refused = refuse_unknown_keys(body, {"users"}))
+    if (auto refused = refuse_unknown_keys(body, {"users", "contacts"}))
         co_return std::move(*refused);
     const auto *users = body.if_contains("users");
     if (users && !users->is_array())
         co_return invalid_input("users");
+    auto contact_pairs = read_contact_pairs(body);
+    if (!contact_pairs)
+        co_return invalid_input("contacts");
     std::vector<store::new_user> wanted;
     for (const auto &item : users ? users->as_array() : boost::json::array{}) {
         auto user = read_seed_user(item);
@@ -94,6 +115,8 @@ net::awaitable<response> seed(request_context &ctx) {
     struct name_taken {
         store::create_user_error error;
     };
+    struct unknown_contact {};
+    bool contact_unknown = false;
     std::optional<store::create_user_error> refused;
     boost::json::array created;
     try {
@@ -106,10 +129,21 @@ net::awaitable<response> seed(request_context &ctx) {
                                          {"user_id", record->id},
                                          {"token", app.issue_token(*record)}});
             }
+            for (const auto &[a, b] : *contact_pairs) {
+                const auto first = store::find_user_by_username(tx.db, a);
+                const auto second = store::find_user_by_username(tx.db, b);
+                if (!first || !second || first->id == second->id)
+                    throw unknown_contact{};
+                store::add_contact_pair(tx.db, first->id, second->id, app.now_ms());
+            }
         });
     } catch (const name_taken &taken) {
         refused = taken.error;
+    } catch (const unknown_contact &) {
+        contact_unknown = true;
     }
+    if (contact_unknown)
+        co_return error_response(http::status::not_found, "USER_NOT_FOUND");
     if (refused == store::create_user_error::username_taken)
         co_return error_response(http::status::conflict, "USERNAME_TAKEN");
     if (refused == store::create_user_error::email_taken)

@@ -64,6 +64,44 @@ CREATE TABLE IF NOT EXISTS realtime_user_seq (
     last_seq INTEGER NOT NULL
 );
 )sql"},
+    // Contacts (one row per direction), direct messages and the per-user event feed that the
+    // sync call replays. `pair_key` is the two participants' ids in order, so one index serves a
+    // conversation's history from either side.
+    migration{4, R"sql(
+CREATE TABLE IF NOT EXISTS contacts (
+    user_id    TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    contact_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, contact_id)
+);
+CREATE TABLE IF NOT EXISTS dm_messages (
+    id                  TEXT PRIMARY KEY,
+    from_id             TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    to_id               TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    pair_key            TEXT NOT NULL,
+    body                TEXT NOT NULL DEFAULT '',
+    reply_to            TEXT,
+    nonce               TEXT,
+    ciphertext          TEXT,
+    sender_nonce        TEXT,
+    sender_ciphertext   TEXT,
+    attachment_blob_ids TEXT,
+    created_at          INTEGER NOT NULL,
+    created_seq         INTEGER NOT NULL,
+    edited              INTEGER NOT NULL DEFAULT 0,
+    deleted             INTEGER NOT NULL DEFAULT 0,
+    delivered           INTEGER NOT NULL DEFAULT 0,
+    read                INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS dm_messages_pair ON dm_messages (pair_key, created_at, id);
+CREATE TABLE IF NOT EXISTS dm_events (
+    user_id    TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    seq        INTEGER NOT NULL,
+    message_id TEXT NOT NULL,
+    event      TEXT NOT NULL,
+    PRIMARY KEY (user_id, seq)
+);
+)sql"},
 };
 
 int current_version(database &db) {
