@@ -152,6 +152,43 @@ TEST_F(DesktopNotifierTest, EscapesTheBodyForADaemonThatReadsMarkup) {
               QStringLiteral("&lt;a href=\"javascript:x\"&gt;a&lt;/a&gt; &amp; b"));
 }
 
+TEST_F(DesktopNotifierTest, EscapesForTheServerThatAnswersNowNotTheOneBefore) {
+    const auto typed = QStringLiteral("<img src=\"x\"> & <b>b</b>");
+    auto plain = std::make_unique<FakeNotificationDaemon>();
+    ASSERT_TRUE(plain->registered());
+    const auto first = std::make_shared<ToastRecord>();
+    show(*notifier_, QStringLiteral("first"), typed, first);
+    ASSERT_TRUE(wait_until([&] { return first->answered; }));
+    ASSERT_EQ(plain->calls.size(), 1u);
+    EXPECT_EQ(plain->calls.front().body, typed);
+    plain.reset();
+
+    // The desktop replaced its server with one that reads markup.
+    FakeNotificationDaemon markup(
+        {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
+    ASSERT_TRUE(markup.registered());
+    const auto second = std::make_shared<ToastRecord>();
+    show(*notifier_, QStringLiteral("second"), typed, second);
+    ASSERT_TRUE(wait_until([&] { return second->answered; }));
+    ASSERT_EQ(markup.calls.size(), 1u);
+    EXPECT_EQ(markup.calls.front().body, QStringLiteral("&lt;img src=\"x\"&gt; &amp; &lt;b&gt;b&lt;/b&gt;"));
+}
+
+TEST_F(DesktopNotifierTest, AClickInAServerThatReplacedOursIsNotAClickOnOurToast) {
+    auto before = std::make_unique<FakeNotificationDaemon>();
+    const auto record = std::make_shared<ToastRecord>();
+    show(*notifier_, QStringLiteral("ours"), QString(), record);
+    ASSERT_TRUE(wait_until([&] { return record->answered; }));
+    before.reset();
+
+    // The new server counts from the same first id; its 101 is somebody else's notification.
+    FakeNotificationDaemon after;
+    ASSERT_TRUE(after.registered());
+    after.emit_signal(QStringLiteral("ActionInvoked"), {101u, QStringLiteral("default")});
+    settle(*notifier_);
+    EXPECT_EQ(record->activations, 0);
+}
+
 TEST_F(DesktopNotifierTest, AnswersWithAnErrorWhenNoNotificationServiceTakesTheToast) {
     const auto record = std::make_shared<ToastRecord>();
     show(*notifier_, QStringLiteral("nobody listens"), QString(), record);

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QVariantMap>
 #include <unordered_map>
@@ -31,13 +32,18 @@ class LinuxNotifier final : public DesktopNotifier {
   public:
     LinuxNotifier(QString app_name, QString desktop_entry)
         : app_name_(std::move(app_name)), desktop_entry_(std::move(desktop_entry)),
-          bus_(QDBusConnection::sessionBus()) {
+          bus_(QDBusConnection::sessionBus()),
+          server_watcher_(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
         // Signals are taken only from the owner of the service name, so no other peer on the bus
         // can click our toasts.
         bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                      SLOT(on_action_invoked(uint, QString)));
         bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                      SLOT(on_notification_closed(uint, uint)));
+        // Ids count afresh in another server: a click on someone else's notification there must
+        // not pass for a click on ours.
+        connect(&server_watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this] { shown_.clear(); });
     }
 
     void show_toast(const QString &title, const QString &body, Shown shown, Activated activated) override {
@@ -45,12 +51,25 @@ class LinuxNotifier final : public DesktopNotifier {
             shown(QStringLiteral("no session bus: %1").arg(bus_.lastError().message()));
             return;
         }
-        pending_.push_back({title, body, std::move(shown), std::move(activated)});
-        if (capabilities_ == Capabilities::known) {
-            flush();
-        } else if (capabilities_ == Capabilities::unknown) {
-            request_capabilities();
-        }
+        // Whether the body is read as markup is asked for every toast: the server that answers may
+        // not be the one that answered last time (a desktop session starts or replaces it).
+        const auto call =
+            bus_.asyncCall(notifications_call(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
+        const auto watcher = new QDBusPendingCallWatcher(call, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, toast = Toast{title, body, std::move(shown), std::move(activated)}](
+                    QDBusPendingCallWatcher *w) mutable {
+                    const QDBusPendingReply<QStringList> reply = *w;
+                    w->deleteLater();
+                    if (reply.isError()) {
+                        // Then the body goes out as plain text, which every server shows; Notify
+                        // itself reports whether there is a server at all.
+                        qCWarning(lcToast) << "GetCapabilities failed:" << reply.error().name();
+                    }
+                    const bool body_markup =
+                        !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
+                    send(std::move(toast), body_markup);
+                });
     }
 
     void check_available(std::function<void(bool)> done) override {
@@ -89,8 +108,6 @@ class LinuxNotifier final : public DesktopNotifier {
     void on_notification_closed(uint id, uint /*reason*/) { shown_.erase(id); }
 
   private:
-    enum class Capabilities { unknown, requested, known };
-
     struct Toast {
         QString title;
         QString body;
@@ -98,40 +115,12 @@ class LinuxNotifier final : public DesktopNotifier {
         Activated activated;
     };
 
-    void request_capabilities() {
-        capabilities_ = Capabilities::requested;
-        const auto call =
-            bus_.asyncCall(notifications_call(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
-        const auto watcher = new QDBusPendingCallWatcher(call, this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-            const QDBusPendingReply<QStringList> reply = *w;
-            if (reply.isError()) {
-                // Then the body goes out as plain text, which every server shows; Notify itself
-                // reports whether there is a server at all.
-                qCWarning(lcToast) << "GetCapabilities failed:" << reply.error().name();
-            } else {
-                body_markup_ = reply.value().contains(QStringLiteral("body-markup"));
-            }
-            capabilities_ = Capabilities::known;
-            flush();
-            w->deleteLater();
-        });
-    }
-
-    void flush() {
-        auto pending = std::move(pending_);
-        pending_.clear();
-        for (auto &toast : pending) {
-            send(std::move(toast));
-        }
-    }
-
-    void send(Toast toast) {
+    void send(Toast toast, bool body_markup) {
         auto message = notifications_call(QStringLiteral("Notify"));
         const QVariantMap hints{{QStringLiteral("desktop-entry"), desktop_entry_}};
         // Servers without the "actions" capability ignore the default action; the tray stays the way back.
         message << app_name_ << 0u << QString() << toast.title
-                << notification_body_text(toast.body, body_markup_) << QStringList{kDefaultAction, QString()}
+                << notification_body_text(toast.body, body_markup) << QStringList{kDefaultAction, QString()}
                 << hints << -1;
         const auto watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, kCallTimeoutMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -155,9 +144,7 @@ class LinuxNotifier final : public DesktopNotifier {
     QString app_name_;
     QString desktop_entry_;
     QDBusConnection bus_;
-    Capabilities capabilities_ = Capabilities::unknown;
-    bool body_markup_ = false;
-    std::vector<Toast> pending_;
+    QDBusServiceWatcher server_watcher_;
     std::unordered_map<uint, Activated> shown_;
 };
 
