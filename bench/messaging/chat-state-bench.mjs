@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Conversation state benchmark in Debian's Chromium: with a chat of N messages loaded,
 //   arriving messages (upsert-message)        against one copy of the list with the row appended;
-//   the first one after the chat loaded       the same, and it indexes the chat's ids;
+//   indexing the ids of a chat being shown    against the same copy (set-messages does it once);
 //   pages of 50 older messages (prepend)      against one copy of the list with the page in front.
 // Each figure is a burst of changes on a freshly cloned chat; each round takes the median of its
 // figures. The order of the variants rotates from round to round; ratios are paired by round.
@@ -19,10 +19,10 @@ const FIGURES = 9;
 // [variant, its floor, label]
 const MEASURED = [
   ['arrive', 'bare-append', 'an arriving message'],
-  ['first-arrive', 'bare-append', 'the first after the chat loaded'],
+  ['load', 'bare-append', 'indexing a chat as it is shown'],
   ['prepend', 'bare-prepend', 'a page of 50 older messages'],
 ];
-const VARIANTS = ['bare-append', 'arrive', 'first-arrive', 'bare-prepend', 'prepend'];
+const VARIANTS = ['bare-append', 'arrive', 'load', 'bare-prepend', 'prepend'];
 
 const { browser, origin, close } = await openBenchBrowser(join(here, 'chat-page'), 'zev-chat-bench-');
 try {

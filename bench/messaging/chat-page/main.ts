@@ -4,11 +4,11 @@
 // of changes one on the result of the other, as the reducer does. The list functions are called
 // as the reducer calls them for "upsert-message" and "prepend-messages" (the reducer's module
 // reaches the app shell, which a bare page cannot start).
-import { with_older_rows, with_row } from '../../../web/src/messaging/messageList';
+import { indexed_rows, with_older_rows, with_row } from '../../../web/src/messaging/messageList';
 import type { LocalMessageRow } from '../../../web/src/messaging/types';
 import { rows_for } from '../page/rows';
 
-export type Variant = 'first-arrive' | 'arrive' | 'bare-append' | 'prepend' | 'bare-prepend';
+export type Variant = 'load' | 'arrive' | 'bare-append' | 'prepend' | 'bare-prepend';
 
 const PAGE = 50;
 // The page's clock ticks in 0.1 ms steps: each figure is the mean of a burst of this many changes.
@@ -33,15 +33,15 @@ function burst<T>(list: Row[], inputs: T[], change: (list: Row[], input: T) => R
 
 // Each returns the time of one change, in ms.
 const variants: Record<Variant, (f: Fixture) => number> = {
-  'first-arrive': (f) => timed(1, () => with_row(f.loaded, f.arriving[0])),
+  // What "set-messages" adds to a load: the chat's id index.
+  load: (f) => timed(1, () => indexed_rows(f.loaded)),
   arrive: (f) => {
-    // The chat was changed once since it loaded (its id index exists), as a shown chat has been.
-    const shown = with_row(f.loaded, f.arriving[0]);
-    return timed(BURST - 1, () => burst(shown, f.arriving.slice(1), (list, row) => with_row(list, row)));
+    const shown = indexed_rows(f.loaded);
+    return timed(BURST, () => burst(shown, f.arriving, (list, row) => with_row(list, row)));
   },
-  'bare-append': (f) => timed(BURST - 1, () => burst(f.loaded, f.arriving.slice(1), (list, row) => [...list, row])),
+  'bare-append': (f) => timed(BURST, () => burst(f.loaded, f.arriving, (list, row) => [...list, row])),
   prepend: (f) => {
-    const shown = with_row(f.loaded, f.arriving[0]);
+    const shown = indexed_rows(f.loaded);
     return timed(BURST, () => burst(shown, f.olderPages, with_older_rows));
   },
   'bare-prepend': (f) => timed(BURST, () => burst(f.loaded, f.olderPages, (list, page) => page.concat(list))),

@@ -6,7 +6,7 @@ import { ai_stream_reducer, is_ai_stream_action, settle_ai_reply } from './aiStr
 import type { ChatAction, ChatState, ReactionSummary } from './chatTypes';
 import { initial_chat_state } from './chatTypes';
 import { same_conversation } from './conversation';
-import { with_older_rows, with_patched_row, with_row, without_row } from './messageList';
+import { indexed_rows, with_older_rows, with_patched_row, with_row, without_row } from './messageList';
 import type { LocalMessageRow } from './types';
 
 function without_key<T>(record: Record<string, T>, key: string): Record<string, T> {
@@ -72,7 +72,7 @@ export function chat_reducer(state: ChatState, action: ChatAction): ChatState {
     case 'set-messages':
       return {
         ...state,
-        messages: action.messages,
+        messages: indexed_rows(action.messages),
         chatHasMoreOlder: action.hasMoreOlder ?? false,
         conversationLoading: action.conversationLoading ?? false,
         workspaceReactionsByMessageId: action.workspaceReactionsByMessageId ?? {},

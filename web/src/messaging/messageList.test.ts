@@ -19,6 +19,8 @@ function expected(list: LocalMessageRow[], action: ChatAction): LocalMessageRow[
       return sorted([...list.filter((m) => m.id !== action.oldId && m.id !== action.message.id), action.message]);
     case 'remove-message':
       return list.filter((m) => m.id !== action.messageId);
+    case 'set-messages':
+      return action.messages;
     case 'patch-message':
       return list.map((m) => (m.id === action.messageId ? { ...m, ...action.patch } : m));
     case 'prepend-messages': {
@@ -82,7 +84,7 @@ describe('the shown list keeps its order and each id once', () => {
   });
 
   // Bursts of arriving copies (new rows, newer copies with other times, server ids replacing local
-  // ones, receipts, removals) and pages of older rows overlapping what is shown, against the
+  // ones, receipts, removals, reloads) and pages of older rows overlapping what is shown, against the
   // obvious model. Now and then a change starts again from an older state, as a test or a
   // discarded render may: the list it is given must not have been disturbed by later changes.
   it.each([1, 2, 3, 4, 5, 6])('matches a full re-sort after random bursts and prepends (seed %i)', (seed) => {
@@ -99,9 +101,10 @@ describe('the shown list keeps its order and each id once', () => {
     for (let step = 0; step < 400; step += 1) {
       let [chat, model] = random(10) === 0 ? history[random(history.length)] : history[history.length - 1];
       let action: ChatAction;
-      const pick = random(11);
+      const pick = random(12);
       if (pick < 5) action = { type: 'upsert-message', message: row(id(), time(), `v${step}`) };
       else if (pick === 10) action = { type: 'patch-message', messageId: id(), patch: { read: true, plaintext: `read ${step}` } };
+      else if (pick === 11) action = { type: 'set-messages', messages: model.map((m) => ({ ...m })) };
       else if (pick < 6) action = { type: 'replace-message-id', oldId: id(), message: row(id(), time(), `r${step}`) };
       else if (pick < 7) action = { type: 'remove-message', messageId: id() };
       else action = prepend(Array.from({ length: random(8) }, () => row(id(), time(), `p${step}`)));

@@ -10,8 +10,8 @@ type IdIndex = Map<string, Row>;
 
 /**
  * The id index of a list, kept for the newest list only: each change takes the index from the
- * list it was given and hands it to the list it makes, so a chat is indexed once, at its first
- * change. A list changed again after that (an older state) is simply indexed afresh.
+ * list it was given and hands it to the list it makes, so a chat is indexed once, when it is
+ * shown. A list changed again after that (an older state) is simply indexed afresh.
  */
 const indexes = new WeakMap<readonly Row[], IdIndex>();
 
@@ -29,6 +29,14 @@ function take_index(list: readonly Row[]): IdIndex {
 function handed_to<T extends readonly Row[]>(list: T, index: IdIndex): T {
   indexes.set(list, index);
   return list;
+}
+
+/**
+ * The list, indexed now: a chat just read is indexed with its loading, so that the first message
+ * to arrive does not pay for indexing a long chat.
+ */
+export function indexed_rows(list: Row[]): Row[] {
+  return indexes.has(list) ? list : handed_to(list, take_index(list));
 }
 
 /** Where `row` goes in `list` (ascending): after every row that sorts before it. */
