@@ -13,7 +13,14 @@ export {
   api_url,
   use_mobile_layout,
   MOBILE_LAYOUT_QUERY,
+  clamp_width,
+  read_pane_width,
+  write_pane_width,
+  useAppEvent,
+  on_app_event,
+  DropdownMenu,
 } from '../shell';
+export type { PaneSpec, AppFeature, ShellSlotProps, DropdownMenuItem } from '../shell';
 export { has_host_bridge, save_dialog, write_file } from '../host';
 export { api_fetch, bearer_headers, get_session_token } from '../session';
 export type { AvatarPick } from '../session';
@@ -34,6 +41,7 @@ export {
   open_user_db,
   ordered_icon_keys,
   parse_envelope,
+  is_row_deleted,
   picker_sticker_packs,
   push_recent_icon_key,
   read_picker_tab,

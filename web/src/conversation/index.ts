@@ -14,7 +14,17 @@ export { MessageText, message_text } from './display/MessageText';
 export type { MentionContext } from './display/textSegments';
 export { aggregate_reactions, type AggregatedReactions } from './display/reactions';
 export { delivery_status_icon, type DeliveryIcon } from './display/deliveryStatus';
-export { presence_label, relative_age_label, relative_time_label, short_age_label, message_time_label, clock_label, type PresenceStatus } from './display/timeLabels';
+export {
+  presence_label,
+  relative_age_label,
+  relative_time_label,
+  short_age_label,
+  message_time_label,
+  clock_label,
+  panel_time_label,
+  sidebar_preview_time_label,
+  type PresenceStatus,
+} from './display/timeLabels';
 export { strip_memory_markers } from './display/memoMarkers';
 export { is_http_url, link_target_for } from './display/linkRules';
 export { SpecialCardsProvider, type SpecialCardRenderers } from './display/specialCards';

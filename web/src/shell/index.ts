@@ -69,8 +69,8 @@ export { open_external_url, open_own_link_through_host } from './pages/openExter
 
 export type { ShellView, ShellViewAction, SidebarWorkspace, SidebarTab, ContentScreen } from './layout/shellView';
 export { initial_shell_view, shell_view_reducer } from './layout/shellView';
-export type { PaneWidths } from './layout/paneWidths';
-export { usePaneWidths, use_pane_widths } from './layout/paneWidths';
+export type { PaneWidths, PaneSpec } from './layout/paneWidths';
+export { usePaneWidths, use_pane_widths, clamp_width, read_pane_width, write_pane_width } from './layout/paneWidths';
 export { BootOverlay } from './layout/BootOverlay';
 export { ConnectionOverlay, useReconnectOverlayDelay, type ConnState } from './layout/ConnectionOverlay';
 export { VersionBlockedScreen, VERSION_BLOCKED_TEXT } from './layout/VersionBlockedScreen';

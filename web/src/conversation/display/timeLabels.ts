@@ -110,3 +110,27 @@ export function clock_label(ms: number): string {
   const total = Math.max(0, Math.floor(ms / 1000));
   return `${Math.floor(total / 60)}:${String(total % 60).padStart(2, '0')}`;
 }
+
+const two = (value: number) => String(value).padStart(2, '0');
+
+/** Lists of the chat's panels (files, pinned, search): "05.03, 14:07". */
+export function panel_time_label(ms: number): string {
+  if (!Number.isFinite(ms)) return '';
+  const at = new Date(ms);
+  return `${two(at.getDate())}.${two(at.getMonth() + 1)}, ${two(at.getHours())}:${two(at.getMinutes())}`;
+}
+
+/** The time of a chat's last message in the sidebar; nothing for an unreadable time. */
+export function sidebar_preview_time_label(ms: number, now: number = Date.now()): string {
+  if (!Number.isFinite(ms)) return '';
+  const at = new Date(ms);
+  const today = new Date(now);
+  if (same_day(at, today)) return `${two(at.getHours())}:${two(at.getMinutes())}`;
+  if (same_day(at, yesterday_of(today))) return 'вчера';
+  const age = Math.max(0, now - ms);
+  if (age < MINUTE) return 'сейчас';
+  if (age < HOUR) return `${Math.floor(age / MINUTE)} м.`;
+  if (age < 48 * HOUR) return `${Math.floor(age / HOUR)} ч.`;
+  if (age < 14 * DAY) return `${Math.floor(age / DAY)} д.`;
+  return `${two(at.getDate())}.${two(at.getMonth() + 1)}`;
+}
