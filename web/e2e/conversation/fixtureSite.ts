@@ -40,11 +40,12 @@ const PREVIEW_PNG = Buffer.from(
   'base64',
 );
 
-export async function startFixtureSite(): Promise<FixtureSite> {
+/** `page` names the fixture folder beside this file: the chat pieces, or the whole conversation screens. */
+export async function startFixtureSite(page: 'fixture' | 'screens' = 'fixture'): Promise<FixtureSite> {
   const outDir = await mkdtemp(join(tmpdir(), 'zev-chat-fixture-'));
   await build({
     configFile: false,
-    root: fileURLToPath(new URL('./fixture', import.meta.url)),
+    root: fileURLToPath(new URL(`./${page}`, import.meta.url)),
     publicDir: fileURLToPath(new URL('../../public', import.meta.url)),
     logLevel: 'error',
     plugins: [react()],

@@ -23,6 +23,7 @@ export {
 export type { PaneSpec, AppFeature, ShellSlotProps, DropdownMenuItem } from '../shell';
 export { has_host_bridge, save_dialog, write_file } from '../host';
 export { api_fetch, bearer_headers, get_session_token } from '../session';
+export { on_tab_message } from '../realtime';
 export type { AvatarPick } from '../session';
 export {
   envelope_list_preview,
@@ -41,6 +42,7 @@ export {
   open_user_db,
   ordered_icon_keys,
   parse_envelope,
+  envelope_reply_target,
   is_row_deleted,
   picker_sticker_packs,
   push_recent_icon_key,
@@ -50,8 +52,25 @@ export {
   is_tinted_sticker_pack,
   user_display_name,
   write_picker_tab,
+  useChat,
+  useChatSelector,
+  useChatDispatch,
+  select_selected_conversation,
+  conversation_key_of,
+  choose_capabilities,
+  user_handle_label,
+  outbox_list_for,
+  counts_as_queued,
+  NEWS_CHANNEL_USER_ID,
+  latest_visible_message,
 } from '../messaging';
 export type {
+  ConversationRef,
+  ConversationCapabilities,
+  ChatServices,
+  ChatState,
+  OutboxEntry,
+  PinnedMessage,
   AttachmentRef,
   ChatAttachmentDraft,
   ChatEditDraft,

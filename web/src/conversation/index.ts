@@ -62,3 +62,12 @@ export { useTypingPresence, useTypingPresence as use_typing_presence, type Typin
 export { useAiStreamWatchdog, useAiStreamWatchdog as ai_stream_watchdog, stream_progress_key } from './composer/aiChat';
 export { VoiceRecorderButton } from './voice/VoiceRecorderButton';
 export type { VoiceRecording } from './voice/voiceRecorder';
+
+export { conversationFeature } from './feature';
+export { ConversationSourcesProvider, useConversationSources, type ConversationSources, type SessionSource } from './sources';
+export type { ContactsSource, PinsSource, PinEntity, SidebarContact, IncomingRequest, SidebarPreview } from './sidebar/sidebarTypes';
+export { ChatsSection, ChatsSection as contacts_list } from './sidebar/ChatsSection';
+export { ConversationView, ConversationView as conversation_view, conversation_scroll_id } from './view/ConversationView';
+export { ChatFilesPanel, chat_files_panel } from './rail/ChatFilesPanel';
+export { useConversationScroll, conversation_scroll_manager } from './scroll/useConversationScroll';
+export { dm_list_order, normalize_contact_name } from './sidebar/dmListOrder';

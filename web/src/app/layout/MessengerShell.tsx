@@ -6,6 +6,7 @@ import { useRealtime } from '../../realtime';
 import { get_session_token } from '../../session';
 import { WelcomeScreen } from '../../session/auth';
 import { DESKTOP_HOST_NAME, boot_phase_store, is_desktop_shell } from '../../shell';
+import { AppConversationSources } from '../wiring/conversationSources';
 import { AppShell } from './AppShell';
 import { ChatBanners } from './ChatBanners';
 import { DesktopNotifications } from './DesktopNotifications';
@@ -17,15 +18,17 @@ export function MessengerShell() {
   const selection = useChatSelector(select_selected_conversation);
   const completeMeter = useCallback(() => boot_phase_store.set({ phase: 'completed', detail: 'COMPLETED' }), []);
   return (
-    <AppShell
-      welcome={<WelcomeScreen isDesktop={is_desktop_shell()} />}
-      chatBanners={<ChatBanners />}
-      notificationBanners={<DesktopNotifications />}
-      connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
-      hasSessionToken={hasSessionToken}
-      selectionKind={selection?.kind ?? null}
-      desktopHostName={DESKTOP_HOST_NAME}
-      onMeterComplete={completeMeter}
-    />
+    <AppConversationSources>
+      <AppShell
+        welcome={<WelcomeScreen isDesktop={is_desktop_shell()} />}
+        chatBanners={<ChatBanners />}
+        notificationBanners={<DesktopNotifications />}
+        connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
+        hasSessionToken={hasSessionToken}
+        selectionKind={selection?.kind ?? null}
+        desktopHostName={DESKTOP_HOST_NAME}
+        onMeterComplete={completeMeter}
+      />
+    </AppConversationSources>
   );
 }

@@ -1,0 +1,118 @@
+// The chats section and the conversation view in Debian's Chromium over a 10,000-message chat:
+// the list opens at its newest message, pages older history without moving what the reader
+// looks at, and looks right in both themes, wide and narrow.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { useBrowser } from '../support/browser';
+import { startFixtureSite, type FixtureSite } from './fixtureSite';
+
+const browser = useBrowser();
+let site: FixtureSite;
+const shotDir = process.env.ZEV_SCREENSHOT_DIR ?? join(process.env.TMPDIR ?? '/tmp', 'zev-chat-screens');
+
+beforeAll(async () => {
+  site = await startFixtureSite('screens');
+  mkdirSync(shotDir, { recursive: true });
+});
+afterAll(async () => {
+  await site?.stop();
+});
+
+type Fixture = { ready: boolean; olderCalls: number; loaded: number };
+
+async function open(query: string, size: { width: number; height: number }): Promise<Page> {
+  const context = await browser.context({ viewport: size });
+  const page = await context.newPage();
+  page.on('dialog', (dialog) => void dialog.dismiss());
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  await page.goto(`${site.origin}/index.html?${query}`);
+  await page.waitForFunction(() => (window as unknown as { zevFixture?: Fixture }).zevFixture?.ready === true);
+  return page;
+}
+
+const fixture = (page: Page) => page.evaluate(() => ({ ...(window as unknown as { zevFixture: Fixture }).zevFixture }));
+
+/** The row nearest the top of the list's viewport and its distance from the viewport's top. */
+async function anchor_row(page: Page): Promise<{ id: string; top: number }> {
+  return page.evaluate(() => {
+    const list = document.querySelector('.message-list')!;
+    const listTop = list.getBoundingClientRect().top;
+    const rows = [...list.querySelectorAll<HTMLElement>('.message-list__row')];
+    const row = rows.find((r) => r.getBoundingClientRect().top >= listTop)!;
+    return { id: row.dataset.messageId!, top: row.getBoundingClientRect().top - listTop };
+  });
+}
+
+async function top_of(page: Page, id: string): Promise<number> {
+  return page.evaluate((messageId) => {
+    const list = document.querySelector('.message-list')!;
+    const row = list.querySelector<HTMLElement>(`.message-list__row[data-message-id="${messageId}"]`)!;
+    return row.getBoundingClientRect().top - list.getBoundingClientRect().top;
+  }, id);
+}
+
+describe('a conversation of 10,000 messages', () => {
+  it('opens at the newest message and pages back one page at a time without moving the rows on screen', async () => {
+    const page = await open('count=10000', { width: 1200, height: 800 });
+    await page.waitForSelector('.message-list__row[data-message-id="m-9999"]');
+    const start = await page.evaluate(() => {
+      const list = document.querySelector('.message-list')!;
+      const newest = list.querySelector('[data-message-id="m-9999"]')!.getBoundingClientRect();
+      return { scrollTop: list.scrollTop, newestVisible: newest.bottom <= list.getBoundingClientRect().bottom + 1 };
+    });
+    expect(start).toEqual({ scrollTop: 0, newestVisible: true });
+
+    for (let pageNumber = 1; pageNumber <= 12; pageNumber += 1) {
+      const before = await fixture(page);
+      // Scroll to where the oldest sentinel comes near, as a reader dragging up would.
+      await page.evaluate(() => {
+        const list = document.querySelector('.message-list')!;
+        list.scrollTop = -(list.scrollHeight - list.clientHeight - 150);
+      });
+      const anchor = await anchor_row(page);
+      await page.waitForFunction((loaded) => (window as unknown as { zevFixture: Fixture }).zevFixture.loaded > loaded, before.loaded);
+      await page.waitForFunction(() => !document.querySelector('.message-list__older-loading'));
+      const after = await fixture(page);
+      expect(after.olderCalls - before.olderCalls).toBe(1);
+      expect(Math.abs((await top_of(page, anchor.id)) - anchor.top)).toBeLessThanOrEqual(1);
+    }
+    expect((await fixture(page)).loaded).toBe(50 * 13);
+  });
+
+  it('stays at the newest end when the user sends', async () => {
+    const page = await open('count=300', { width: 1200, height: 800 });
+    await page.waitForSelector('.message-list__row');
+    await page.click('.chat-shell__composer-input');
+    await page.keyboard.type('новое сообщение');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => [...document.querySelectorAll('.message-list__row')][0]?.textContent?.includes('новое сообщение'));
+    expect(await page.evaluate(() => document.querySelector('.message-list')!.scrollTop)).toBe(0);
+  });
+});
+
+describe('screens', () => {
+  it.each([
+    ['basalt', 'wide', { width: 1200, height: 800 }, ''],
+    ['vessa', 'wide', { width: 1200, height: 800 }, ''],
+    ['basalt', 'narrow-chat', { width: 400, height: 800 }, ''],
+    ['vessa', 'narrow-chat', { width: 400, height: 800 }, ''],
+    ['basalt', 'narrow-sidebar', { width: 400, height: 800 }, '&pane=sidebar'],
+    ['vessa', 'narrow-sidebar', { width: 400, height: 800 }, '&pane=sidebar'],
+    ['basalt', 'rail', { width: 1600, height: 900 }, ''],
+  ])('%s %s', async (theme, name, size, extra) => {
+    const page = await open(`count=400&theme=${theme}${extra}`, size);
+    await page.waitForSelector(extra ? '.contact-row' : '.message-list__row');
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({ path: join(shotDir, `screens-${name}-${theme}.png`) });
+    const state = await page.evaluate(() => ({
+      pwned: (window as unknown as { __pwned?: number }).__pwned ?? null,
+      pageScrolls: document.documentElement.scrollWidth > window.innerWidth + 1,
+      rail: !!document.querySelector('.chat-shell__right-rail'),
+    }));
+    expect(state.pwned).toBeNull();
+    expect(state.pageScrolls).toBe(false);
+    expect(state.rail).toBe(name === 'rail');
+  });
+});

@@ -1,0 +1,215 @@
+// The sidebar's chats section: contacts in their order, incoming requests, the add-by-name form
+// and the pin menu. Choosing a contact opens its chat.
+import { memo, useCallback, useMemo, useState, type FormEvent, type KeyboardEvent } from 'react';
+import {
+  DropdownMenu,
+  MaskIcon,
+  envelope_list_preview,
+  select_selected_conversation,
+  useChatDispatch,
+  useChatSelector,
+  user_handle_label,
+  type ShellSlotProps,
+} from '../core';
+import { sidebar_preview_time_label, type PresenceStatus } from '../display/timeLabels';
+import { AvatarImage } from '../profile/AvatarImage';
+import { useConversationSources } from '../sources';
+import { dm_list_order, normalize_contact_name } from './dmListOrder';
+import { useLongPress, type Point } from './longPress';
+import { PinMenu } from './PinMenu';
+import type { SidebarContact, SidebarPreview } from './sidebarTypes';
+import { useChatPreviews } from './useChatPreviews';
+import './ChatsSection.css';
+
+const NAME_MAX = 16;
+
+type RowProps = {
+  contact: SidebarContact;
+  preview: SidebarPreview | undefined;
+  ownUserId: string;
+  presence: PresenceStatus;
+  unread: number;
+  isSelected: boolean;
+  isPinned: boolean;
+  isNarrow: boolean;
+  canPin: boolean;
+  onSelect: (userId: string) => void;
+  onTogglePin: (userId: string) => void;
+  onMenu: (userId: string, at: Point) => void;
+};
+
+const ContactRow = memo(function ContactRow({ contact, preview, ownUserId, presence, unread, isSelected, isPinned, isNarrow, canPin, onSelect, onTogglePin, onMenu }: RowProps) {
+  const name = user_handle_label(contact.user_id, contact.username);
+  const isOnline = presence === 'online' || presence === 'typing' || presence === 'idle';
+  const press = useLongPress(isNarrow && canPin ? (at) => onMenu(contact.user_id, at) : null);
+  const handleKey = (event: KeyboardEvent) => {
+    if (event.key === 'Enter' && event.target === event.currentTarget) onSelect(contact.user_id);
+  };
+  const badge = unread > 0 ? <span className="contact-row__badge">{unread > 99 ? '99+' : unread}</span> : null;
+  const className = ['contact-row', isSelected && 'contact-row--selected', unread > 0 && 'contact-row--unread'].filter(Boolean).join(' ');
+  return (
+    <div className={className} role="button" tabIndex={0} data-user-id={contact.user_id} onClick={() => onSelect(contact.user_id)} onKeyDown={handleKey} {...press}>
+      <span className={isOnline ? 'contact-row__avatar contact-row__avatar--online' : 'contact-row__avatar'}>
+        <AvatarImage sources={contact.avatar ?? null} name={contact.username} />
+        {!isNarrow && presence !== 'offline' ? <span className="contact-row__presence-dot" aria-hidden="true" /> : null}
+      </span>
+      <span className="contact-row__body">
+        <span className="contact-row__line">
+          <span className="contact-row__name" dir="auto">
+            {name}
+          </span>
+          {isPinned ? <MaskIcon name="pin" size={12} className="contact-row__pin-mark" /> : null}
+          {preview ? <span className="contact-row__time">{sidebar_preview_time_label(preview.created_at)}</span> : null}
+        </span>
+        {preview ? (
+          <span className="contact-row__line">
+            <span className="contact-row__preview" dir="auto">
+              {preview.from_id === ownUserId ? 'Вы: ' : ''}
+              {envelope_list_preview(preview.plaintext)}
+            </span>
+            {badge}
+          </span>
+        ) : null}
+      </span>
+      {preview ? null : badge}
+      {!isNarrow && canPin ? (
+        <button
+          type="button"
+          className={isPinned ? 'contact-row__pin contact-row__pin--on' : 'contact-row__pin'}
+          aria-label={isPinned ? 'Открепить контакт' : 'Закрепить контакт'}
+          title={isPinned ? 'Открепить контакт' : 'Закрепить контакт'}
+          onClick={(event) => {
+            event.stopPropagation();
+            onTogglePin(contact.user_id);
+          }}
+        >
+          <MaskIcon name={isPinned ? 'pin-off' : 'pin'} size={14} />
+        </button>
+      ) : null}
+    </div>
+  );
+});
+
+export function ChatsSection({ isNarrow, view, navigate }: ShellSlotProps) {
+  const { contacts: source, pins, session } = useConversationSources();
+  const ownUserId = session.userId;
+  const dispatch = useChatDispatch();
+  const selection = useChatSelector(select_selected_conversation);
+  const selectedPeer = selection?.kind === 'dm' ? selection.peerId : null;
+  const previews = useChatPreviews(source.contacts);
+  const [isFormOpen, setFormOpen] = useState(false);
+  const [name, setName] = useState('');
+  const [menu, setMenu] = useState<{ userId: string; at: Point } | null>(null);
+  const isCollapsible = isNarrow;
+  const isExpanded = !isCollapsible || view.sections.directChats;
+
+  const getPinnedAt = useCallback((userId: string) => pins?.getPinnedAt('contact', userId) ?? null, [pins]);
+  const ordered = useMemo(() => dm_list_order(source.contacts, previews, getPinnedAt), [source.contacts, previews, getPinnedAt]);
+  const unreadTotal = useMemo(() => Object.values(source.unreadCounts).reduce((sum, n) => sum + (Number.isFinite(n) && n > 0 ? n : 0), 0), [source.unreadCounts]);
+
+  const select = useCallback(
+    (userId: string) => {
+      dispatch({ type: 'set-selected-conversation', conversation: { kind: 'dm', peerId: userId } });
+      navigate({ type: 'choose-direct-chat' });
+    },
+    [dispatch, navigate],
+  );
+  const togglePin = useCallback((userId: string) => void pins?.togglePin('contact', userId), [pins]);
+  const openMenu = useCallback((userId: string, at: Point) => setMenu({ userId, at }), []);
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    setFormOpen(false);
+    const normalized = normalize_contact_name(name);
+    if (!normalized) return;
+    source.sendContactRequest(normalized);
+    setName('');
+  };
+
+  return (
+    <section className="chats-section" id="sidebar-section-dm">
+      <div className="chats-section__head">
+        {isCollapsible ? (
+          <button type="button" className="chats-section__title chats-section__title--toggle" aria-expanded={isExpanded} onClick={() => navigate({ type: 'toggle-section', section: 'directChats' })}>
+            <MaskIcon name="shield-check" size={12} />
+            <span>// ЧАТЫ</span>
+            <MaskIcon name={isExpanded ? 'chevron-up' : 'chevron-down'} size={12} />
+          </button>
+        ) : (
+          <h2 className="chats-section__title">
+            <MaskIcon name="shield-check" size={12} />
+            <span>// ЧАТЫ</span>
+          </h2>
+        )}
+        {!isExpanded && unreadTotal > 0 ? (
+          <span className="chats-section__badge" title="Непрочитано" aria-label="Непрочитано">
+            {unreadTotal}
+          </span>
+        ) : null}
+        <span className="chats-section__menu" aria-label="Меню чатов">
+          <DropdownMenu title="Действия" items={[{ id: 'add-friend', label: 'Добавить друга', onSelect: () => setFormOpen((open) => !open) }]} />
+        </span>
+      </div>
+      {isExpanded ? (
+        <>
+          {isFormOpen ? (
+            <form className="chats-section__form" onSubmit={submit}>
+              <input
+                className="chats-section__input"
+                value={name}
+                maxLength={NAME_MAX}
+                autoComplete="off"
+                placeholder="ник контакта…"
+                onChange={(event) => setName(event.target.value)}
+                autoFocus
+              />
+              <button type="submit" className="chats-section__ok" disabled={name === ''}>
+                OK
+              </button>
+            </form>
+          ) : null}
+          {source.incomingRequests.length > 0 ? (
+            <div className="chats-section__requests">
+              <div className="chats-section__subtitle">
+                Запросы <span className="chats-section__count">{source.incomingRequests.length}</span>
+              </div>
+              {source.incomingRequests.map((request) => (
+                <div key={request.from_id} className="chats-section__request">
+                  <span className="chats-section__request-name" dir="auto">
+                    @{request.username}
+                  </span>
+                  <button type="button" className="chats-section__accept" onClick={() => source.acceptContactRequest(request.from_id)}>
+                    принять
+                  </button>
+                </div>
+              ))}
+            </div>
+          ) : null}
+          {ordered.length === 0 && source.incomingRequests.length === 0 ? <p className="chats-section__empty">Нет контактов — добавьте по нику.</p> : null}
+          <div className="chats-section__list">
+            {ordered.map((contact) => (
+              <ContactRow
+                key={contact.user_id}
+                contact={contact}
+                preview={previews.get(contact.user_id)}
+                ownUserId={ownUserId}
+                presence={source.presence[contact.user_id] ?? 'offline'}
+                unread={source.unreadCounts[contact.user_id] ?? 0}
+                isSelected={contact.user_id === selectedPeer}
+                isPinned={getPinnedAt(contact.user_id) !== null}
+                isNarrow={isNarrow}
+                canPin={pins !== null}
+                onSelect={select}
+                onTogglePin={togglePin}
+                onMenu={openMenu}
+              />
+            ))}
+          </div>
+        </>
+      ) : null}
+      {menu && pins ? (
+        <PinMenu at={menu.at} isPinned={pins.isPinned('contact', menu.userId)} onToggle={() => togglePin(menu.userId)} onClose={() => setMenu(null)} />
+      ) : null}
+    </section>
+  );
+}

@@ -1,0 +1,45 @@
+// Contacts, presence, unread counts and personal pins as the chat screens read them. The app
+// fills this from the features that own those facts; without a provider the screens show an
+// empty contact list and no pins.
+import { createContext, useContext, type ReactNode } from 'react';
+import type { ContactsSource, PinsSource } from './sidebar/sidebarTypes';
+
+/** The signed-in user and the socket, as far as the chat screens need them. */
+export type SessionSource = {
+  userId: string;
+  username: string;
+  /** The socket is open and logged in: link previews load, typing is told. */
+  isOnline: boolean;
+  sendPresence(status: 'typing' | 'idle'): void;
+};
+
+export type ConversationSources = {
+  session: SessionSource;
+  contacts: ContactsSource;
+  pins: PinsSource | null;
+  /** A vault's name and icon key, when the vault list knows it. */
+  vaultOf?: (vaultId: string) => { name: string; iconKey: string } | null;
+};
+
+const EMPTY_CONTACTS: ContactsSource = {
+  contacts: [],
+  incomingRequests: [],
+  presence: {},
+  unreadCounts: {},
+  sendContactRequest: () => undefined,
+  acceptContactRequest: () => undefined,
+};
+
+const NO_SESSION: SessionSource = { userId: '', username: '', isOnline: false, sendPresence: () => undefined };
+
+const EMPTY_SOURCES: ConversationSources = { session: NO_SESSION, contacts: EMPTY_CONTACTS, pins: null };
+
+const SourcesContext = createContext<ConversationSources>(EMPTY_SOURCES);
+
+export function ConversationSourcesProvider({ sources, children }: { sources: ConversationSources; children: ReactNode }) {
+  return <SourcesContext.Provider value={sources}>{children}</SourcesContext.Provider>;
+}
+
+export function useConversationSources(): ConversationSources {
+  return useContext(SourcesContext);
+}

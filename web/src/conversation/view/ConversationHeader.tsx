@@ -1,0 +1,85 @@
+// The conversation's header: who or what is open, its state line and its buttons and menu. The
+// narrow layout adds the back button and folds the menu behind "Меню".
+import { DropdownMenu, MaskIcon, type AvatarPick, type DropdownMenuItem } from '../core';
+import { AvatarImage } from '../profile/AvatarImage';
+import { cut_title } from './rowPermissions';
+
+export type HeaderPeer = {
+  userId: string;
+  /** "@name", or the bot's or the news account's name. */
+  label: string;
+  avatar: AvatarPick | null;
+  presence: 'online' | 'typing' | 'idle' | 'offline';
+  subtitle: string;
+  isBot: boolean;
+};
+
+type Props = {
+  isNarrow: boolean;
+  /** A direct chat's peer, or null for a vault. */
+  peer: HeaderPeer | null;
+  vault: { name: string; iconKey: string } | null;
+  menuItems: DropdownMenuItem[];
+  pinnedCount: number;
+  onBack?: () => void;
+  onOpenProfile?: () => void;
+  onPinnedButton?: () => void;
+  onSearchButton?: () => void;
+};
+
+function title_of(peer: HeaderPeer | null, vault: Props['vault'], isNarrow: boolean): { shown: string; full: string } {
+  if (vault) return { shown: cut_title(vault.name, 22), full: vault.name };
+  const full = peer?.label ?? '…';
+  return { shown: isNarrow ? cut_title(full, 18) : full, full };
+}
+
+export function ConversationHeader({ isNarrow, peer, vault, menuItems, pinnedCount, onBack, onOpenProfile, onPinnedButton, onSearchButton }: Props) {
+  const title = title_of(peer, vault, isNarrow);
+  const isOnline = peer !== null && (peer.isBot || peer.presence !== 'offline');
+  const picture = vault ? (
+    <span className="chat-head__avatar chat-head__avatar--icon">
+      <MaskIcon name={vault.iconKey} size={22} />
+    </span>
+  ) : (
+    <span className="chat-head__avatar">
+      <AvatarImage sources={peer?.avatar ?? null} name={peer?.label.replace(/^@/, '') ?? '…'} />
+      {isOnline ? <span className="chat-head__presence-dot" aria-hidden="true" /> : null}
+    </span>
+  );
+  return (
+    <header className={isNarrow ? 'chat-head chat-head--narrow mobile-entity-header' : 'chat-head'}>
+      {isNarrow && onBack ? (
+        <button type="button" className="chat-head__back" aria-label="Назад" onClick={onBack}>
+          {'<'}
+        </button>
+      ) : null}
+      {onOpenProfile && peer && !peer.isBot ? (
+        <button type="button" className="chat-head__avatar-button" aria-label="Профиль" onClick={onOpenProfile}>
+          {picture}
+        </button>
+      ) : (
+        picture
+      )}
+      <div className="chat-head__titles">
+        <div className="chat-head__title" title={title.full} dir="auto">
+          {title.shown}
+        </div>
+        {peer?.subtitle ? <div className="chat-head__subtitle">{peer.subtitle}</div> : null}
+      </div>
+      <div className="chat-head__actions">
+        {onPinnedButton ? (
+          <button type="button" className="chat-head__button" aria-label="Закреплённые сообщения" title="Закреплённые сообщения" onClick={onPinnedButton}>
+            <MaskIcon name="pin" size={18} />
+            {isNarrow && pinnedCount > 0 ? <span className="chat-head__badge">{pinnedCount}</span> : null}
+          </button>
+        ) : null}
+        {onSearchButton && !isNarrow ? (
+          <button type="button" className="chat-head__button" aria-label="Поиск в чате" title="Поиск в чате" onClick={onSearchButton}>
+            <MaskIcon name="search" size={18} />
+          </button>
+        ) : null}
+        {menuItems.length > 0 ? <DropdownMenu items={menuItems} title={isNarrow ? 'Меню' : 'Меню чата'} className="chat-head__menu" /> : null}
+      </div>
+    </header>
+  );
+}

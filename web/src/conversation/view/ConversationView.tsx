@@ -1,0 +1,244 @@
+// The chat pane: whichever conversation the chat state has selected, with its header, banners,
+// message list, composer and, on a wide pane, the right rail. Everything below is keyed by the
+// conversation, so a change of conversation starts every panel, menu and draft afresh.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import {
+  choose_capabilities,
+  conversation_key_of,
+  is_ai_bot,
+  useChat,
+  useChatDispatch,
+  useChatSelector,
+  select_selected_conversation,
+  NEWS_CHANNEL_USER_ID,
+  type ConversationRef,
+  type ShellSlotProps,
+} from '../core';
+import { MessageComposer } from '../composer/MessageComposer';
+import { aggregate_reactions } from '../display/reactions';
+import { PeerProfile } from '../profile/PeerProfile';
+import { ChatFilesPanel } from '../rail/ChatFilesPanel';
+import { RightRail } from '../rail/RightRail';
+import { useRailLayout } from '../rail/useRailLayout';
+import type { PinnedJump } from '../scroll/scrollModel';
+import { useConversationScroll } from '../scroll/useConversationScroll';
+import { normalize_contact_name } from '../sidebar/dmListOrder';
+import { useConversationSources } from '../sources';
+import { ConversationBanners } from './ConversationBanners';
+import { ConversationHeader } from './ConversationHeader';
+import { empty_state_text, LOADING_TEXT, READ_ONLY_TEXT } from './emptyStates';
+import { MessageList } from './MessageList';
+import { row_permissions } from './rowPermissions';
+import { useBubbleContext } from './useBubbleContext';
+import { useComposerProps } from './useComposerProps';
+import { useConversationMenu } from './useConversationMenu';
+import { useFileDrop } from './useFileDrop';
+import { useHeaderPeer } from './useHeaderPeer';
+import { useSendQueue } from './sendQueue';
+import './ConversationView.css';
+
+type ShownRef = Extract<ConversationRef, { kind: 'dm' | 'vault' | 'workspace-topic' }>;
+
+/** The key every reset of the view follows: peer id, "vault:" + id, workspace id + ":" + topic id. */
+export function conversation_scroll_id(ref: ShownRef): string {
+  switch (ref.kind) {
+    case 'dm':
+      return ref.peerId;
+    case 'vault':
+      return `vault:${ref.vaultId}`;
+    case 'workspace-topic':
+      return `${ref.workspaceId}:${ref.topicId}`;
+  }
+}
+
+export function ConversationView({ isNarrow, navigate }: ShellSlotProps) {
+  const selection = useChatSelector(select_selected_conversation);
+  const dispatch = useChatDispatch();
+  const onBack = useCallback(() => {
+    dispatch({ type: 'set-selected-conversation', conversation: null });
+    navigate({ type: 'choose-direct-chat' });
+  }, [dispatch, navigate]);
+  if (!selection || (selection.kind !== 'dm' && selection.kind !== 'vault')) {
+    return <div className="chat-shell chat-shell--empty">// выберите контакт</div>;
+  }
+  return <OpenConversation key={conversation_scroll_id(selection)} selection={selection} isNarrow={isNarrow} onBack={onBack} />;
+}
+
+type OpenProps = { selection: Extract<ShownRef, { kind: 'dm' | 'vault' }>; isNarrow: boolean; onBack: () => void };
+
+function OpenConversation({ selection, isNarrow, onBack }: OpenProps) {
+  const chat = useChat();
+  const { chatState } = chat;
+  const dispatch = useChatDispatch();
+  const sources = useConversationSources();
+  const ownUserId = sources.session.userId;
+  const ownName = sources.session.username;
+  const key = conversation_key_of(selection)!;
+  const capabilities = choose_capabilities(selection);
+  const peerId = selection.kind === 'dm' ? selection.peerId : null;
+  const isBot = is_ai_bot(peerId);
+  const header = useHeaderPeer(peerId, sources.contacts);
+  const vault = selection.kind === 'vault' ? (sources.vaultOf?.(selection.vaultId) ?? { name: '…', iconKey: 'vault' }) : null;
+
+  const messages = chatState.messages;
+  const { visible, byMessageId } = useMemo(() => aggregate_reactions(messages, ownUserId), [messages, ownUserId]);
+  const rowsById = useMemo(() => new Map(messages.map((row) => [row.id, row])), [messages]);
+  const visibleIds = useMemo(() => visible.map((row) => row.id), [visible]);
+  const authorOf = useCallback((id: string) => rowsById.get(id)?.from_id ?? null, [rowsById]);
+
+  const viewRef = useRef<HTMLDivElement | null>(null);
+  const [openMenuId, setOpenMenuId] = useState<string | null>(null);
+  const [pinnedJump, setPinnedJump] = useState<PinnedJump | null>(null);
+  const [profileUserId, setProfileUserId] = useState<string | null>(null);
+  const [profileHint, setProfileHint] = useState<string | null>(null);
+  const rail = useRailLayout(isNarrow);
+  const isLoadingOlder = chat.loadingOlder ?? false;
+
+  const scroll = useConversationScroll({
+    scrollId: key,
+    visibleIds,
+    ownUserId,
+    authorOf,
+    hasMoreOlder: chatState.chatHasMoreOlder,
+    isLoadingOlder,
+    loadOlder: () => chat.loadOlderChatMessages?.(),
+    replyDraftId: chatState.chatReplyTo?.messageId ?? null,
+    isNarrow,
+    requestedJumpId: null,
+    pinnedJump,
+    setPinnedJump,
+    openMenuId,
+    setOpenMenuId,
+    viewRef,
+  });
+
+  const jumpTo = useCallback((messageId: string) => setPinnedJump((last) => ({ id: messageId, keepAfterScroll: false, nonce: (last?.nonce ?? 0) + 1 })), []);
+  const closeMenu = useCallback(() => setOpenMenuId(null), []);
+  const context = useBubbleContext({
+    kind: selection.kind === 'vault' ? 'vault' : 'dm',
+    ownUserId,
+    ownName,
+    peerName: header.displayName,
+    vaultId: selection.kind === 'vault' ? selection.vaultId : null,
+    showsReadReceipts: capabilities.supportsReadReceipts,
+    isNarrow,
+    areActionsAllowed: capabilities.supportsMessageActions,
+    areLinkPreviewsOff: !sources.session.isOnline,
+    services: chat,
+    onJumpTo: scroll.scrollToMessage,
+    onOpenProfile: peerId && !isBot ? setProfileUserId : undefined,
+    closeMenu,
+  });
+  const permissionInputs = useMemo(
+    () => ({ kind: context.kind, ownUserId, canPin: false, canForward: false, pinnedIds: new Set<string>() }),
+    [context.kind, ownUserId],
+  );
+  const permissionsOf = useCallback((row: (typeof messages)[number]) => row_permissions(row, permissionInputs), [permissionInputs]);
+
+  const composer = useComposerProps({
+    chat: chatState,
+    conversationKey: key,
+    services: chat,
+    rowsById,
+    ownUserId,
+    ownName,
+    peerLabel: header.label,
+    supportsAttachments: capabilities.supportsComposerAttachments,
+    isNarrow,
+    sendsTyping: selection.kind === 'dm' && !isBot && peerId !== NEWS_CHANNEL_USER_ID,
+    session: sources.session,
+  });
+  const queue = useSendQueue(key, messages);
+  const drop = useFileDrop(capabilities.supportsComposerAttachments && !isNarrow, chatState.chatUpload !== null, chat);
+  const menuItems = useConversationMenu({ selection, header, sources, onRemoved: onBack });
+
+  const emptyText = empty_state_text({ kind: selection.kind, isE2E: capabilities.isE2E && !isBot, loadedCount: messages.length, visibleCount: visible.length, peerLabel: header.label });
+  const placeholder =
+    chatState.conversationLoading && messages.length === 0 ? (
+      <div className="chat-shell__skeleton">{LOADING_TEXT}</div>
+    ) : emptyText ? (
+      <div className="chat-shell__empty-state">{emptyText}</div>
+    ) : undefined;
+
+  const profileContact = profileUserId ? sources.contacts.contacts.find((contact) => contact.user_id === profileUserId) : undefined;
+  const addFriend = () => {
+    const name = normalize_contact_name(profileContact?.username ?? header.username);
+    if (!name) {
+      dispatch({ type: 'set-error', error: 'Некорректное имя пользователя' });
+      return;
+    }
+    sources.contacts.sendContactRequest(name);
+    setProfileHint('Запрос отправлен');
+  };
+
+  return (
+    <div className="chat-shell" ref={rail.wrapperRef}>
+      <div
+        ref={(element) => {
+          viewRef.current = element;
+          rail.mainRef(element);
+        }}
+        className={drop.isDragOver ? 'chat-shell__main chat-shell__main--drag-over' : 'chat-shell__main'}
+        {...drop.handlers}
+      >
+        <ConversationHeader
+          isNarrow={isNarrow}
+          peer={peerId ? header : null}
+          vault={vault}
+          menuItems={menuItems}
+          pinnedCount={chatState.pinnedMessages.length}
+          onBack={onBack}
+          onOpenProfile={peerId && !isBot ? () => setProfileUserId(peerId) : undefined}
+        />
+        <ConversationBanners
+          showsE2E={capabilities.isE2E && !isBot}
+          queue={queue}
+          onRetryAll={() => void chat.retryAllFailedOutboxSends?.()}
+        />
+        <MessageList
+          rows={visible}
+          rowsById={rowsById}
+          reactions={byMessageId}
+          context={context}
+          permissionsOf={permissionsOf}
+          isCompact={rail.areRowsCompact}
+          scroll={scroll}
+          openMenuId={openMenuId}
+          onMenuToggle={setOpenMenuId}
+          placeholder={placeholder}
+          isLoadingOlder={isLoadingOlder}
+        />
+        {capabilities.supportsComposer ? (
+          <MessageComposer state={composer.state} settings={composer.settings} actions={composer.actions} />
+        ) : (
+          <div className="chat-shell__read-only">{READ_ONLY_TEXT}</div>
+        )}
+      </div>
+      {rail.isRailShown ? (
+        <RightRail width={rail.railWidth} onWidthChange={rail.setRailWidth} onWidthCommit={rail.commitRailWidth}>
+          <ChatFilesPanel rows={messages} onSelect={jumpTo} />
+        </RightRail>
+      ) : null}
+      {profileUserId ? (
+        <PeerProfile
+          peer={{ userId: profileUserId, username: profileContact?.username ?? header.username, avatar: profileContact?.avatar ?? header.avatar }}
+          isContact={!!profileContact}
+          canOpenChat
+          isInThatChat={profileUserId === peerId}
+          isOnline={header.presence !== 'offline'}
+          actionHint={profileHint}
+          onClose={() => setProfileUserId(null)}
+          onAddFriend={addFriend}
+          onRemoveContact={() => {
+            setProfileUserId(null);
+            menuItems.find((item) => item.id === 'remove-contact')?.onSelect();
+          }}
+          onOpenChat={() => {
+            dispatch({ type: 'set-selected-conversation', conversation: { kind: 'dm', peerId: profileUserId } });
+            setProfileUserId(null);
+          }}
+        />
+      ) : null}
+    </div>
+  );
+}

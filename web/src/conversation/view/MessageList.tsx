@@ -1,0 +1,92 @@
+// The conversation's rows, newest first in a reversed column, between the newest and the oldest
+// sentinel that the scroll model watches.
+import { memo, useCallback, type ReactNode } from 'react';
+import type { LocalMessageRow, ReactionsByMessageId } from '../core';
+import { MessageBubble } from '../display/MessageBubble';
+import type { BubbleAuthorView, BubbleContext, BubbleMessage } from '../display/bubbleTypes';
+import type { ConversationScroll } from '../scroll/useConversationScroll';
+import { reply_parent_of } from './replyParents';
+import './MessageList.css';
+
+export type RowPermissions = Pick<BubbleMessage, 'canDelete' | 'canEdit' | 'canPin' | 'canForward' | 'isPinned'>;
+
+type Props = {
+  /** Shown rows, oldest first. */
+  rows: readonly LocalMessageRow[];
+  /** Every loaded row by id, to find reply parents. */
+  rowsById: ReadonlyMap<string, LocalMessageRow>;
+  reactions: ReactionsByMessageId;
+  context: BubbleContext;
+  permissionsOf: (row: LocalMessageRow) => RowPermissions;
+  isCompact: boolean;
+  scroll: ConversationScroll;
+  openMenuId: string | null;
+  onMenuToggle: (messageId: string | null) => void;
+  /** Drawn instead of rows (loading skeleton, empty state). */
+  placeholder?: ReactNode;
+  isLoadingOlder: boolean;
+};
+
+type RowProps = {
+  row: LocalMessageRow;
+  message: BubbleMessage;
+  context: BubbleContext;
+  author: BubbleAuthorView | undefined;
+  isMenuOpen: boolean;
+  isCompact: boolean;
+  onMenuToggle: (messageId: string | null) => void;
+  registerRow: ConversationScroll['registerRow'];
+};
+
+const COMPACT_AUTHOR: BubbleAuthorView = { showsName: false, showsAvatar: false, reservesRail: true };
+
+const ListRow = memo(function ListRow({ row, message, context, author, isMenuOpen, isCompact, onMenuToggle, registerRow }: RowProps) {
+  const ref = useCallback((element: HTMLDivElement | null) => registerRow(row.id, element), [registerRow, row.id]);
+  const isSystem = row.plaintext.includes('"system_auto"');
+  const className = ['message-list__row', isCompact && 'bubble-row--compact', isSystem && 'bubble-row--system-auto', isMenuOpen && 'bubble-row--actions-open']
+    .filter(Boolean)
+    .join(' ');
+  return (
+    <div ref={ref} className={className} data-message-id={row.id}>
+      <MessageBubble message={message} context={context} author={author} isMenuOpen={isMenuOpen} onMenuToggle={onMenuToggle} />
+    </div>
+  );
+});
+
+export function MessageList({ rows, rowsById, reactions, context, permissionsOf, isCompact, scroll, openMenuId, onMenuToggle, placeholder, isLoadingOlder }: Props) {
+  const items: ReactNode[] = [];
+  if (!placeholder) {
+    for (let index = rows.length - 1; index >= 0; index -= 1) {
+      const row = rows[index];
+      const message: BubbleMessage = {
+        row,
+        text: row.plaintext,
+        replyParent: reply_parent_of(row, rowsById),
+        reactions: reactions[row.id],
+        isHighlighted: scroll.flashingId === row.id,
+        ...permissionsOf(row),
+      };
+      items.push(
+        <ListRow
+          key={row.id}
+          row={row}
+          message={message}
+          context={context}
+          author={isCompact ? COMPACT_AUTHOR : undefined}
+          isMenuOpen={openMenuId === row.id}
+          isCompact={isCompact}
+          onMenuToggle={onMenuToggle}
+          registerRow={scroll.registerRow}
+        />,
+      );
+    }
+  }
+  return (
+    <div className="chat-shell__body message-list" ref={scroll.listRef} onScroll={scroll.onScroll} onLoadCapture={scroll.onImageLoad} role="log" aria-live="polite">
+      <div className="message-list__sentinel" ref={scroll.newestSentinelRef} aria-hidden="true" />
+      {placeholder ?? items}
+      {isLoadingOlder && !placeholder ? <div className="message-list__older-loading">загрузка…</div> : null}
+      <div className="message-list__sentinel" ref={scroll.oldestSentinelRef} aria-hidden="true" />
+    </div>
+  );
+}

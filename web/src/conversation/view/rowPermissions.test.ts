@@ -1,0 +1,54 @@
+import { describe, expect, it } from 'vitest';
+import { make_image_envelope, make_text_envelope, tombstone_envelope, type LocalMessageRow } from '../../messaging';
+import { reply_author_label, row_permissions, type PermissionInputs } from './rowPermissions';
+
+const row = (patch: Partial<LocalMessageRow> = {}): LocalMessageRow => ({
+  id: 'm1',
+  peerId: 'peer',
+  from_id: 'me',
+  to_id: 'peer',
+  created_at: 1,
+  plaintext: make_text_envelope('привет'),
+  ...patch,
+});
+const inputs = (patch: Partial<PermissionInputs> = {}): PermissionInputs => ({
+  kind: 'dm',
+  ownUserId: 'me',
+  canPin: true,
+  canForward: true,
+  pinnedIds: new Set(),
+  ...patch,
+});
+
+describe('message permissions', () => {
+  it.each([
+    ['own text in a direct chat', row(), inputs(), { canDelete: true, canEdit: true, canPin: true, canForward: true }],
+    ["the peer's text", row({ from_id: 'peer' }), inputs(), { canDelete: false, canEdit: false, canPin: true, canForward: true }],
+    ['own pending text', row({ pending: true }), inputs(), { canDelete: true, canEdit: false, canPin: false, canForward: true }],
+    ['own picture', row({ plaintext: make_image_envelope('', []) }), inputs(), { canDelete: true, canEdit: false, canPin: true, canForward: true }],
+    ['own deleted message', row({ plaintext: tombstone_envelope() }), inputs(), { canDelete: false, canEdit: false, canPin: false, canForward: false }],
+    ['own note in a vault', row(), inputs({ kind: 'vault' }), { canDelete: true, canEdit: false, canPin: true, canForward: true }],
+    ["someone's topic message, as admin", row({ from_id: 'x' }), inputs({ kind: 'topic', memberRole: 'admin' }), { canDelete: true, canEdit: false, canPin: true, canForward: true }],
+    ["someone's topic message, as a bot", row({ from_id: 'x' }), inputs({ kind: 'topic', memberRole: 'bot' }), { canDelete: false, canEdit: false, canPin: true, canForward: true }],
+    ['any message without a signed-in user', row(), inputs({ ownUserId: null }), { canDelete: false, canEdit: false, canPin: true, canForward: true }],
+  ])('%s', (_name, message, given, expected) => {
+    expect(row_permissions(message, given)).toMatchObject(expected);
+  });
+
+  it('marks pinned rows', () => {
+    expect(row_permissions(row(), inputs({ pinnedIds: new Set(['m1']) })).isPinned).toBe(true);
+  });
+});
+
+describe('the reply label', () => {
+  it.each([
+    ['me', '@me'],
+    ['peer', '@anna'],
+  ])('a message from %s reads %s', (from, label) => {
+    expect(reply_author_label(from, 'me', 'me', '@anna')).toBe(label);
+  });
+
+  it('cuts long names to 18 characters', () => {
+    expect(reply_author_label('peer', 'me', 'me', '@' + 'a'.repeat(30))).toBe('@' + 'a'.repeat(17) + '…');
+  });
+});

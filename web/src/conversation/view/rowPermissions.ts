@@ -1,0 +1,37 @@
+// What the user may do with each message of the open conversation. The service checks the same
+// rules; these only decide which actions the menu offers.
+import { is_row_deleted, parse_envelope, type LocalMessageRow } from '../core';
+import type { RowPermissions } from './MessageList';
+
+export type PermissionInputs = {
+  kind: 'dm' | 'vault' | 'topic';
+  ownUserId: string | null;
+  /** Topics: the user's member role ("owner", "admin", …); bots count as members. */
+  memberRole?: string | null;
+  canPin: boolean;
+  canForward: boolean;
+  pinnedIds: ReadonlySet<string>;
+};
+
+export function row_permissions(row: LocalMessageRow, inputs: PermissionInputs): RowPermissions {
+  const isOwn = inputs.ownUserId !== null && row.from_id === inputs.ownUserId;
+  const isDeleted = is_row_deleted(row);
+  const isModerator = inputs.kind === 'topic' && (inputs.memberRole === 'owner' || inputs.memberRole === 'admin');
+  const isText = !isDeleted && parse_envelope(row.plaintext)?.content_type === 'text';
+  return {
+    canDelete: !isDeleted && (isOwn || isModerator),
+    canEdit: isOwn && !row.pending && isText && inputs.kind !== 'vault',
+    canPin: inputs.canPin && !row.pending && !isDeleted,
+    canForward: inputs.canForward && !isDeleted,
+    isPinned: inputs.pinnedIds.has(row.id),
+  };
+}
+
+const cut = (text: string, limit: number) => (text.length > limit ? `${text.slice(0, limit)}…` : text);
+
+/** The label above the composer while replying: own messages by the user's name, else the peer's. */
+export function reply_author_label(fromId: string, ownUserId: string | null, ownName: string, peerLabel: string): string {
+  return cut(fromId === ownUserId ? `@${ownName}` : peerLabel, 18);
+}
+
+export { cut as cut_title };

@@ -1,0 +1,86 @@
+// The one BubbleContext of the open conversation. Its handlers read the latest values through a
+// ref, so the context stays the same object while the rows change and memoised rows hold.
+import { useMemo, useRef } from 'react';
+import { envelope_list_preview, envelope_preview_text, parse_envelope, useChatDispatch, type ChatServices, type LocalMessageRow } from '../core';
+import type { BubbleContext, BubbleHandlers } from '../display/bubbleTypes';
+
+export type BubbleContextInputs = {
+  kind: BubbleContext['kind'];
+  ownUserId: string;
+  ownName: string;
+  peerName: string;
+  vaultId: string | null;
+  showsReadReceipts: boolean;
+  isNarrow: boolean;
+  areActionsAllowed: boolean;
+  areLinkPreviewsOff: boolean;
+  services: Partial<ChatServices>;
+  onJumpTo: (messageId: string) => void;
+  onOpenProfile?: (userId: string) => void;
+  onForward?: (row: LocalMessageRow) => void;
+  onTogglePin?: (row: LocalMessageRow, isPinned: boolean) => void;
+  closeMenu: () => void;
+};
+
+function edit_body(row: LocalMessageRow): string {
+  const env = parse_envelope(row.plaintext);
+  return env?.content_type === 'text' ? env.body : envelope_preview_text(row.plaintext);
+}
+
+export function useBubbleContext(inputs: BubbleContextInputs): BubbleContext {
+  const dispatch = useChatDispatch();
+  const latest = useRef(inputs);
+  latest.current = inputs;
+
+  const handlers = useMemo<BubbleHandlers>(() => {
+    const run = (work: (current: BubbleContextInputs) => unknown) => void work(latest.current);
+    return {
+      onReply: (row) => {
+        dispatch({ type: 'set-chat-edit-draft', draft: null });
+        dispatch({ type: 'set-chat-reply-to', draft: { messageId: row.id, from_id: row.from_id, previewText: envelope_list_preview(row.plaintext) } });
+      },
+      onToggleReaction: (row, emoji, isActive) => run((c) => c.services.toggleReaction?.(row, emoji, isActive)),
+      onJumpTo: (messageId) => latest.current.onJumpTo(messageId),
+      onEdit: (row) => {
+        const body = edit_body(row);
+        dispatch({ type: 'set-chat-reply-to', draft: null });
+        dispatch({ type: 'set-chat-edit-draft', draft: { messageId: row.id, from_id: row.from_id, previewText: envelope_list_preview(row.plaintext), originalText: body } });
+        dispatch({ type: 'set-chat-input', value: body });
+        latest.current.closeMenu();
+      },
+      onDelete: (row) => run((c) => c.services.deleteMessage?.(row)),
+      onRetry: (row) => run((c) => c.services.retryFailedOutboxSend?.(row.id)),
+      onOpenProfile: (userId) => latest.current.onOpenProfile?.(userId),
+      onForward: (row) => latest.current.onForward?.(row),
+      onTogglePin: (row, isPinned) => latest.current.onTogglePin?.(row, isPinned),
+    };
+  }, [dispatch]);
+
+  const { kind, ownUserId, ownName, peerName, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, onForward, onTogglePin, onOpenProfile } = inputs;
+  const hasForward = !!onForward;
+  const hasPin = !!onTogglePin;
+  const hasProfile = !!onOpenProfile;
+  return useMemo<BubbleContext>(
+    () => ({
+      ownUserId,
+      ownName,
+      peerName,
+      kind,
+      vaultId,
+      showsReadReceipts,
+      isNarrow,
+      areActionsAllowed,
+      mentions: null,
+      areLinkPreviewsOff,
+      isLowBandwidth: false,
+      // Absent handlers hide their actions in the bubble's menu.
+      handlers: {
+        ...handlers,
+        onForward: hasForward ? handlers.onForward : undefined,
+        onTogglePin: hasPin ? handlers.onTogglePin : undefined,
+        onOpenProfile: hasProfile ? handlers.onOpenProfile : undefined,
+      },
+    }),
+    [ownUserId, ownName, peerName, kind, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, handlers, hasForward, hasPin, hasProfile],
+  );
+}

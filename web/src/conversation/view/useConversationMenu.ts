@@ -1,0 +1,58 @@
+// The items of "Меню чата" for a direct chat or a vault.
+import { useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationRef, type DropdownMenuItem } from '../core';
+import type { ConversationSources } from '../sources';
+import type { HeaderPeerView } from './useHeaderPeer';
+
+type Inputs = {
+  selection: Extract<ConversationRef, { kind: 'dm' | 'vault' }>;
+  header: HeaderPeerView;
+  sources: ConversationSources;
+  /** After the open chat's contact was removed. */
+  onRemoved: () => void;
+  confirm?: (text: string) => boolean;
+};
+
+export function useConversationMenu({ selection, header, sources, onRemoved, confirm = (text) => window.confirm(text) }: Inputs): DropdownMenuItem[] {
+  const dispatch = useChatDispatch();
+  const items: DropdownMenuItem[] = [];
+  const { pins } = sources;
+  if (selection.kind === 'vault') {
+    if (pins) {
+      const isPinned = pins.isPinned('vault', selection.vaultId);
+      items.push({
+        id: 'pin-vault',
+        label: isPinned ? 'Открепить хранилище' : 'Закрепить хранилище',
+        onSelect: () => void pins.togglePin('vault', selection.vaultId),
+      });
+    }
+    return items;
+  }
+  const peerId = selection.peerId;
+  if (pins) {
+    const isPinned = pins.isPinned('contact', peerId);
+    items.push({
+      id: 'pin-contact',
+      label: isPinned ? 'Открепить контакт' : 'Закрепить контакт',
+      onSelect: () => void pins.togglePin('contact', peerId),
+    });
+  }
+  const remove = sources.contacts.removeContact;
+  if (remove && peerId !== NEWS_CHANNEL_USER_ID) {
+    items.push({
+      id: 'remove-contact',
+      label: 'Удалить из контактов',
+      danger: true,
+      onSelect: () => {
+        if (!confirm(`Удалить @${header.username} из контактов?`)) return;
+        remove(peerId).then(
+          () => {
+            dispatch({ type: 'set-error', error: null });
+            onRemoved();
+          },
+          (error: unknown) => dispatch({ type: 'set-error', error: error instanceof Error ? error.message : String(error) }),
+        );
+      },
+    });
+  }
+  return items;
+}
