@@ -167,9 +167,11 @@ TEST_F(DirectMessages, ReceiptsAreTheRecipientsOnceEach) {
 }
 
 TEST_F(DirectMessages, HistoryPagesNewestFirstByTimeAndId) {
-    for (int i = 0; i < 5; ++i) {
-        send_to_bob(uuid(100 + i), "m" + std::to_string(i));
-    }
+    // Sent faster than the clock ticks: each still gets a later time than the one before.
+    for (int i = 0; i < 5; ++i)
+        alice.send_frame("msg.send", object{{"to", users["bob"].id}, {"body", "m" + std::to_string(i)}}, uuid(100 + i));
+    for (int i = 0; i < 5; ++i)
+        alice.expect("msg.ack");
     const auto first = get_as("bob", "/api/messages/" + users["alice"].id + "?limit=2").json();
     const auto &page = first.at("messages").as_array();
     ASSERT_EQ(page.size(), 2u);
@@ -181,6 +183,7 @@ TEST_F(DirectMessages, HistoryPagesNewestFirstByTimeAndId) {
                           .json();
     EXPECT_EQ(next.at("messages").as_array().size(), 3u);
     EXPECT_EQ(next.at("messages").as_array().at(2).at("body").as_string(), "m0");
+    EXPECT_EQ(next.at("messages").as_array().at(0).at("body").as_string(), "m2");
 
     const auto by_ids = get_as("bob", "/api/messages/" + users["alice"].id + "?ids=" + uuid(101) + "," + uuid(999)).json();
     EXPECT_EQ(by_ids.at("messages").as_array().size(), 1u);

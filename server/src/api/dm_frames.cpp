@@ -11,6 +11,8 @@
 #include "store/contacts.h"
 #include "store/users.h"
 
+#include <algorithm>
+
 namespace zev::server::api {
 namespace {
 
@@ -84,7 +86,10 @@ void handle_send(frame_context &ctx, const object &payload) {
             // A resend of the same message is answered again; the id cannot be taken over.
             return message.from_id == ctx.user_id && message.to_id == *to ? outcome::repeated : outcome::conflict;
         }
-        message = {ctx.frame_id, ctx.user_id, *to, body, reply_to, legacy, app.now_ms()};
+        // Conversations are ordered by time, then id: two sends in the same millisecond would
+        // otherwise change places by their random ids.
+        const auto created_at = std::max<std::int64_t>(app.now_ms(), store::latest_dm_time(tx.db, ctx.user_id, *to) + 1);
+        message = {ctx.frame_id, ctx.user_id, *to, body, reply_to, legacy, created_at};
         message.created_seq = store::add_dm_event(tx.db, ctx.user_id, message.id, "message_created");
         store::insert_dm_message(tx.db, message);
         const auto recipient_seq = store::add_dm_event(tx.db, *to, message.id, "message_created");

@@ -94,6 +94,12 @@ std::vector<dm_message> dm_messages_by_ids(connection &db, std::string_view user
     return out;
 }
 
+std::int64_t latest_dm_time(connection &db, std::string_view a, std::string_view b) {
+    auto stmt = db.prepare("SELECT MAX(created_at) FROM dm_messages WHERE pair_key = ?1");
+    stmt.bind(1, pair_key(a, b));
+    return stmt.step() && !stmt.column_is_null(0) ? stmt.column_int64(0) : 0;
+}
+
 std::vector<dm_event> dm_events_after(connection &db, std::string_view user_id, std::int64_t after, int limit) {
     auto stmt = db.prepare("SELECT seq, message_id, event FROM dm_events WHERE user_id = ?1 AND seq > ?2 "
                            "ORDER BY seq LIMIT ?3");

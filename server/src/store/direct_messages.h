@@ -57,6 +57,8 @@ struct history_cursor {
 [[nodiscard]] std::vector<dm_message> dm_messages_by_ids(connection &db, std::string_view user_id,
                                                          std::string_view peer_id,
                                                          const std::vector<std::string> &ids);
+// The time of the newest message between the two users; 0 when there is none.
+[[nodiscard]] std::int64_t latest_dm_time(connection &db, std::string_view a, std::string_view b);
 // The user's events after `after`, in order.
 [[nodiscard]] std::vector<dm_event> dm_events_after(connection &db, std::string_view user_id,
                                                     std::int64_t after, int limit);
