@@ -14,10 +14,14 @@ export {
   restart,
   save_dialog,
   send_notification,
+  set_tray_unread,
+  on_notification_clicked,
+  NOTIFICATION_CLICKED_EVENT,
   show_windows_toast,
   write_file,
 } from './services';
 export type {
+  ClickedNotification,
   DesktopUpdateHandle,
   HostFetchInit,
   HostResponse,

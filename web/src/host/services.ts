@@ -28,6 +28,11 @@ export async function send_notification(options: { title: string; body?: string 
   await invoke('plugin:notification|notify', { title: options.title, body: options.body ?? '' });
 }
 
+/** The host's own command: the unread count in the tray tooltip (and the desktop's launcher). */
+export async function set_tray_unread(count: number): Promise<void> {
+  await invoke('set_tray_unread', { count });
+}
+
 /** The host's own command: opens the desktop's notification settings. */
 export async function open_os_notification_settings(): Promise<void> {
   await invoke('open_os_notification_settings');
@@ -36,6 +41,19 @@ export async function open_os_notification_settings(): Promise<void> {
 /** The host's own command: a toast whose activation brings the main window back (Windows). */
 export async function show_windows_toast(title: string, body: string): Promise<void> {
   await invoke('show_windows_toast_and_handle_activation', { title, body });
+}
+
+/** Raised by the host when the user clicks one of its notification service's notifications. */
+export const NOTIFICATION_CLICKED_EVENT = 'zev://notification-clicked';
+
+export type ClickedNotification = { title: string; body: string };
+
+/** Listens to clicks on the notifications shown through the notification service. */
+export function on_notification_clicked(handler: (shown: ClickedNotification) => void): Promise<() => void> {
+  return listen<unknown>(NOTIFICATION_CLICKED_EVENT, (payload) => {
+    const shown = payload as Partial<ClickedNotification> | null;
+    if (typeof shown?.title === 'string' && typeof shown.body === 'string') handler({ title: shown.title, body: shown.body });
+  });
 }
 
 /** Opens a mailto:, tel:, http: or https: URL in the system's handler. */
