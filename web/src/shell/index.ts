@@ -85,3 +85,9 @@ export {
   type WebPushPort,
   type PermissionState,
 } from './layout/NotificationBanners';
+export { TopBar, top_bar, type TopBarProps } from './layout/TopBar';
+export { DesktopTitleBar, DesktopWindowControls, desktop_title_bar, desktop_window_controls, type WindowControlsPort } from './layout/DesktopTitleBar';
+export { connection_label, type ConnectionQualityName } from './layout/topBarLabel';
+export { set_taskbar_badge } from './badges/taskbarBadge';
+export { update_tray_unread } from './badges/trayUnread';
+export { set_app_badge } from './badges/appBadge';

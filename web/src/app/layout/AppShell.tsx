@@ -33,6 +33,8 @@ type Props = {
   welcome: ReactNode;
   chatBanners?: ReactNode;
   notificationBanners?: ReactNode;
+  /** The top bar; the shell decides when it shows and what its settings button does. */
+  renderTopBar?: (props: { isNarrow: boolean; onOpenSettings(): void }) => ReactNode;
   location?: { current: () => URL; replace: (address: string) => void };
 };
 
@@ -68,6 +70,7 @@ export function AppShell({
   welcome,
   chatBanners,
   notificationBanners,
+  renderTopBar,
   location = liveLocation,
 }: Props) {
   const auth = useAuth();
@@ -116,6 +119,7 @@ export function AppShell({
         connection={{ conn: connection.conn, isOverlayEligible: isSignedIn && !auth.bootVisible && connection.authenticated }}
         chatBanners={chatBanners}
         notificationBanners={notificationBanners}
+        topBar={renderTopBar?.({ isNarrow, onOpenSettings: () => navigate({ type: 'open-settings' }) })}
       />
     );
   }

@@ -59,9 +59,11 @@ type Props = {
   chatBanners?: ReactNode;
   /** The desktop notification banner. */
   notificationBanners?: ReactNode;
+  /** The top bar, drawn above the features' top-bar slot. */
+  topBar?: ReactNode;
 };
 
-export function MainShell({ slot, selectionKind, connection, chatBanners, notificationBanners }: Props) {
+export function MainShell({ slot, selectionKind, connection, chatBanners, notificationBanners, topBar }: Props) {
   const { isNarrow, isSignedIn, isContentOpen, view, widths } = slot;
   const resize = useSidebarResize(widths);
   const showSidebar = !isNarrow || (!isContentOpen && !view.workspaceTopicsView && !view.settingsOpen);
@@ -89,7 +91,12 @@ export function MainShell({ slot, selectionKind, connection, chatBanners, notifi
 
   return (
     <main className="shell shell--main" data-layout={isNarrow ? 'narrow' : 'wide'}>
-      {showTopBar ? <Slot name="topBar" props={slot} /> : null}
+      {showTopBar ? (
+        <>
+          {topBar}
+          <Slot name="topBar" props={slot} />
+        </>
+      ) : null}
       <Slot name="updateBanners" props={slot} />
       {chatBanners}
       <Slot name="notificationBanners" props={slot} />

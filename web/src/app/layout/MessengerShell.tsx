@@ -8,6 +8,7 @@ import { WelcomeScreen } from '../../session/auth';
 import { DESKTOP_HOST_NAME, boot_phase_store, is_desktop_shell } from '../../shell';
 import { AppConversationSources } from '../wiring/conversationSources';
 import { AppShell } from './AppShell';
+import { AppTopBar } from './AppTopBar';
 import { ChatBanners } from './ChatBanners';
 import { DesktopNotifications } from './DesktopNotifications';
 
@@ -23,6 +24,7 @@ export function MessengerShell() {
         welcome={<WelcomeScreen isDesktop={is_desktop_shell()} />}
         chatBanners={<ChatBanners />}
         notificationBanners={<DesktopNotifications />}
+        renderTopBar={(props) => <AppTopBar {...props} />}
         connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
         hasSessionToken={hasSessionToken}
         selectionKind={selection?.kind ?? null}
