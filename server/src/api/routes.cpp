@@ -12,6 +12,7 @@ void add_all_routes(app_context &app) {
     add_email_link_routes(app);
     add_registration_invite_routes(app);
     add_username_routes(app);
+    add_contact_routes(app);
     add_dev_mailbox_routes(app);
     add_test_control_routes(app);
     realtime::install(app);

@@ -69,10 +69,11 @@ std::variant<store::new_user, std::string> read_seed_user(const boost::json::val
     return user;
 }
 
-// seed's "contacts": pairs of usernames.
-std::optional<std::vector<std::pair<std::string, std::string>>> read_contact_pairs(const object &body) {
+// seed's "contacts" and "requests" (from, to): pairs of usernames.
+std::optional<std::vector<std::pair<std::string, std::string>>> read_contact_pairs(const object &body,
+                                                                                   std::string_view key) {
     std::vector<std::pair<std::string, std::string>> pairs;
-    const auto *contacts = body.if_contains("contacts");
+    const auto *contacts = body.if_contains(key);
     if (!contacts)
         return pairs;
     if (!contacts->is_array())
@@ -88,14 +89,17 @@ std::optional<std::vector<std::pair<std::string, std::string>>> read_contact_pai
 
 net::awaitable<response> seed(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
-    if (auto refused = refuse_unknown_keys(body, {"users", "contacts"}))
+    if (auto refused = refuse_unknown_keys(body, {"users", "contacts", "requests"}))
         co_return std::move(*refused);
     const auto *users = body.if_contains("users");
     if (users && !users->is_array())
         co_return invalid_input("users");
-    auto contact_pairs = read_contact_pairs(body);
+    auto contact_pairs = read_contact_pairs(body, "contacts");
     if (!contact_pairs)
         co_return invalid_input("contacts");
+    auto request_pairs = read_contact_pairs(body, "requests");
+    if (!request_pairs)
+        co_return invalid_input("requests");
     std::vector<store::new_user> wanted;
     for (const auto &item : users ? users->as_array() : boost::json::array{}) {
         auto user = read_seed_user(item);
@@ -135,6 +139,13 @@ net::awaitable<response> seed(request_context &ctx) {
                 if (!first || !second || first->id == second->id)
                     throw unknown_contact{};
                 store::add_contact_pair(tx.db, first->id, second->id, app.now_ms());
+            }
+            for (const auto &[from, to] : *request_pairs) {
+                const auto first = store::find_user_by_username(tx.db, from);
+                const auto second = store::find_user_by_username(tx.db, to);
+                if (!first || !second || first->id == second->id)
+                    throw unknown_contact{};
+                store::add_request(tx.db, first->id, second->id, app.now_ms());
             }
         });
     } catch (const name_taken &taken) {

@@ -102,6 +102,16 @@ CREATE TABLE IF NOT EXISTS dm_events (
     PRIMARY KEY (user_id, seq)
 );
 )sql"},
+    // Contact requests waiting for an answer, one per direction of a pair.
+    migration{5, R"sql(
+CREATE TABLE IF NOT EXISTS contact_requests (
+    from_id    TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    to_id      TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (from_id, to_id)
+);
+CREATE INDEX IF NOT EXISTS contact_requests_to ON contact_requests (to_id, created_at);
+)sql"},
 };
 
 int current_version(database &db) {
