@@ -1,6 +1,7 @@
 // Every feature of the app. The order is the order in which features that share a layout slot
 // are drawn there (see AppFeature in shell/appFeature.ts for how a feature registers).
-import type { AppFeature } from '../shell';
+import { contactsFeature } from '../contacts';
 import { conversationFeature } from '../conversation';
+import type { AppFeature } from '../shell';
 
-export const APP_FEATURES: readonly AppFeature[] = [conversationFeature];
+export const APP_FEATURES: readonly AppFeature[] = [contactsFeature, conversationFeature];

@@ -21,7 +21,7 @@ export type {
   RouterStudioAction,
   RouterContactsAction,
 } from './routerDeps';
-export { route_frame, apply_auth_ok, install_frame_router_deps, HIDE_BOOT_AFTER_AUTH_MS } from './router';
+export { route_frame, apply_auth_ok, install_frame_router_deps, installed_frame_router_deps, HIDE_BOOT_AFTER_AUTH_MS } from './router';
 export { RealtimeChannel } from './channel';
 export type { RealtimeSnapshot } from './channel';
 export { connection_quality } from './connectionQuality';
@@ -41,3 +41,14 @@ export {
 export type { NotificationPermissionState } from './notifications';
 export { message_frame_handlers } from './handlers';
 export type { IncomingAlerts, IncomingContext, IncomingDirect, IncomingTopic } from './handlers';
+export {
+  notify_new_dm,
+  notify_new_topic_message,
+  with_message_in_fallback,
+  dm_notification,
+  topic_notification,
+  NEW_DM_BODY,
+  NEW_TOPIC_MESSAGE_BODY,
+  UNKNOWN_AUTHOR_LABEL,
+} from './messageAlerts';
+export type { AlertEnv } from './messageAlerts';
