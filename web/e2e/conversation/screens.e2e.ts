@@ -92,6 +92,19 @@ describe('a conversation of 10,000 messages', () => {
   });
 });
 
+describe('the local search', () => {
+  it('finds a message in the stored history and jumps to it, paging older rows in', async () => {
+    const page = await open('count=400', { width: 1200, height: 800 });
+    await page.waitForSelector('.message-list__row');
+    await page.click('.chat-head__button[aria-label="Поиск в чате"]');
+    await page.fill('.search-panel--overlay .search-panel__input', '120: ');
+    await page.waitForSelector('.search-panel__result');
+    await page.click('.search-panel__result');
+    await page.waitForSelector('.message-list__row[data-message-id="m-120"] .bubble--flash');
+    expect(await page.$('.search-panel--overlay')).toBeNull();
+  });
+});
+
 describe('screens', () => {
   it.each([
     ['basalt', 'wide', { width: 1200, height: 800 }, ''],

@@ -63,6 +63,7 @@ export {
   counts_as_queued,
   NEWS_CHANNEL_USER_ID,
   latest_visible_message,
+  list_messages_for,
 } from '../messaging';
 export type {
   ConversationRef,

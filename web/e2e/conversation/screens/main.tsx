@@ -15,7 +15,7 @@ import {
   type ConversationSources,
   type PinEntity,
 } from '../../../src/conversation';
-import { ChatProvider, initial_chat_state, type ChatCoreApi, type ChatServices, type ChatState } from '../../../src/messaging';
+import { ChatProvider, initial_chat_state, put_messages, setActiveUserId, type ChatCoreApi, type ChatServices, type ChatState } from '../../../src/messaging';
 import { set_session_token } from '../../../src/session';
 import { SessionResetProvider, initial_shell_view, shell_view_reducer, type ShellSlotProps } from '../../../src/shell';
 import { apply_theme } from '../../../src/shell/theme/theme';
@@ -143,6 +143,10 @@ function Screens() {
     </ConversationSourcesProvider>
   );
 }
+
+// The local search and the sidebar's previews read the stored history: a short chat is stored.
+setActiveUserId(ME);
+if (TOTAL <= 1_000) await put_messages(all);
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

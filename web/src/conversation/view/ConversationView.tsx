@@ -23,6 +23,8 @@ import { useRailLayout } from '../rail/useRailLayout';
 import type { PinnedJump } from '../scroll/scrollModel';
 import { useConversationScroll } from '../scroll/useConversationScroll';
 import { normalize_contact_name } from '../sidebar/dmListOrder';
+import { DmSearchPanel } from '../search/DmSearchPanel';
+import { PinnedMessagesPanel } from '../search/PinnedMessagesPanel';
 import { useConversationSources } from '../sources';
 import { ConversationBanners } from './ConversationBanners';
 import { ConversationHeader } from './ConversationHeader';
@@ -91,6 +93,9 @@ function OpenConversation({ selection, isNarrow, onBack }: OpenProps) {
   const [pinnedJump, setPinnedJump] = useState<PinnedJump | null>(null);
   const [profileUserId, setProfileUserId] = useState<string | null>(null);
   const [profileHint, setProfileHint] = useState<string | null>(null);
+  const [overlay, setOverlay] = useState<'search' | 'pinned' | null>(null);
+  const searchInputRef = useRef<HTMLInputElement>(null);
+  const railPinnedRef = useRef<HTMLDivElement>(null);
   const rail = useRailLayout(isNarrow);
   const isLoadingOlder = chat.loadingOlder ?? false;
 
@@ -150,7 +155,34 @@ function OpenConversation({ selection, isNarrow, onBack }: OpenProps) {
   });
   const queue = useSendQueue(key, messages);
   const drop = useFileDrop(capabilities.supportsComposerAttachments && !isNarrow, chatState.chatUpload !== null, chat);
-  const menuItems = useConversationMenu({ selection, header, sources, onRemoved: onBack });
+  const openSearch = () => {
+    if (!rail.isRailShown) {
+      setOverlay('search');
+      return;
+    }
+    searchInputRef.current?.scrollIntoView({ block: 'nearest' });
+    searchInputRef.current?.focus();
+  };
+  const onSearchButton = () => (rail.isRailShown ? openSearch() : setOverlay((shown) => (shown === 'search' ? null : 'search')));
+  const onPinnedButton = () =>
+    rail.isRailShown ? railPinnedRef.current?.scrollIntoView({ block: 'nearest' }) : setOverlay((shown) => (shown === 'pinned' ? null : 'pinned'));
+  const closeOverlay = () => setOverlay(null);
+  const menuItems = useConversationMenu({ selection, header, sources, onRemoved: onBack, onSearch: openSearch });
+  const searchPanel = (isRail: boolean) => (
+    <DmSearchPanel
+      conversationKey={key}
+      isVault={selection.kind === 'vault'}
+      peerLabel={header.displayName}
+      ownUserId={ownUserId}
+      onSelect={jumpTo}
+      onClose={closeOverlay}
+      isRail={isRail}
+      inputRef={searchInputRef}
+    />
+  );
+  const pinnedPanel = (isRail: boolean) => (
+    <PinnedMessagesPanel pins={chatState.pinnedMessages} rowsById={rowsById} onSelect={jumpTo} onClose={closeOverlay} isRail={isRail} />
+  );
 
   const emptyText = empty_state_text({ kind: selection.kind, isE2E: capabilities.isE2E && !isBot, loadedCount: messages.length, visibleCount: visible.length, peerLabel: header.label });
   const placeholder =
@@ -189,12 +221,16 @@ function OpenConversation({ selection, isNarrow, onBack }: OpenProps) {
           pinnedCount={chatState.pinnedMessages.length}
           onBack={onBack}
           onOpenProfile={peerId && !isBot ? () => setProfileUserId(peerId) : undefined}
+          onPinnedButton={capabilities.supportsMessageActions ? onPinnedButton : undefined}
+          onSearchButton={onSearchButton}
         />
+        {!rail.isRailShown && overlay === 'search' ? searchPanel(false) : null}
         <ConversationBanners
           showsE2E={capabilities.isE2E && !isBot}
           queue={queue}
           onRetryAll={() => void chat.retryAllFailedOutboxSends?.()}
         />
+        {!rail.isRailShown && overlay === 'pinned' ? pinnedPanel(false) : null}
         <MessageList
           rows={visible}
           rowsById={rowsById}
@@ -216,7 +252,9 @@ function OpenConversation({ selection, isNarrow, onBack }: OpenProps) {
       </div>
       {rail.isRailShown ? (
         <RightRail width={rail.railWidth} onWidthChange={rail.setRailWidth} onWidthCommit={rail.commitRailWidth}>
+          {capabilities.supportsMessageActions ? <div ref={railPinnedRef}>{pinnedPanel(true)}</div> : null}
           <ChatFilesPanel rows={messages} onSelect={jumpTo} />
+          {searchPanel(true)}
         </RightRail>
       ) : null}
       {profileUserId ? (

@@ -9,12 +9,14 @@ type Inputs = {
   sources: ConversationSources;
   /** After the open chat's contact was removed. */
   onRemoved: () => void;
+  /** "Поиск в чате": closes the pinned list and opens the local search. */
+  onSearch: () => void;
   confirm?: (text: string) => boolean;
 };
 
-export function useConversationMenu({ selection, header, sources, onRemoved, confirm = (text) => window.confirm(text) }: Inputs): DropdownMenuItem[] {
+export function useConversationMenu({ selection, header, sources, onRemoved, onSearch, confirm = (text) => window.confirm(text) }: Inputs): DropdownMenuItem[] {
   const dispatch = useChatDispatch();
-  const items: DropdownMenuItem[] = [];
+  const items: DropdownMenuItem[] = [{ id: 'search-dm-local', label: 'Поиск в чате', onSelect: onSearch }];
   const { pins } = sources;
   if (selection.kind === 'vault') {
     if (pins) {
