@@ -58,8 +58,8 @@ export function merge_message_rows(stored: LocalMessageRow | undefined, incoming
   const incoming = without_undefined(incomingRaw);
   const incomingDeleted = is_row_deleted(incoming);
   if (!stored) {
-    const first = incomingDeleted ? { ...incoming, plaintext: TOMBSTONE, deleted: true } : { ...incoming };
-    return normalize_row(first);
+    // `incoming` is already a copy of its own.
+    return normalize_row(incomingDeleted ? { ...incoming, plaintext: TOMBSTONE, deleted: true } : incoming);
   }
   const merged: LocalMessageRow = { ...stored, ...incoming };
 

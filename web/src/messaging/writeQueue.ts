@@ -100,7 +100,14 @@ function run_in_one_transaction(db: IDBDatabase, jobs: Job[]): Promise<Outcome> 
   });
   const tally = new UnreadTally();
   const stores = { messages: tx.objectStore('messages'), meta: tx.objectStore('meta'), unreadCounts: tx.objectStore(UNREAD_COUNTS_STORE), tally };
-  const results = Promise.allSettled(start_in_key_order(jobs, (job) => job.run({ ...stores, activeUserId: job.activeUserId })));
+  // One context per user: the writes of a batch were nearly always asked for by the same one.
+  const contexts = new Map<string | null, WriteContext>();
+  const context_of = (job: Job): WriteContext => {
+    let ctx = contexts.get(job.activeUserId);
+    if (!ctx) contexts.set(job.activeUserId, (ctx = { ...stores, activeUserId: job.activeUserId }));
+    return ctx;
+  };
+  const results = Promise.allSettled(start_in_key_order(jobs, (job) => job.run(context_of(job))));
   const written = results.then(async (settled) => {
     await tally.store(stores.unreadCounts);
     return settled;
@@ -115,8 +122,13 @@ function run_in_one_transaction(db: IDBDatabase, jobs: Job[]): Promise<Outcome> 
 
 /** Starts each job at once unless an earlier job of its key is still running. */
 function start_in_key_order(jobs: Job[], start: (job: Job) => Promise<unknown>): Promise<unknown>[] {
+  // Only keys asked for more than once need a chain (most batches are rows of distinct ids).
+  const seen = new Set<string>();
+  const repeated = new Set<string>();
+  for (const job of jobs) (seen.has(job.key) ? repeated : seen).add(job.key);
   const lastOfKey = new Map<string, Promise<unknown>>();
   return jobs.map((job) => {
+    if (!repeated.has(job.key)) return start(job);
     const before = lastOfKey.get(job.key);
     const started = before ? before.then(() => start(job)) : start(job);
     lastOfKey.set(job.key, started.catch(() => undefined));
