@@ -4,6 +4,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { Profiler } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { ContactsProvider } from '../../contacts';
 import { ChatProvider, select_chat_input, useChatDispatch, useChatSelector } from '../../messaging';
 import { fake_socket_env } from '../../realtime/testing/fakeWebSocket';
 import { solo_election_env } from '../../realtime/testing/soloElection';
@@ -68,15 +69,17 @@ describe('the chat state read through selectors', () => {
       <FeatureRegistryProvider registry={compose_features([probes])}>
         <SessionResetProvider>
           <AuthProvider environment={t.env}>
-            <AppRealtimeProvider
-              environment={{ electionEnv: solo_election_env(), channel: null, socketEnv: fake_socket_env(), address: () => 'ws://svc/ws' }}
-            >
-              <ChatProvider>
-                <Profiler id="shell" onRender={() => void (renders.shellCommits += 1)}>
-                  <MessengerShell />
-                </Profiler>
-              </ChatProvider>
-            </AppRealtimeProvider>
+            <ContactsProvider>
+              <AppRealtimeProvider
+                environment={{ electionEnv: solo_election_env(), channel: null, socketEnv: fake_socket_env(), address: () => 'ws://svc/ws' }}
+              >
+                <ChatProvider>
+                  <Profiler id="shell" onRender={() => void (renders.shellCommits += 1)}>
+                    <MessengerShell />
+                  </Profiler>
+                </ChatProvider>
+              </AppRealtimeProvider>
+            </ContactsProvider>
           </AuthProvider>
         </SessionResetProvider>
       </FeatureRegistryProvider>,

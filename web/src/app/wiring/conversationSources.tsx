@@ -1,13 +1,12 @@
 // What the chat screens read about the session, contacts and pins, joined from the features that
-// own those facts. Contacts come from the user's local store, which the contacts frames keep up
-// to date; the requests go out over the socket as the sidebar's layout sends them.
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+// own those facts. The contact requests go out over the socket as the sidebar's layout sends them.
+import { useMemo, type ReactNode } from 'react';
+import { useContacts, type Contact } from '../../contacts';
 import { ConversationSourcesProvider, type ConversationSources, type SidebarContact } from '../../conversation';
-import { list_contacts } from '../../messaging';
-import { on_tab_message, useRealtime } from '../../realtime';
+import { useRealtime } from '../../realtime';
 import { useAuth } from '../../session/auth';
 
-function as_sidebar_contact(row: { user_id: string; username: string; [field: string]: unknown }): SidebarContact {
+function as_sidebar_contact(row: Contact): SidebarContact {
   const createdAt = row.created_at;
   return {
     user_id: row.user_id,
@@ -17,38 +16,13 @@ function as_sidebar_contact(row: { user_id: string; username: string; [field: st
   };
 }
 
-function useStoredContacts(userId: string | null): SidebarContact[] {
-  const [contacts, setContacts] = useState<SidebarContact[]>([]);
-  useEffect(() => {
-    if (!userId) {
-      setContacts([]);
-      return;
-    }
-    let isCancelled = false;
-    const load = () =>
-      list_contacts().then(
-        (rows) => {
-          if (!isCancelled) setContacts(rows.filter((row) => typeof row.user_id === 'string' && typeof row.username === 'string').map(as_sidebar_contact));
-        },
-        () => undefined,
-      );
-    void load();
-    const stop = on_tab_message((message) => {
-      if (message.type === 'contacts-changed') void load();
-    });
-    return () => {
-      isCancelled = true;
-      stop();
-    };
-  }, [userId]);
-  return contacts;
-}
-
 export function AppConversationSources({ children }: { children: ReactNode }) {
   const { identityRow } = useAuth();
   const realtime = useRealtime();
+  const { contactsState } = useContacts();
   const userId = identityRow?.userId ?? null;
-  const contacts = useStoredContacts(userId);
+  const contacts = useMemo(() => contactsState.contacts.map(as_sidebar_contact), [contactsState.contacts]);
+  const unreadCounts = useMemo(() => Object.fromEntries(contactsState.unreadCounts), [contactsState.unreadCounts]);
   const send = realtime.sendRealtimeCommand;
   const sources = useMemo<ConversationSources>(
     () => ({
@@ -60,15 +34,15 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
       },
       contacts: {
         contacts,
-        incomingRequests: [],
-        presence: {},
-        unreadCounts: {},
+        incomingRequests: contactsState.incoming,
+        presence: contactsState.presenceByUserId,
+        unreadCounts,
         sendContactRequest: (username) => void send('contacts.request', { username }),
         acceptContactRequest: (fromId) => void send('contacts.accept', { from_id: fromId }),
       },
       pins: null,
     }),
-    [userId, identityRow?.username, realtime.socketLoggedIn, send, contacts],
+    [userId, identityRow?.username, realtime.socketLoggedIn, send, contacts, contactsState.incoming, contactsState.presenceByUserId, unreadCounts],
   );
   return <ConversationSourcesProvider sources={sources}>{children}</ConversationSourcesProvider>;
 }
