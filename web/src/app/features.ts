@@ -3,5 +3,6 @@
 import { contactsFeature } from '../contacts';
 import { conversationFeature } from '../conversation';
 import type { AppFeature } from '../shell';
+import { updatesFeature } from '../updates';
 
-export const APP_FEATURES: readonly AppFeature[] = [contactsFeature, conversationFeature];
+export const APP_FEATURES: readonly AppFeature[] = [updatesFeature, contactsFeature, conversationFeature];
