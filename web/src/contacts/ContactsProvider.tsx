@@ -1,6 +1,7 @@
 // The contacts provider: stands inside authentication and outside the real-time channel. It keeps
 // the contact list (stored per user), incoming requests, presence (in memory) and the unread
-// counts of direct chats (from the local store), and hands the unread total to the badges.
+// counts of direct chats (from the local store), and hands the unread total to the badges. The
+// sounds and notifications of incoming messages need the contacts' names, so they live here too.
 import { useCallback, useEffect, useMemo, useReducer, useRef, type Dispatch, type ReactNode } from 'react';
 import {
   count_unread_by_conversation,
@@ -15,6 +16,7 @@ import { broadcast_tab, installed_frame_router_deps, useRealtimeFeature, type Re
 import { useAuth } from '../session/auth';
 import { strict_context, useResetOnLogout } from '../shell';
 import { contact_frame_handlers } from './contactFrames';
+import { incoming_alerts, page_alerts_env } from './incomingAlerts';
 import {
   by_username,
   contacts_reducer,
@@ -87,6 +89,8 @@ export function ContactsProvider({ children }: { children: ReactNode }) {
   });
 
   const userId = auth.identityRow?.userId ?? null;
+  const ownUserName = useRef('');
+  ownUserName.current = auth.identityRow?.username ?? '';
   useEffect(() => {
     if (auth.sodiumReady && userId !== null) refreshBoth();
   }, [auth.sodiumReady, userId, refreshBoth]);
@@ -114,6 +118,7 @@ export function ContactsProvider({ children }: { children: ReactNode }) {
         else refreshBoth();
       },
       onMessagesChanged: () => void refreshUnreadCounts().catch(() => undefined),
+      incomingAlerts: incoming_alerts(page_alerts_env(() => ownUserName.current)),
     }),
     [refreshBoth, refreshContacts, refreshUnreadCounts],
   );

@@ -12,7 +12,8 @@ function as_sidebar_contact(row: Contact): SidebarContact {
     user_id: row.user_id,
     username: row.username,
     created_at: typeof createdAt === 'string' || typeof createdAt === 'number' ? createdAt : null,
-    last_seen_at: typeof row.last_seen_at === 'string' ? row.last_seen_at : null,
+    // The service sends it as `last_seen`.
+    last_seen_at: typeof row.last_seen === 'string' ? row.last_seen : null,
   };
 }
 
