@@ -31,6 +31,8 @@ TEST_F(Contacts, RequestAndAcceptMakeMutualContactsThatLaterLoginsList) {
     EXPECT_TRUE(anna_ok.payload().at("incoming_contact_requests").as_array().empty());
     ws_client boris_ws(service.port());
     boris_ws.login(boris.id, boris.token);
+    anna_ws.send_frame("presence.update", {{"status", "online"}});
+    boris_ws.send_frame("presence.update", {{"status", "online"}});
 
     anna_ws.send_frame("contacts.request", {{"username", "  Boris "}});
     anna_ws.expect("contacts.request_ok");
@@ -50,6 +52,9 @@ TEST_F(Contacts, RequestAndAcceptMakeMutualContactsThatLaterLoginsList) {
     for (const auto *key : {"public_key_x", "last_seen", "avatar", "avatar_url", "created_at"})
         EXPECT_TRUE(for_boris.contains(key)) << key;
     EXPECT_EQ(anna_ws.expect("contacts.accepted").payload().at("contact").at("user_id").as_string(), boris.id);
+    // Both were around before they became contacts: each now learns of the other.
+    EXPECT_EQ(anna_ws.expect("presence.update").payload(), (object{{"user_id", boris.id}, {"status", "online"}}));
+    EXPECT_EQ(boris_ws.expect("presence.update").payload(), (object{{"user_id", anna.id}, {"status", "online"}}));
 
     anna_ws.send_frame("contacts.list", {});
     const auto list = anna_ws.expect("contacts.list");

@@ -12,6 +12,8 @@
 #include "store/contacts.h"
 #include "store/users.h"
 
+#include <utility>
+
 namespace zev::server::api {
 namespace {
 
@@ -137,6 +139,12 @@ void on_accept(realtime::frame_context &ctx, const object &payload) {
     ctx.origin->send_frame("contacts.accept_ok", object{});
     realtime::publish(app, ctx.user_id, "contacts.accepted", object{{"contact", contact_record(app, contacts->for_caller)}});
     realtime::publish(app, from_id, "contacts.accepted", object{{"contact", contact_record(app, contacts->for_requester)}});
+    // New contacts learn who of them is around now, as a login would have told them.
+    for (const auto &[to, about] : {std::pair{ctx.user_id, from_id}, std::pair{from_id, ctx.user_id}}) {
+        const auto status = realtime::presence_of(app, about);
+        if (status != "offline")
+            realtime::publish(app, to, "presence.update", object{{"user_id", about}, {"status", status}});
+    }
 }
 
 net::awaitable<response> delete_contact(request_context &ctx) {

@@ -1,0 +1,105 @@
+// Two people in Debian's Chromium against the local service: a contact request sent from the
+// sidebar, accepted by the other side, the contact shown both ways, presence changing live, and
+// an unread count for a message that arrives while another chat is open.
+import { existsSync } from 'node:fs';
+import { randomUUID } from 'node:crypto';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import WebSocket from 'ws';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { useBrowser } from '../support/browser';
+import { startLocalService, type LocalService } from '../support/localService';
+
+const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
+const webDist = process.env.ZEV_WEB_DIST || join(repoRoot, 'web', 'dist');
+const SHOTS = process.env.ZEV_E2E_SHOTS;
+
+const chromium = useBrowser();
+let service: LocalService;
+
+beforeAll(async () => {
+  if (!existsSync(join(webDist, 'index.html'))) throw new Error(`no web build at ${webDist}`);
+  service = await startLocalService({ testMode: true, args: ['--web', webDist] });
+});
+afterAll(async () => {
+  await service?.stop();
+});
+
+type Seeded = { username: string; user_id: string; token: string };
+
+async function signed_in(email: string, password: string): Promise<Page> {
+  const context = await chromium.context({ viewport: { width: 1200, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(`${service.origin}/`);
+  await page.getByRole('tab', { name: 'Вход' }).click();
+  await page.locator('input[name="email"]').fill(email);
+  await page.locator('input[name="password"]').fill(password);
+  await page.getByRole('button', { name: 'Войти', exact: true }).click();
+  await page.locator('.topbar__conn', { hasText: 'онлайн // авторизован' }).waitFor({ timeout: 20_000 });
+  return page;
+}
+
+/** Another device of a user: a bare socket that logs in and sends one direct message. */
+async function send_direct_message(from: Seeded, to: Seeded, text: string): Promise<void> {
+  const socket = new WebSocket(`${service.origin.replace(/^http/, 'ws')}/ws?cv=4.2.18`);
+  const frame = (type: string, payload: object) => JSON.stringify({ v: 1, type, id: randomUUID(), ts: Date.now(), payload });
+  await new Promise<void>((done, fail) => {
+    socket.on('error', fail);
+    socket.on('message', (data) => {
+      const received = JSON.parse(String(data)) as { type: string };
+      if (received.type === 'auth.challenge') socket.send(frame('auth.response', { user_id: from.user_id, access_token: from.token }));
+      if (received.type === 'auth.ok') {
+        const body = JSON.stringify({ content_type: 'text', v: 1, body: text, reply_to: null, attachments: [] });
+        socket.send(frame('msg.send', { to: to.user_id, body }));
+      }
+      if (received.type === 'msg.ack') done();
+    });
+  });
+  socket.close(1000, 'client_disconnect');
+}
+
+const row = (page: Page, userId: string) => page.locator(`.contact-row[data-user-id="${userId}"]`);
+
+describe('contacts between two people', () => {
+  it('asks, accepts, shows both ways, follows presence and counts unread messages', async () => {
+    await service.control('/__test/reset');
+    const seeded = await service.control<{ users: Seeded[] }>('/__test/seed', {
+      users: [
+        { username: 'anna', email: 'anna@example.com', password: 'anna-pass-1', verified: true },
+        { username: 'boris', email: 'boris@example.com', password: 'boris-pass-1', verified: true },
+      ],
+    });
+    const [anna, boris] = seeded.users;
+    const annaPage = await signed_in('anna@example.com', 'anna-pass-1');
+    const borisPage = await signed_in('boris@example.com', 'boris-pass-1');
+
+    await annaPage.getByRole('button', { name: 'Действия' }).click();
+    await annaPage.getByText('Добавить друга').click();
+    await annaPage.locator('.chats-section__input').fill('Boris');
+    await annaPage.getByRole('button', { name: 'OK' }).click();
+
+    const request = borisPage.locator('.chats-section__request', { hasText: 'anna' });
+    await request.waitFor({ timeout: 15_000 });
+    if (SHOTS) await borisPage.screenshot({ path: `${SHOTS}/contacts-request.png` });
+    await request.locator('.chats-section__accept').click();
+
+    await row(borisPage, anna.user_id).waitFor({ timeout: 15_000 });
+    await row(annaPage, boris.user_id).waitFor({ timeout: 15_000 });
+    expect(await borisPage.locator('.chats-section__request').count()).toBe(0);
+    // Both are online, and each sees the other so.
+    await row(annaPage, boris.user_id).locator('.contact-row__avatar--online').waitFor({ timeout: 15_000 });
+    await row(borisPage, anna.user_id).locator('.contact-row__avatar--online').waitFor({ timeout: 15_000 });
+
+    await send_direct_message(boris, anna, 'привет');
+    await expect
+      .poll(() => row(annaPage, boris.user_id).locator('.contact-row__badge').textContent().catch(() => null), { timeout: 15_000 })
+      .toBe('1');
+    if (SHOTS) await annaPage.screenshot({ path: `${SHOTS}/contacts-unread.png` });
+
+    // Boris leaves: his presence goes offline on anna's side.
+    await borisPage.context().close();
+    await row(annaPage, boris.user_id).locator('.contact-row__avatar--online').waitFor({ state: 'detached', timeout: 15_000 });
+    await annaPage.context().close();
+  });
+});
