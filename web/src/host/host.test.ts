@@ -1,6 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadBuildSettings } from '../../buildSettings';
-import { APP_VERSION } from '../session';
 import { CALL_TIMEOUT_MS } from './bridge';
 import {
   HostError,
@@ -304,12 +302,5 @@ describe('a call the host never answers', () => {
     host.on('plugin:window|minimize', () => null);
     await main_window.minimize();
     expect(vi.getTimerCount()).toBe(0);
-  });
-});
-
-describe('the version', () => {
-  it('is the build settings\' one, which the host\'s configuration carries too', () => {
-    expect(loadBuildSettings().version).toBe('4.2.18');
-    expect(APP_VERSION).toBe(loadBuildSettings().version);
   });
 });

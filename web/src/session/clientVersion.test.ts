@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { client_version, client_version_display, client_version_wire } from './clientVersion';
+import { loadBuildSettings } from '../../buildSettings';
+import { APP_VERSION, client_version, client_version_display, client_version_wire } from './clientVersion';
+
+describe('the version', () => {
+  it('is the build settings\' one, which the host\'s configuration carries too', () => {
+    expect(loadBuildSettings().version).toBe('4.2.18');
+    expect(APP_VERSION).toBe(loadBuildSettings().version);
+  });
+});
 
 describe('client version forms', () => {
   it.each([
