@@ -1,0 +1,87 @@
+// Two people who are each other's contacts, each in their own browser against the local service:
+// one opens the chat from the sidebar and writes, the other sees the chat rise in the sidebar,
+// opens it and reads the text. Screens of the chat as they see it, wide and narrow, both themes.
+import { existsSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { useBrowser } from '../support/browser';
+import { startLocalService, type LocalService } from '../support/localService';
+
+const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
+const webDist = process.env.ZEV_WEB_DIST || join(repoRoot, 'web', 'dist');
+const shotDir = process.env.ZEV_SCREENSHOT_DIR ?? join(process.env.TMPDIR ?? '/tmp', 'zev-chat-screens');
+
+const chromium = useBrowser();
+let service: LocalService;
+
+beforeAll(async () => {
+  if (!existsSync(join(webDist, 'index.html'))) throw new Error(`no web build at ${webDist}`);
+  service = await startLocalService({ testMode: true, args: ['--web', webDist] });
+});
+afterAll(async () => {
+  await service?.stop();
+});
+
+type Person = { username: string; email: string; password: string };
+
+async function signed_in(person: Person, viewport: { width: number; height: number }, theme: string | null): Promise<Page> {
+  const context = await chromium.context({ viewport });
+  if (theme) await context.addInitScript((value) => localStorage.setItem('zev.theme', value), theme);
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.error(`[${person.username}] page error:`, error.message));
+  await page.goto(`${service.origin}/`);
+  await page.getByRole('tab', { name: 'Вход' }).click();
+  await page.locator('input[name="email"]').fill(person.email);
+  await page.locator('input[name="password"]').fill(person.password);
+  await page.getByRole('button', { name: 'Войти', exact: true }).click();
+  await page.getByTestId('boot-overlay').waitFor({ state: 'detached', timeout: 20_000 });
+  return page;
+}
+
+let pairs = 0;
+async function seed_pair(): Promise<[Person, Person]> {
+  pairs += 1;
+  const names = [`anna${pairs}`, `boris${pairs}`];
+  const [first, second] = names.map((username) => ({ username, email: `${username}@example.test`, password: `${username}-pass-1`, verified: true }));
+  await service.control('/__test/seed', { users: [first, second], contacts: [names] });
+  return [first, second];
+}
+
+describe('two people writing to each other', () => {
+  it.each([
+    ['wide', 'basalt'],
+    ['narrow', 'vessa'],
+  ])('the text one sends reaches the other\'s conversation view (%s, %s)', { timeout: 150_000 }, async (layout, theme) => {
+    const viewport = layout === 'wide' ? { width: 1200, height: 800 } : { width: 400, height: 800 };
+    const [anna, boris] = await seed_pair();
+    const annaPage = await signed_in(anna, viewport, theme === 'basalt' ? null : theme);
+    const borisPage = await signed_in(boris, viewport, theme === 'basalt' ? null : theme);
+
+    await annaPage.locator('.contact-row', { hasText: `@${boris.username}` }).click();
+    await annaPage.locator('.chat-head__title', { hasText: `@${boris.username}` }).waitFor();
+    await annaPage.locator('.chat-shell__composer-input').click();
+    await annaPage.keyboard.type('Привет, <b>Борис</b>!');
+    await annaPage.keyboard.press('Enter');
+    await annaPage.locator('.message-list__row', { hasText: 'Привет, <b>Борис</b>!' }).waitFor();
+
+    // The other side: the chat's preview appears in the sidebar, and the text in the view.
+    const row = borisPage.locator('.contact-row', { hasText: `@${anna.username}` });
+    await row.locator('.contact-row__preview', { hasText: 'Привет' }).waitFor({ timeout: 20_000 });
+    await row.click();
+    const received = borisPage.locator('.message-list__row', { hasText: 'Привет, <b>Борис</b>!' });
+    await received.waitFor({ timeout: 20_000 });
+    expect(await borisPage.locator('.message-list b').count()).toBe(0);
+
+    await borisPage.locator('.chat-shell__composer-input').click();
+    await borisPage.keyboard.type('И тебе привет');
+    await borisPage.keyboard.press('Enter');
+    await annaPage.locator('.message-list__row', { hasText: 'И тебе привет' }).waitFor({ timeout: 20_000 });
+
+    await annaPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-sender.png`) });
+    await borisPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-receiver.png`) });
+    await annaPage.context().close();
+    await borisPage.context().close();
+  });
+});
