@@ -5,7 +5,7 @@
 //
 // - Core, lowest first: host, shell, session, messaging, realtime. A core folder imports only the
 //   core folders below it, never app/ and never a feature.
-// - A feature (contacts, conversation, workspaces, boards, docs, assistant, studio, settings, site, admin,
+// - A feature (contacts, conversation, vaults, workspaces, boards, docs, assistant, studio, settings, site, admin,
 //   oauth) imports the core and other features, those only through their index.ts.
 // - Nothing imports app/; it is the top floor (main.tsx starts it).
 import js from '@eslint/js';
@@ -14,7 +14,7 @@ import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
 const CORE = ['host', 'shell', 'session', 'messaging', 'realtime'];
-const FEATURES = ['contacts', 'conversation', 'workspaces', 'boards', 'docs', 'assistant', 'studio', 'settings', 'site', 'admin', 'oauth'];
+const FEATURES = ['contacts', 'conversation', 'vaults', 'workspaces', 'boards', 'docs', 'assistant', 'studio', 'settings', 'site', 'admin', 'oauth'];
 
 // A file `depth` folders below its top folder climbs out of it with `depth + 1` steps; fewer
 // steps stay inside (messaging/sending/x.ts importing "../conversation" means messaging's own

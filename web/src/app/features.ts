@@ -4,5 +4,6 @@ import { contactsFeature } from '../contacts';
 import { conversationFeature } from '../conversation';
 import type { AppFeature } from '../shell';
 import { updatesFeature } from '../updates';
+import { vaultsFeature } from '../vaults';
 
-export const APP_FEATURES: readonly AppFeature[] = [updatesFeature, contactsFeature, conversationFeature];
+export const APP_FEATURES: readonly AppFeature[] = [updatesFeature, contactsFeature, conversationFeature, vaultsFeature];
