@@ -47,16 +47,21 @@ async function convert(file: Blob, pass: Pass, acceleration: Acceleration, onPro
 }
 
 /**
- * One pass; where no encoder takes the preferred acceleration (a machine without a hardware
- * encoder refuses "prefer-hardware" outright), the same pass without a preference.
+ * One pass. Where no encoder takes the preferred acceleration (a machine without a hardware
+ * encoder refuses "prefer-hardware" outright, and only when the encoder is configured), the same
+ * pass again without a preference.
  */
 async function run_pass(file: Blob, pass: Pass, onProgress?: (fraction: number) => void): Promise<Uint8Array | null> {
   const preferred: Acceleration = is_android_native() ? 'prefer-software' : 'prefer-hardware';
-  try {
-    return (await convert(file, pass, preferred, onProgress)) ?? (await convert(file, pass, 'no-preference', onProgress));
-  } catch {
-    return null;
+  for (const acceleration of [preferred, 'no-preference'] as const) {
+    try {
+      const result = await convert(file, pass, acceleration, onProgress);
+      if (result) return result;
+    } catch {
+      // the next preference, or nothing
+    }
   }
+  return null;
 }
 
 /** The video as MP4 within the size limit; null when it cannot be converted at all. */
