@@ -143,7 +143,7 @@ TEST(BlobResponse, HtmlAndSvgAreDownloadsNeverPages)
         EXPECT_EQ(res[http::field::content_type], "application/octet-stream") << type;
         EXPECT_EQ(res[http::field::content_disposition], "attachment") << type;
         EXPECT_EQ(res["X-Content-Type-Options"], "nosniff");
-        EXPECT_EQ(res[http::field::content_security_policy], "sandbox");
+        EXPECT_EQ(res["Content-Security-Policy"], "sandbox");
     }
     const auto image = blobs::blob_response(req, "\x89PNG", "image/png", 60);
     EXPECT_EQ(image[http::field::content_type], "image/png");

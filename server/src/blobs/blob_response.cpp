@@ -65,7 +65,7 @@ response blob_response(const request &req, std::string bytes, std::string_view t
     res.set(http::field::content_type, is_inline ? std::string(type) : "application/octet-stream");
     res.set(http::field::content_disposition, is_inline ? "inline" : "attachment");
     res.set("X-Content-Type-Options", "nosniff");
-    res.set(http::field::content_security_policy, "sandbox");
+    res.set("Content-Security-Policy", "sandbox");
     res.set(http::field::accept_ranges, "bytes");
     res.set(http::field::cache_control, "private, max-age=" + std::to_string(std::max<std::int64_t>(0, max_age_s)));
     res.keep_alive(req.keep_alive());
