@@ -14,6 +14,16 @@ namespace zev::server::blobs {
 
 namespace {
 
+// Blob folders are as private as the data folder they live in.
+void ensure_private_dir(const std::filesystem::path &dir)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(dir, ignored))
+        return;
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+}
+
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 void write_all(int fd, std::string_view bytes)
@@ -31,7 +41,7 @@ void write_all(int fd, std::string_view bytes)
 
 } // namespace
 
-blob_files::blob_files(std::filesystem::path root) : root_(std::move(root)) { auth::ensure_private_dir(root_); }
+blob_files::blob_files(std::filesystem::path root) : root_(std::move(root)) { ensure_private_dir(root_); }
 
 bool blob_files::is_blob_id(std::string_view id)
 {
@@ -55,7 +65,7 @@ std::filesystem::path blob_files::path_of(std::string_view id) const
 void blob_files::write(std::string_view id, std::string_view bytes) const
 {
     const auto target = path_of(id);
-    auth::ensure_private_dir(target.parent_path());
+    ensure_private_dir(target.parent_path());
     auto temporary = target;
     temporary += ".part-" + auth::random_uuid_v4();
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
