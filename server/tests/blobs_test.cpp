@@ -169,23 +169,24 @@ TEST(BlobResponse, AnswersOneRangeAndRefusesOnesOutside)
     EXPECT_EQ(blobs::blob_response(req, "0123456789", "video/mp4", 60).result(), http::status::ok);
 }
 
-TEST(PinThrottle, LocksAfterFiveFailuresForLongerEachTimeAndForgetsOnSuccess)
+TEST(PinThrottle, FiveWrongPinsWithinFifteenMinutesLockUntilTheWindowPasses)
 {
+    using namespace std::chrono;
     auth::pin_throttle throttle;
-    auto now = auth::pin_throttle::clock::time_point{} + std::chrono::hours{1};
+    const auto start = auth::pin_throttle::clock::time_point{} + hours{100};
+    // Four spread out, the fifth ten minutes after the first.
     for (int i = 0; i < 4; ++i)
-        throttle.record_failure("u", now);
-    EXPECT_FALSE(throttle.locked_for("u", now));
-    throttle.record_failure("u", now);
-    EXPECT_EQ(throttle.locked_for("u", now), std::chrono::seconds{60});
-    EXPECT_FALSE(throttle.locked_for("other", now));
-    now += std::chrono::seconds{60};
-    EXPECT_FALSE(throttle.locked_for("u", now));
-    for (int i = 0; i < 5; ++i)
-        throttle.record_failure("u", now);
-    EXPECT_EQ(throttle.locked_for("u", now), std::chrono::seconds{120});
+        throttle.record_failure("u", start + minutes{i});
+    EXPECT_FALSE(throttle.locked_for("u", start + minutes{10}));
+    throttle.record_failure("u", start + minutes{10});
+    EXPECT_EQ(throttle.locked_for("u", start + minutes{10}), seconds{5 * 60});
+    EXPECT_FALSE(throttle.locked_for("other", start + minutes{10}));
+    // Once the first failure is 15 minutes old only four remain in the window.
+    EXPECT_FALSE(throttle.locked_for("u", start + minutes{15}));
+    throttle.record_failure("u", start + minutes{15});
+    EXPECT_EQ(throttle.locked_for("u", start + minutes{15}), seconds{60});
     throttle.record_success("u");
-    EXPECT_FALSE(throttle.locked_for("u", now));
+    EXPECT_FALSE(throttle.locked_for("u", start + minutes{15}));
 }
 
 } // namespace

@@ -15,6 +15,10 @@ void add_all_routes(app_context &app) {
     add_contact_routes(app);
     add_dev_mailbox_routes(app);
     add_test_control_routes(app);
+    add_vault_pin_routes(app);
+    add_vault_routes(app);
+    add_blob_upload_routes(app);
+    add_blob_download_routes(app);
     realtime::install(app);
     add_contact_hooks(app);
     add_direct_message_routes(app);

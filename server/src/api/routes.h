@@ -24,5 +24,9 @@ void add_contact_routes(app_context &app);
 void add_contact_hooks(app_context &app);
 void add_direct_message_routes(app_context &app);
 void add_direct_message_frames(app_context &app);
+void add_vault_pin_routes(app_context &app);
+void add_vault_routes(app_context &app);
+void add_blob_upload_routes(app_context &app);
+void add_blob_download_routes(app_context &app);
 
 } // namespace zev::server::api

@@ -36,6 +36,15 @@ setting_writer optional_text_of(std::optional<std::string> runtime_settings::*fi
     };
 }
 
+setting_writer seconds_of(std::int64_t runtime_settings::*field) {
+    return [field](const value &v, runtime_settings &s) {
+        if (!v.is_int64() || v.as_int64() < 1 || v.as_int64() > 86'400)
+            return false;
+        s.*field = v.as_int64();
+        return true;
+    };
+}
+
 // The keys of POST /__test/config. An area that adds a setting the tests switch adds its line.
 const std::map<std::string, setting_writer, std::less<>> &config_keys() {
     static const std::map<std::string, setting_writer, std::less<>> keys{
@@ -44,6 +53,7 @@ const std::map<std::string, setting_writer, std::less<>> &config_keys() {
         {"email_sent", switch_of(&runtime_settings::email_sent)},
         {"invites_signup_path_only", switch_of(&runtime_settings::invites_signup_path_only)},
         {"rate_limits", switch_of(&runtime_settings::rate_limits)},
+        {"signed_url_ttl_s", seconds_of(&runtime_settings::signed_url_ttl_s)},
         {"min_client_version", optional_text_of(&runtime_settings::min_client_version)},
         {"update_url", optional_text_of(&runtime_settings::update_url)},
     };
@@ -168,7 +178,21 @@ net::awaitable<response> clear_faults(request_context &ctx) {
 
 } // namespace
 
+// Presigned uploads on or off (off: presign answers 404 PRESIGN_NOT_AVAILABLE).
+net::awaitable<response> presign_switch(request_context &ctx) {
+    ZEV_READ_JSON_BODY(body);
+    if (auto refused = refuse_unknown_keys(body, {"available"}))
+        co_return std::move(*refused);
+    const auto *available = body.if_contains("available");
+    if (!available || !available->is_bool())
+        co_return invalid_input("available");
+    const bool on = available->as_bool();
+    ctx.app.update_settings([&](runtime_settings &s) { s.presign_available = on; });
+    co_return ok_response();
+}
+
 void add_test_config_routes(app_context &app) {
+    app.routes.add(http::verb::post, "/__test/presign", access::test_mode, presign_switch);
     app.routes.add(http::verb::post, "/__test/config", access::test_mode, config);
     app.routes.add(http::verb::post, "/__test/faults", access::test_mode, add_fault);
     app.routes.add(http::verb::delete_, "/__test/faults", access::test_mode, clear_faults);

@@ -23,6 +23,8 @@ net::awaitable<response> reset(request_context &ctx) {
     app.faults.clear();
     app.limiter.clear();
     app.mail.clear();
+    app.blob_files.clear();
+    app.pin_throttle.clear();
     app.shift_clock(0);
     co_return ok_response();
 }

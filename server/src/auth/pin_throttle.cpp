@@ -4,40 +4,46 @@
 
 namespace zev::server::auth {
 
-std::optional<std::chrono::seconds> pin_throttle::locked_for(const std::string &user_id, clock::time_point now)
-{
+void pin_throttle::forget_old(std::deque<clock::time_point> &failures, clock::time_point now) const {
+    while (!failures.empty() && failures.front() + window <= now)
+        failures.pop_front();
+}
+
+std::optional<std::chrono::seconds> pin_throttle::locked_for(const std::string &user_id, clock::time_point now) {
     const std::lock_guard lock{mutex_};
-    const auto found = records_.find(user_id);
-    if (found == records_.end() || found->second.locked_until <= now)
+    const auto found = failures_.find(user_id);
+    if (found == failures_.end())
         return std::nullopt;
-    const auto left = std::chrono::ceil<std::chrono::seconds>(found->second.locked_until - now);
-    return std::max(left, std::chrono::seconds{1});
+    auto &failures = found->second;
+    forget_old(failures, now);
+    if (failures.size() < failures_allowed) {
+        if (failures.empty())
+            failures_.erase(found);
+        return std::nullopt;
+    }
+    // Locked until the failure that made the count reach the limit leaves the window.
+    const auto unlocks = failures[failures.size() - failures_allowed] + window;
+    return std::max(std::chrono::ceil<std::chrono::seconds>(unlocks - now), std::chrono::seconds{1});
 }
 
-void pin_throttle::record_failure(const std::string &user_id, clock::time_point now)
-{
+void pin_throttle::record_failure(const std::string &user_id, clock::time_point now) {
     const std::lock_guard lock{mutex_};
-    auto &entry = records_[user_id];
-    entry.failures += 1;
-    if (entry.failures < failures_per_lockout)
-        return;
-    const auto doubling = std::min(entry.lockouts, 6);
-    const auto length = std::min(first_lockout * (1 << doubling), longest_lockout);
-    entry.locked_until = now + length;
-    entry.lockouts += 1;
-    entry.failures = 0;
+    auto &failures = failures_[user_id];
+    forget_old(failures, now);
+    failures.push_back(now);
+    // Only the newest few matter for the lock.
+    while (failures.size() > failures_allowed)
+        failures.pop_front();
 }
 
-void pin_throttle::record_success(const std::string &user_id)
-{
+void pin_throttle::record_success(const std::string &user_id) {
     const std::lock_guard lock{mutex_};
-    records_.erase(user_id);
+    failures_.erase(user_id);
 }
 
-void pin_throttle::clear()
-{
+void pin_throttle::clear() {
     const std::lock_guard lock{mutex_};
-    records_.clear();
+    failures_.clear();
 }
 
 } // namespace zev::server::auth

@@ -49,6 +49,8 @@ std::string url_signer::blob_token(const signed_blob &blob) const
     payload += separator;
     payload += blob.variant;
     payload += separator;
+    payload += blob.type_hint;
+    payload += separator;
     payload += std::to_string(blob.expires_at);
     return auth::base64url_encode(payload + separator + mac("blob-get\n" + payload));
 }
@@ -65,14 +67,21 @@ std::optional<signed_blob> url_signer::read_blob_token(std::string_view token, s
     const auto signature = whole.substr(whole.size() - crypto_auth_hmacsha256_BYTES);
     if (whole[payload.size()] != separator || !same_bytes(signature, mac("blob-get\n" + std::string(payload))))
         return std::nullopt;
-    const auto first = payload.find(separator);
-    const auto second = first == std::string_view::npos ? first : payload.find(separator, first + 1);
-    if (second == std::string_view::npos)
-        return std::nullopt;
-    const auto expires = parse_int(payload.substr(second + 1));
+    // Ids, variants and types never hold the separator, so the fields split unambiguously.
+    std::string_view fields[4];
+    std::string_view rest = payload;
+    for (int i = 0; i < 3; ++i) {
+        const auto end = rest.find(separator);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        fields[i] = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+    }
+    fields[3] = rest;
+    const auto expires = parse_int(fields[3]);
     if (!expires || *expires <= now_s)
         return std::nullopt;
-    return signed_blob{std::string(payload.substr(0, first)), std::string(payload.substr(first + 1, second - first - 1)), *expires};
+    return signed_blob{std::string(fields[0]), std::string(fields[1]), *expires, std::string(fields[2])};
 }
 
 std::string url_signer::storage_signature(std::string_view blob_id, std::uint64_t byte_size, std::int64_t expires_at) const

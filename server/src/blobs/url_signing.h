@@ -15,6 +15,7 @@ struct signed_blob {
     std::string blob_id;
     std::string variant; // "", "chat" or "thumb"
     std::int64_t expires_at = 0; // seconds since the epoch
+    std::string type_hint;       // the viewer's type for bytes of unknown type ("" for none)
 };
 
 class url_signer {

@@ -19,6 +19,10 @@ std::vector<unsigned char> token_key(const server_config &config) {
     return auth::load_or_create_key(config.data_dir / "jwt.key", 32);
 }
 
+std::vector<unsigned char> signing_key(const server_config &config) {
+    return auth::load_or_create_key(config.data_dir / "signing.key", 32);
+}
+
 std::string mail_log_file(const server_config &config) {
     return (config.data_dir / "mail.log").string();
 }
@@ -27,8 +31,9 @@ std::string mail_log_file(const server_config &config) {
 
 app_context::app_context(server_config cfg, net::any_io_executor executor)
     : config(std::move(cfg)), io(std::move(executor)), db(database_file(config)), tokens(token_key(config)),
-      mail(mail_log_file(config)), settings_(config.settings), initial_settings_(config.settings),
-      bound_port_(config.port) {
+      mail(mail_log_file(config)), blob_files(config.data_dir / "blobs"), url_signer(signing_key(config)),
+      settings_(config.settings), initial_settings_(config.settings),
+      bound_port_(config.port), bound_tls_port_(config.tls_port) {
     store::migrate(db);
 }
 
@@ -66,6 +71,16 @@ std::string app_context::public_base_url() const {
 
 void app_context::set_bound_port(std::uint16_t port) {
     bound_port_ = port;
+}
+
+std::string app_context::storage_base_url() const {
+    if (!config.storage_base_url.empty())
+        return config.storage_base_url;
+    return "https://127.0.0.1:" + std::to_string(bound_tls_port_.load());
+}
+
+void app_context::set_bound_tls_port(std::uint16_t port) {
+    bound_tls_port_ = port;
 }
 
 std::string app_context::update_url() const {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "auth/jwt.h"
+#include "auth/pin_throttle.h"
+#include "blobs/blob_files.h"
+#include "blobs/url_signing.h"
 #include "http/config.h"
 #include "http/faults.h"
 #include "http/net.h"
@@ -45,6 +48,10 @@ struct app_context {
     fault_table faults;
     rate_limiter limiter;
     standins::mailbox mail;
+    // Uploaded bytes under data_dir/blobs, and the signatures of blob and storage URLs.
+    blobs::blob_files blob_files;
+    blobs::url_signer url_signer;
+    auth::pin_throttle pin_throttle;
     // GET /__test/log?kind=…: each area registers its recorder at start-up.
     std::map<std::string, std::function<boost::json::array()>, std::less<>> test_logs;
     // The WebSocket side's own state (hub, sessions); created by realtime::install.
@@ -61,6 +68,9 @@ struct app_context {
     [[nodiscard]] std::string update_url() const;
     [[nodiscard]] std::string public_base_url() const;
     void set_bound_port(std::uint16_t port);
+    // Where presigned uploads go: the storage_base_url setting, else the TLS listener.
+    [[nodiscard]] std::string storage_base_url() const;
+    void set_bound_tls_port(std::uint16_t port);
 
     [[nodiscard]] std::string issue_token(const store::user_record &user);
     // The user a bearer token speaks for: signature, expiry, an existing person who is not
@@ -82,6 +92,7 @@ struct app_context {
     runtime_settings settings_;
     runtime_settings initial_settings_;
     std::atomic<std::uint16_t> bound_port_ = 0;
+    std::atomic<std::uint16_t> bound_tls_port_ = 0;
 };
 
 } // namespace zev::server

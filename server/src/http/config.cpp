@@ -118,6 +118,11 @@ std::optional<std::string> apply_settings_file(server_config &config, const std:
                 error = "expected a text";
             else
                 config.public_base_url = std::string(value.as_string());
+        } else if (key == "storage_base_url") {
+            if (!value.is_string())
+                error = "expected a text";
+            else
+                config.storage_base_url = std::string(value.as_string());
         } else if (key == "allowed_origins")
             error = read_string_list(value, config.allowed_origins);
         else if (key == "admin_usernames")

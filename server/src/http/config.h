@@ -30,6 +30,8 @@ struct runtime_settings {
     bool require_email_verification = false;
     bool email_sent = true;                // false: registration says the verification mail failed
     bool invites_signup_path_only = false; // answer invites with signup_path alone, as older services did
+    bool presign_available = true;         // false: presign answers 404 PRESIGN_NOT_AVAILABLE
+    std::int64_t signed_url_ttl_s = 600;   // lifetime of signed blob and storage URLs
 };
 
 struct server_config {
@@ -44,6 +46,8 @@ struct server_config {
     bool test_mode = false;
     // Empty: "http://127.0.0.1:<bound port>", filled in once the listener is bound.
     std::string public_base_url;
+    // Empty: "https://127.0.0.1:<bound TLS port>", the target of presigned uploads.
+    std::string storage_base_url;
     std::vector<std::string> allowed_origins = {
         "zev://desktop.localhost", "http://localhost:5173", "http://127.0.0.1:5173",
         "http://localhost:4173",   "http://127.0.0.1:4173",

@@ -40,9 +40,11 @@ net::ssl::context make_tls_context(const tls::certificate_files &files) {
 
 tcp::endpoint start_tls_listener(app_context &app, net::ssl::context &tls) {
     const tcp::endpoint wanted(net::ip::make_address(app.config.listen_address), app.config.tls_port);
-    return listen_on(app, wanted, [&tls](tcp::socket socket, app_context &owner) {
+    const auto bound = listen_on(app, wanted, [&tls](tcp::socket socket, app_context &owner) {
         return serve_tls(std::move(socket), owner, tls);
     });
+    app.set_bound_tls_port(bound.port());
+    return bound;
 }
 
 } // namespace zev::server

@@ -112,6 +112,46 @@ CREATE TABLE IF NOT EXISTS contact_requests (
 );
 CREATE INDEX IF NOT EXISTS contact_requests_to ON contact_requests (to_id, created_at);
 )sql"},
+    // Vaults (single-owner spaces), the one vault PIN of a user (Argon2id, never the PIN itself)
+    // and uploaded blobs. A blob's bytes live in the file named by `file_id`: blobs with the same
+    // content share one file, so the same upload twice is stored once.
+    migration{6, R"sql(
+CREATE TABLE vaults (
+    id         TEXT PRIMARY KEY,
+    owner_id   TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    name       TEXT NOT NULL,
+    vault_type TEXT NOT NULL CHECK (vault_type IN ('notes', 'board', 'documentation')),
+    locked     INTEGER NOT NULL DEFAULT 0,
+    icon_key   TEXT,
+    board_id   TEXT,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX vaults_owner ON vaults (owner_id, created_at, id);
+CREATE TABLE vault_pins (
+    user_id    TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    pin_hash   TEXT NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE TABLE blobs (
+    id                TEXT PRIMARY KEY,
+    kind              TEXT NOT NULL CHECK (kind IN ('dm', 'vault', 'workspace')),
+    owner_id          TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    peer_id           TEXT REFERENCES users(id) ON DELETE CASCADE,
+    vault_id          TEXT REFERENCES vaults(id) ON DELETE CASCADE,
+    workspace_id      TEXT,
+    topic_id          TEXT,
+    content_type      TEXT NOT NULL,
+    byte_size         INTEGER NOT NULL,
+    sha256            TEXT,
+    file_id           TEXT,
+    confirmed         INTEGER NOT NULL DEFAULT 0,
+    upload_expires_at INTEGER,
+    created_at        INTEGER NOT NULL
+);
+CREATE INDEX blobs_content ON blobs (sha256, byte_size) WHERE confirmed = 1;
+CREATE INDEX blobs_file ON blobs (file_id);
+CREATE INDEX blobs_pending ON blobs (upload_expires_at) WHERE confirmed = 0;
+)sql"},
 };
 
 int current_version(database &db) {

@@ -1,0 +1,228 @@
+// Uploads: the presigned three steps (presign, PUT to the storage URL, confirm) and the direct
+// uploads of vault and direct-chat attachments. Every blob is bound to who uploaded it and where
+// it belongs; bytes are only ever named by the server's own ids.
+#include "api/blob_storage.h"
+#include "api/routes.h"
+#include "auth/keys.h"
+#include "blobs/content_types.h"
+#include "http/app.h"
+#include "http/response.h"
+#include "store/users.h"
+#include "store/vaults.h"
+
+#include <charconv>
+
+namespace zev::server::api {
+namespace {
+
+using boost::json::object;
+
+constexpr std::int64_t max_blob_bytes = 26'214'400;
+// A presigned upload not confirmed within this time is dropped with its bytes.
+constexpr std::int64_t pending_upload_life_s = 3600;
+
+// The service's own accounts that take direct messages without a contact: the AI bots.
+bool is_ai_bot(std::string_view user_id) {
+    return user_id == "00000000-0000-4000-8000-000000000002" || user_id == "00000000-0000-4000-8000-000000000003" ||
+           user_id == "00000000-0000-4000-8000-000000000004";
+}
+
+std::optional<std::int64_t> read_size(const object &body) {
+    const auto *v = body.if_contains("byte_size");
+    if (!v || !v->is_int64() || v->as_int64() < 1)
+        return std::nullopt;
+    return v->as_int64();
+}
+
+std::optional<std::string> read_text(const object &body, std::string_view key) {
+    const auto *v = body.if_contains(key);
+    if (!v || !v->is_string() || v->as_string().empty())
+        return std::nullopt;
+    return std::string(v->as_string());
+}
+
+response too_large() {
+    return error_response(http::status::payload_too_large, "TOO_LARGE", "Файл больше 25 МБ");
+}
+
+std::optional<store::vault_record> owned_vault(app_context &app, const std::string &vault_id, const std::string &user_id) {
+    return app.db.read([&](store::connection &db) { return store::owned_vault(db, vault_id, user_id); });
+}
+
+std::string upload_url(app_context &app, const std::string &blob_id, std::int64_t byte_size) {
+    const auto expires = app.now_s() + app.settings().signed_url_ttl_s;
+    return app.storage_base_url() + "/_storage/" + blob_id + "?exp=" + std::to_string(expires) +
+           "&sig=" + app.url_signer.storage_signature(blob_id, static_cast<std::uint64_t>(byte_size), expires);
+}
+
+net::awaitable<response> presign(request_context &ctx) {
+    auto &app = ctx.app;
+    if (!app.settings().presign_available)
+        co_return error_response(http::status::not_found, "PRESIGN_NOT_AVAILABLE");
+    ZEV_READ_JSON_BODY(body);
+    const auto domain = read_text(body, "domain");
+    const auto size = read_size(body);
+    if (!domain || (*domain != "vault" && *domain != "workspace"))
+        co_return invalid_input("domain");
+    if (!size)
+        co_return invalid_input("byte_size");
+    if (*size > max_blob_bytes)
+        co_return too_large();
+    // Topic uploads need workspaces, which this service does not keep yet: no topic is found.
+    if (*domain == "workspace")
+        co_return error_response(http::status::not_found, "NOT_FOUND");
+    const auto vault_id = read_text(body, "vault_id");
+    if (!vault_id)
+        co_return invalid_input("vault_id");
+    if (!owned_vault(app, *vault_id, ctx.user().id))
+        co_return error_response(http::status::not_found, "NOT_FOUND");
+
+    drop_expired_uploads(app);
+    store::blob_record blob;
+    blob.id = auth::random_uuid_v4();
+    blob.kind = "vault";
+    blob.owner_id = ctx.user().id;
+    blob.vault_id = vault_id;
+    blob.content_type = "application/octet-stream";
+    blob.byte_size = *size;
+    blob.created_at = app.now_ms();
+    blob.upload_expires_at = app.now_s() + pending_upload_life_s;
+    app.db.write([&](store::write_transaction &tx) { store::insert_blob(tx.db, blob); });
+    co_return json_response(http::status::ok, object{{"blob_id", blob.id},
+                                                     {"upload_url", upload_url(app, blob.id, *size)},
+                                                     {"deduplicated", false}});
+}
+
+std::optional<std::int64_t> parse_seconds(std::optional<std::string> text) {
+    std::int64_t value = 0;
+    if (!text || text->empty())
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc{} || end != text->data() + text->size())
+        return std::nullopt;
+    return value;
+}
+
+// The storage's PUT: the signature is the permission (never a 401, which would end a browser
+// session). Nothing is written unless the signature, the blob and the size all hold.
+net::awaitable<response> storage_put(request_context &ctx) {
+    auto &app = ctx.app;
+    const auto &blob_id = ctx.params.at("blob_id");
+    const auto expires = parse_seconds(ctx.query("exp"));
+    const auto signature = ctx.query("sig");
+    const auto refused = [] { return error_response(http::status::forbidden, "SIGNATURE_INVALID"); };
+    if (!blobs::blob_files::is_blob_id(blob_id) || !expires || !signature)
+        co_return refused();
+    const auto blob = app.db.read([&](store::connection &db) { return store::find_blob(db, blob_id); });
+    if (!blob || !app.url_signer.check_storage_signature(blob_id, static_cast<std::uint64_t>(blob->byte_size), *expires,
+                                                         *signature, app.now_s()))
+        co_return refused();
+    if (blob->confirmed)
+        co_return error_response(http::status::conflict, "ALREADY_CONFIRMED", "Файл уже подтверждён");
+    const auto &bytes = ctx.req.body();
+    if (static_cast<std::int64_t>(bytes.size()) != blob->byte_size)
+        co_return error_response(http::status::bad_request, "SIZE_MISMATCH", "Размер не совпадает с заявленным");
+    // A repeated PUT before the confirmation replaces the bytes.
+    app.blob_files.write(blob_id, bytes);
+    const auto hash = auth::sha256_hex(bytes);
+    const auto type = blobs::stored_content_type(bytes, "");
+    app.db.write([&](store::write_transaction &tx) { store::record_received_bytes(tx.db, blob_id, hash, type); });
+    response res{http::status::ok, 11};
+    res.set(http::field::cache_control, "no-store");
+    res.prepare_payload();
+    co_return res;
+}
+
+net::awaitable<response> confirm(request_context &ctx) {
+    ZEV_READ_JSON_BODY(body);
+    auto &app = ctx.app;
+    const auto domain = read_text(body, "domain");
+    const auto blob_id = read_text(body, "blob_id");
+    const auto size = read_size(body);
+    if (!domain || (*domain != "vault" && *domain != "workspace"))
+        co_return invalid_input("domain");
+    if (!blob_id)
+        co_return invalid_input("blob_id");
+    if (!size)
+        co_return invalid_input("byte_size");
+    const auto blob = app.db.read([&](store::connection &db) { return store::find_blob(db, *blob_id); });
+    // Only the uploader confirms, and only into the vault the blob was presigned for.
+    if (!blob || blob->owner_id != ctx.user().id || blob->kind != *domain ||
+        (*domain == "vault" && blob->vault_id != read_text(body, "vault_id")))
+        co_return error_response(http::status::not_found, "NOT_FOUND");
+    if (blob->confirmed)
+        co_return json_response(http::status::ok, object{{"blob_id", blob->id}});
+    if (!blob->sha256 || !app.blob_files.exists(blob->id))
+        co_return error_response(http::status::conflict, "OBJECT_NOT_FOUND");
+    if (*size != blob->byte_size)
+        co_return error_response(http::status::bad_request, "SIZE_MISMATCH", "Размер не совпадает с заявленным");
+    confirm_received_blob(app, *blob);
+    co_return json_response(http::status::ok, object{{"blob_id", blob->id}});
+}
+
+// The raw body of a direct upload: the bytes, or the answer refusing them.
+std::optional<response> refuse_body(const request_context &ctx) {
+    const auto size = ctx.req.body().size();
+    if (size == 0)
+        return invalid_input("body");
+    if (size > static_cast<std::size_t>(max_blob_bytes))
+        return too_large();
+    return std::nullopt;
+}
+
+net::awaitable<response> vault_upload(request_context &ctx) {
+    auto &app = ctx.app;
+    const auto vault_id = ctx.query("vault_id");
+    if (!vault_id || vault_id->empty())
+        co_return invalid_input("vault_id");
+    if (!owned_vault(app, *vault_id, ctx.user().id))
+        co_return error_response(http::status::not_found, "NOT_FOUND");
+    if (auto refused = refuse_body(ctx))
+        co_return std::move(*refused);
+    store::blob_record blob;
+    blob.id = auth::random_uuid_v4();
+    blob.kind = "vault";
+    blob.owner_id = ctx.user().id;
+    blob.vault_id = vault_id;
+    blob.created_at = app.now_ms();
+    store_uploaded_blob(app, blob, ctx.req.body());
+    co_return json_response(http::status::ok, object{{"blob_id", blob.id}});
+}
+
+net::awaitable<response> dm_upload(request_context &ctx) {
+    auto &app = ctx.app;
+    const auto peer_id = ctx.query("peer_id");
+    if (!peer_id || peer_id->empty())
+        co_return invalid_input("peer_id");
+    const auto mime = ctx.query("mime").value_or("");
+    if (mime.size() > 128)
+        co_return invalid_input("mime");
+    // A direct-chat blob is readable by its peer, so it goes only to someone the user may write
+    // to. Contacts are not kept by this service yet: the AI bots are the reachable peers.
+    const auto peer = app.db.read([&](store::connection &db) { return store::find_user_by_id(db, *peer_id); });
+    if (!peer || peer->deleted || !is_ai_bot(peer->id))
+        co_return error_response(http::status::forbidden, "NOT_CONTACT", "Собеседник не в контактах");
+    if (auto refused = refuse_body(ctx))
+        co_return std::move(*refused);
+    store::blob_record blob;
+    blob.id = auth::random_uuid_v4();
+    blob.kind = "dm";
+    blob.owner_id = ctx.user().id;
+    blob.peer_id = peer->id;
+    blob.content_type = mime;
+    blob.created_at = app.now_ms();
+    store_uploaded_blob(app, blob, ctx.req.body());
+    co_return json_response(http::status::ok, object{{"blob_id", blob.id}});
+}
+
+} // namespace
+
+void add_blob_upload_routes(app_context &app) {
+    app.routes.add(http::verb::post, "/api/blob-presign", access::signed_in, presign);
+    app.routes.add(http::verb::put, "/_storage/:blob_id", access::anyone, storage_put);
+    app.routes.add(http::verb::post, "/api/blob-confirm", access::signed_in, confirm);
+    app.routes.add(http::verb::post, "/api/vault-upload", access::signed_in, vault_upload);
+    app.routes.add(http::verb::post, "/api/dm-uploads", access::signed_in, dm_upload);
+}
+
+} // namespace zev::server::api
