@@ -1,0 +1,102 @@
+// The vault lock as a user meets it in the whole app (web/dist from the local service, Debian's
+// Chromium): the lock button asks for a new PIN and locks, a locked vault asks for the PIN,
+// refuses a wrong one, opens with the right one, and locks itself again after the auto-lock
+// period. The period is a per-user setting in the user's database; a short one keeps it quick.
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { web_dist } from '../shell/appServer';
+import { useBrowser } from '../support/browser';
+import { startLocalService, type LocalService } from '../support/localService';
+
+const chromium = useBrowser();
+let service: LocalService;
+
+type Seeded = { users: { user_id: string; token: string }[] };
+
+beforeAll(async () => {
+  const dist = web_dist();
+  if (!existsSync(join(dist, 'index.html'))) throw new Error(`no web build at ${dist}`);
+  service = await startLocalService({ testMode: true, args: ['--web', dist] });
+});
+afterAll(async () => {
+  await service?.stop();
+});
+
+async function sign_in(page: Page, email: string, password: string) {
+  await page.getByTestId('welcome-screen').waitFor();
+  await page.getByRole('tab', { name: 'Вход' }).click();
+  await page.locator('input[name="email"]').fill(email);
+  await page.locator('input[name="password"]').fill(password);
+  await page.getByRole('button', { name: 'Войти', exact: true }).click();
+  await page.locator('main.shell--main').waitFor();
+}
+
+describe('a locked vault in the app', () => {
+  it('locks with a new PIN, refuses a wrong PIN, opens with the right one and locks again by itself', async () => {
+    const seeded = await service.control<Seeded>('/__test/seed', {
+      users: [{ username: 'vault_vera', email: 'vault_vera@example.test', password: 'vault-pass-1' }],
+    });
+    const { user_id: userId, token } = seeded.users[0];
+    const created = await fetch(`${service.origin}/api/vaults`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ name: 'Дневник <b>жирный</b>' }),
+    });
+    const vaultId = ((await created.json()) as { id: string }).id;
+
+    const page = await (await chromium.context({ viewport: { width: 1200, height: 800 } })).newPage();
+    await page.goto(`${service.origin}/`);
+    await sign_in(page, 'vault_vera@example.test', 'vault-pass-1');
+    // Auto-lock after three seconds, written where the settings screen keeps it; read at start.
+    await page.evaluate(async (name) => {
+      const db = await new Promise<IDBDatabase>((done, fail) => {
+        const request = indexedDB.open(name);
+        request.onsuccess = () => done(request.result);
+        request.onerror = () => fail(request.error);
+      });
+      await new Promise<void>((done, fail) => {
+        const tx = db.transaction('meta', 'readwrite');
+        tx.objectStore('meta').put({ minutes: 0.05 }, 'vault.autolock_minutes');
+        tx.oncomplete = () => done();
+        tx.onerror = () => fail(tx.error);
+      });
+      db.close();
+    }, `quen-user-${userId}`);
+    await page.reload();
+    await page.locator('main.shell--main').waitFor();
+
+    const row = page.locator(`.vault-row[data-vault-id="${vaultId}"]`);
+    const name = row.locator('.vault-row__name');
+    await expect.poll(() => name.textContent()).toBe('Дневник <b>жирный</b>');
+    expect(await row.locator('b').count()).toBe(0);
+
+    await row.getByRole('button', { name: 'Заблокировать хранилище', exact: true }).click();
+    const pin = row.locator('input.vault-pin__input');
+    expect(await pin.getAttribute('aria-label')).toBe('Задайте пин-код для блокировки');
+    await pin.fill('24680');
+    await row.getByRole('button', { name: 'Разблокировать', exact: true }).waitFor();
+    await expect.poll(() => name.getAttribute('class')).toContain('vault-title-obscured');
+    const stored = await fetch(`${service.origin}/api/vaults`, { headers: { Authorization: `Bearer ${token}` } });
+    expect(((await stored.json()) as { locked: boolean }[])[0].locked).toBe(true);
+
+    await row.locator('.vault-row__main').click();
+    expect(await pin.getAttribute('aria-label')).toBe('Введите пин-код');
+    await pin.fill('11111');
+    await row.getByText('Неверный пин-код').waitFor();
+    expect(await name.getAttribute('class')).toContain('vault-title-obscured');
+
+    // The field takes digits again once the refused check has finished and emptied it.
+    await expect.poll(() => pin.inputValue()).toBe('');
+    await pin.fill('24680');
+    await row.getByRole('button', { name: 'Заблокировать', exact: true }).waitFor();
+    expect(await name.getAttribute('class')).not.toContain('vault-title-obscured');
+    expect(await row.locator('input.vault-pin__input').count()).toBe(0);
+
+    // The period runs out: the vault closes again without anyone touching it.
+    await row.getByRole('button', { name: 'Разблокировать', exact: true }).waitFor({ timeout: 15_000 });
+    expect(await name.getAttribute('class')).toContain('vault-title-obscured');
+    await page.context().close();
+  });
+});
