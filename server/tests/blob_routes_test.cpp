@@ -76,7 +76,7 @@ TEST_F(BlobRoutes, APresignedVaultUploadComesBackByteIdenticalAndEqualBytesAreSt
         const std::string id(slot.at("blob_id").as_string());
         EXPECT_EQ(confirm(ann, vault, id, bytes.size()).code(), "OBJECT_NOT_FOUND");
         EXPECT_EQ(put(url, bytes).status, 200u);
-        EXPECT_EQ(confirm(ann, vault, id, bytes.size()).json().at("blob_id"), id);
+        EXPECT_EQ(confirm(ann, vault, id, bytes.size()).json().at("blob_id").as_string(), id);
         EXPECT_EQ(confirm(ann, vault, id, bytes.size()).status, 200u); // idempotent
         ids.push_back(id);
     }
@@ -184,7 +184,7 @@ TEST_F(BlobRoutes, DirectChatBlobsAreReadByTheirTwoSidesOnly) {
     EXPECT_EQ(mine.header("content-disposition"), "inline");
     EXPECT_EQ(mine.header("x-content-type-options"), "nosniff");
     // Another user's blob and ids that try to leave the blob store are not found.
-    for (const std::string path : {"/api/dm-uploads/" + id, std::string("/api/dm-uploads/.."),
+    for (const auto &path : {"/api/dm-uploads/" + id, std::string("/api/dm-uploads/.."),
                                    std::string("/api/dm-uploads/%2e%2e"), "/api/dm-uploads/" + id + "%00",
                                    std::string("/api/dm-uploads/..%2f..%2fzev.sqlite3")}) {
         const auto answer = service.get(path, bearer(eve));

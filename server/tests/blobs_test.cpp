@@ -54,7 +54,7 @@ TEST(BlobFiles, WritesReadsAndRefusesForeignNames)
 TEST(UrlSigning, ABlobTokenNamesItsBlobUntilItExpires)
 {
     const blobs::url_signer signer{test_key()};
-    const auto token = signer.blob_token({"01234567-89ab-4def-8123-456789abcdef", "chat", 1000});
+    const auto token = signer.blob_token({"01234567-89ab-4def-8123-456789abcdef", "chat", 1000, ""});
     const auto read = signer.read_blob_token(token, 999);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->blob_id, "01234567-89ab-4def-8123-456789abcdef");
@@ -65,7 +65,7 @@ TEST(UrlSigning, ABlobTokenNamesItsBlobUntilItExpires)
 TEST(UrlSigning, RefusesAlteredForeignAndMalformedTokens)
 {
     const blobs::url_signer signer{test_key()};
-    const auto token = signer.blob_token({"01234567-89ab-4def-8123-456789abcdef", "", 5000});
+    const auto token = signer.blob_token({"01234567-89ab-4def-8123-456789abcdef", "", 5000, ""});
     for (std::size_t i = 0; i < token.size(); ++i) {
         auto altered = token;
         altered[i] = altered[i] == 'A' ? 'B' : 'A';

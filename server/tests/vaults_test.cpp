@@ -48,8 +48,8 @@ TEST_F(Vaults, AUserSeesChangesAndDeletesOnlyTheirOwnVaults) {
     // Another user's vault is not found, for every route and whatever the body.
     EXPECT_EQ(call(http::verb::patch, "/api/vaults/" + notes, bob, {{"locked", true}}).status, 404u);
     EXPECT_EQ(service.send(http::verb::delete_, "/api/vaults/" + notes, {}, bearer(bob)).status, 404u);
-    for (const std::string bad : {"..", "%2e%2e", "' OR 1=1 --"})
-        EXPECT_EQ(call(http::verb::patch, "/api/vaults/" + bad, ann, {{"locked", true}}).status, 404u) << bad;
+    for (const char *bad : {"..", "%2e%2e", "' OR 1=1 --"})
+        EXPECT_EQ(call(http::verb::patch, std::string("/api/vaults/") + bad, ann, {{"locked", true}}).status, 404u) << bad;
 
     EXPECT_EQ(call(http::verb::patch, "/api/vaults/" + notes, ann, {{"locked", true}, {"icon_key", "star"}}).status, 200u);
     EXPECT_EQ(call(http::verb::patch, "/api/vaults/" + notes, ann, {{"name", "Личное"}}).status, 200u);

@@ -3,9 +3,10 @@
 namespace zev::server::store {
 namespace {
 
-constexpr std::string_view blob_columns =
-    "SELECT id, kind, owner_id, peer_id, vault_id, workspace_id, topic_id, content_type, byte_size, sha256, "
-    "file_id, confirmed, upload_expires_at, created_at FROM blobs ";
+// Joined with the rest of each query at compile time, so every statement stays one literal.
+#define ZEV_BLOB_COLUMNS \
+    "SELECT id, kind, owner_id, peer_id, vault_id, workspace_id, topic_id, content_type, byte_size, sha256, " \
+    "file_id, confirmed, upload_expires_at, created_at FROM blobs "
 
 blob_record read_blob(const statement &stmt) {
     blob_record blob;
@@ -36,7 +37,7 @@ std::optional<std::string> first_text(statement &stmt) {
 } // namespace
 
 std::optional<blob_record> find_blob(connection &db, std::string_view id) {
-    auto stmt = db.prepare(std::string(blob_columns) + "WHERE id = ?1");
+    auto stmt = db.prepare(ZEV_BLOB_COLUMNS "WHERE id = ?1");
     stmt.bind(1, id);
     if (!stmt.step())
         return std::nullopt;

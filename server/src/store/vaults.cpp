@@ -3,8 +3,9 @@
 namespace zev::server::store {
 namespace {
 
-constexpr std::string_view vault_columns =
-    "SELECT id, owner_id, name, vault_type, locked, icon_key, board_id, created_at FROM vaults ";
+// Joined with the rest of each query at compile time, so every statement stays one literal.
+#define ZEV_VAULT_COLUMNS \
+    "SELECT id, owner_id, name, vault_type, locked, icon_key, board_id, created_at FROM vaults "
 
 vault_record read_vault(const statement &stmt) {
     vault_record vault;
@@ -22,7 +23,7 @@ vault_record read_vault(const statement &stmt) {
 } // namespace
 
 std::vector<vault_record> vaults_of(connection &db, std::string_view owner_id) {
-    auto stmt = db.prepare(std::string(vault_columns) + "WHERE owner_id = ?1 ORDER BY created_at, id");
+    auto stmt = db.prepare(ZEV_VAULT_COLUMNS "WHERE owner_id = ?1 ORDER BY created_at, id");
     stmt.bind(1, owner_id);
     std::vector<vault_record> vaults;
     while (stmt.step())
@@ -31,7 +32,7 @@ std::vector<vault_record> vaults_of(connection &db, std::string_view owner_id) {
 }
 
 std::optional<vault_record> owned_vault(connection &db, std::string_view vault_id, std::string_view owner_id) {
-    auto stmt = db.prepare(std::string(vault_columns) + "WHERE id = ?1 AND owner_id = ?2");
+    auto stmt = db.prepare(ZEV_VAULT_COLUMNS "WHERE id = ?1 AND owner_id = ?2");
     stmt.bind(1, vault_id).bind(2, owner_id);
     if (!stmt.step())
         return std::nullopt;
