@@ -173,7 +173,7 @@ TEST_F(BlobRoutes, PresignRefusesBadBodiesAndCanBeSwitchedOff) {
 TEST_F(BlobRoutes, DirectChatBlobsAreReadByTheirTwoSidesOnly) {
     const auto ann = service.seed_user("ann");
     const auto eve = service.seed_user("eve");
-    const std::string png("\x89PNG\r\n\x1a\n-picture-", 18);
+    const std::string png("\x89PNG\r\n\x1a\n-picture-");
     const auto uploaded = raw_post("/api/dm-uploads?peer_id=" + ai_bot + "&mime=image/png", ann, png);
     ASSERT_EQ(uploaded.status, 200u) << uploaded.body;
     const std::string id(uploaded.json().at("blob_id").as_string());
@@ -201,7 +201,7 @@ TEST_F(BlobRoutes, DirectChatBlobsAreReadByTheirTwoSidesOnly) {
     EXPECT_EQ(stored_files(), 1u);
 }
 
-TEST_F(BlobRoutes, HtmlAndSvgUploadsAreServedAsDownloadsEvenWhenSignedWithAnImageHint) {
+TEST_F(BlobRoutes, HtmlAndSvgUploadsAreServedAsDownloadsNeverAsPages) {
     const auto ann = service.seed_user("ann");
     const auto vault = vault_of(ann);
     struct upload_case {
@@ -217,7 +217,7 @@ TEST_F(BlobRoutes, HtmlAndSvgUploadsAreServedAsDownloadsEvenWhenSignedWithAnImag
         const std::string vault_id(in_vault.json().at("blob_id").as_string());
         const auto signed_dm = service.get("/api/dm-uploads/" + dm_id + "/signed-url?display=chat", bearer(ann)).json();
         const auto signed_vault =
-            service.get("/api/vault-upload/" + vault_id + "/signed-url?mime=image/png", bearer(ann)).json();
+            service.get("/api/vault-upload/" + vault_id + "/signed-url?mime=" + c.mime, bearer(ann)).json();
         for (const auto &target : {"/api/dm-uploads/" + dm_id, "/api/vault-upload/" + vault_id,
                                    local_target(signed_dm.at("url").as_string()),
                                    local_target(signed_vault.at("url").as_string())}) {
@@ -229,12 +229,17 @@ TEST_F(BlobRoutes, HtmlAndSvgUploadsAreServedAsDownloadsEvenWhenSignedWithAnImag
             EXPECT_EQ(served.header("x-content-type-options"), "nosniff");
             EXPECT_EQ(served.header("content-security-policy"), "sandbox");
         }
+        // A viewer's image hint names bytes of unknown type an image: never a page, and not sniffed.
+        const auto hinted = service.get(local_target(
+            service.get("/api/vault-upload/" + vault_id + "/signed-url?mime=image/png", bearer(ann)).json().at("url").as_string()));
+        EXPECT_EQ(hinted.header("content-type"), "image/png");
+        EXPECT_EQ(hinted.header("x-content-type-options"), "nosniff");
     }
 }
 
 TEST_F(BlobRoutes, ASignedUrlServesItsBlobUntilItExpiresAndNeverWhenAltered) {
     const auto ann = service.seed_user("ann");
-    const std::string bytes("\x1a\x45\xdf\xa3 a webm clip", 18);
+    const std::string bytes("\x1a\x45\xdf\xa3 a webm clip");
     const auto id = std::string(
         raw_post("/api/dm-uploads?peer_id=" + ai_bot, ann, bytes).json().at("blob_id").as_string());
     const auto before = service.app().now_s();

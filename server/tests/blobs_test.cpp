@@ -117,7 +117,7 @@ TEST(ContentTypes, StoredFromMagicBytesElseAWellFormedDeclaredType)
         {"x", "text/plain\r\nSet-Cookie: a=b", "application/octet-stream", false},
         {"x", "audio/x-test", "audio/x-test", true},
         {"x", "", "application/octet-stream", false},
-        {"x", std::string(200, 'a') + "/b", "application/octet-stream", false},
+        {"x", std::string(200, 'a').append("/b"), "application/octet-stream", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.declared);

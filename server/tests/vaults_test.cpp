@@ -48,7 +48,7 @@ TEST_F(Vaults, AUserSeesChangesAndDeletesOnlyTheirOwnVaults) {
     // Another user's vault is not found, for every route and whatever the body.
     EXPECT_EQ(call(http::verb::patch, "/api/vaults/" + notes, bob, {{"locked", true}}).status, 404u);
     EXPECT_EQ(service.send(http::verb::delete_, "/api/vaults/" + notes, {}, bearer(bob)).status, 404u);
-    for (const char *bad : {"..", "%2e%2e", "' OR 1=1 --"})
+    for (const char *bad : {"..", "%2e%2e", "%27%20OR%201%3D1%20--"})
         EXPECT_EQ(call(http::verb::patch, std::string("/api/vaults/") + bad, ann, {{"locked", true}}).status, 404u) << bad;
 
     EXPECT_EQ(call(http::verb::patch, "/api/vaults/" + notes, ann, {{"locked", true}, {"icon_key", "star"}}).status, 200u);
