@@ -196,9 +196,19 @@ TEST_F(BlobRoutes, DirectChatBlobsAreReadByTheirTwoSidesOnly) {
 
     // Only to a peer one may write to; nothing is stored otherwise.
     EXPECT_EQ(raw_post("/api/dm-uploads?peer_id=" + eve.id, ann, png).code(), "NOT_CONTACT");
+    EXPECT_EQ(raw_post("/api/dm-uploads?peer_id=00000000-0000-4000-8000-000000000001", ann, png).code(), "NOT_CONTACT");
     EXPECT_EQ(raw_post("/api/dm-uploads?peer_id=..", ann, png).code(), "NOT_CONTACT");
     EXPECT_EQ(raw_post("/api/dm-uploads?peer_id=" + ai_bot, ann, "").status, 400u);
     EXPECT_EQ(stored_files(), 1u);
+
+    // A contact is a peer: both sides read the blob.
+    const auto bob = service.seed_user("bob");
+    service.control("/__test/seed", json::object{{"contacts", json::array{json::array{"ann", "bob"}}}});
+    const auto shared = raw_post("/api/dm-uploads?peer_id=" + bob.id, ann, "for bob");
+    ASSERT_EQ(shared.status, 200u) << shared.body;
+    const std::string shared_id(shared.json().at("blob_id").as_string());
+    EXPECT_EQ(service.get("/api/dm-uploads/" + shared_id, bearer(bob)).body, "for bob");
+    EXPECT_EQ(service.get("/api/dm-uploads/" + shared_id, bearer(eve)).status, 404u);
 }
 
 TEST_F(BlobRoutes, HtmlAndSvgUploadsAreServedAsDownloadsNeverAsPages) {

@@ -2,6 +2,7 @@
 // uploads of vault and direct-chat attachments. Every blob is bound to who uploaded it and where
 // it belongs; bytes are only ever named by the server's own ids.
 #include "api/blob_storage.h"
+#include "api/dm_records.h"
 #include "api/routes.h"
 #include "auth/keys.h"
 #include "blobs/content_types.h"
@@ -20,12 +21,6 @@ using boost::json::object;
 constexpr std::int64_t max_blob_bytes = 26'214'400;
 // A presigned upload not confirmed within this time is dropped with its bytes.
 constexpr std::int64_t pending_upload_life_s = 3600;
-
-// The service's own accounts that take direct messages without a contact: the AI bots.
-bool is_ai_bot(std::string_view user_id) {
-    return user_id == "00000000-0000-4000-8000-000000000002" || user_id == "00000000-0000-4000-8000-000000000003" ||
-           user_id == "00000000-0000-4000-8000-000000000004";
-}
 
 std::optional<std::int64_t> read_size(const object &body) {
     const auto *v = body.if_contains("byte_size");
@@ -197,18 +192,17 @@ net::awaitable<response> dm_upload(request_context &ctx) {
     const auto mime = ctx.query("mime").value_or("");
     if (mime.size() > 128)
         co_return invalid_input("mime");
-    // A direct-chat blob is readable by its peer, so it goes only to someone the user may write
-    // to. Contacts are not kept by this service yet: the AI bots are the reachable peers.
-    const auto peer = app.db.read([&](store::connection &db) { return store::find_user_by_id(db, *peer_id); });
-    if (!peer || peer->deleted || !is_ai_bot(peer->id))
+    // A direct-chat blob is readable by its peer, so it goes only to someone the user may write to.
+    const auto &user_id = ctx.user().id;
+    if (!app.db.read([&](store::connection &db) { return may_write_to(db, user_id, *peer_id); }))
         co_return error_response(http::status::forbidden, "NOT_CONTACT", "Собеседник не в контактах");
     if (auto refused = refuse_body(ctx))
         co_return std::move(*refused);
     store::blob_record blob;
     blob.id = auth::random_uuid_v4();
     blob.kind = "dm";
-    blob.owner_id = ctx.user().id;
-    blob.peer_id = peer->id;
+    blob.owner_id = user_id;
+    blob.peer_id = peer_id;
     blob.content_type = mime;
     blob.created_at = app.now_ms();
     store_uploaded_blob(app, blob, ctx.req.body());

@@ -19,9 +19,6 @@ namespace {
 using boost::json::object;
 using realtime::frame_context;
 
-// The news channel only writes; the other service accounts are AI bots anyone may write to.
-constexpr std::string_view news_channel_id = "00000000-0000-4000-8000-000000000001";
-
 std::optional<std::string> uuid_member(const object &payload, std::string_view key) {
     const auto *value = payload.if_contains(key);
     if (!value || !value->is_string() || !realtime::is_uuid_text(value->as_string()))
@@ -31,15 +28,6 @@ std::optional<std::string> uuid_member(const object &payload, std::string_view k
 
 void refuse(frame_context &ctx, std::string_view code, std::string_view message) {
     ctx.origin->send_error(code, message, ctx.frame_id);
-}
-
-bool may_write_to(store::connection &db, const std::string &from, const std::string &to) {
-    if (to == from || to == news_channel_id)
-        return false;
-    const auto target = store::find_user_by_id(db, to);
-    if (!target || target->deleted)
-        return false;
-    return target->is_bot || store::are_contacts(db, from, to);
 }
 
 object relay_payload(const store::dm_message &m, std::int64_t seq) {

@@ -1,5 +1,8 @@
 #include "api/dm_records.h"
 
+#include "store/contacts.h"
+#include "store/users.h"
+
 #include <array>
 
 namespace zev::server::api {
@@ -98,6 +101,16 @@ boost::json::object dm_message_json(const store::dm_message &m) {
     if (m.legacy && !m.deleted)
         add_dm_content(out, m);
     return out;
+}
+
+bool may_write_to(store::connection &db, const std::string &from, const std::string &to) {
+    constexpr std::string_view news_channel_id = "00000000-0000-4000-8000-000000000001";
+    if (to == from || to == news_channel_id)
+        return false;
+    const auto target = store::find_user_by_id(db, to);
+    if (!target || target->deleted)
+        return false;
+    return target->is_bot || store::are_contacts(db, from, to);
 }
 
 } // namespace zev::server::api

@@ -4,6 +4,7 @@
 // body (plain or the old boxed form) out of a payload, and the rules a body must meet.
 
 #include "store/direct_messages.h"
+#include "store/sqlite.h"
 
 #include <boost/json.hpp>
 #include <optional>
@@ -36,5 +37,9 @@ struct content_refusal {
 // True when the text reads as an envelope of a type only the service writes (payment cards,
 // shop orders, checkout offers, system lines, the deletion tombstone).
 [[nodiscard]] bool is_service_only_body(std::string_view body);
+
+// Whether `from` may send `to` a direct message (or a direct-chat attachment): a contact, or one
+// of the service's bots other than the news channel, which takes no messages.
+[[nodiscard]] bool may_write_to(store::connection &db, const std::string &from, const std::string &to);
 
 } // namespace zev::server::api
