@@ -26,6 +26,8 @@ export type LocalService = {
   /** "https://127.0.0.1:<tls port>": object storage, updates and the pages that must be https. */
   tlsOrigin: string;
   dataDir: string;
+  /** Stops the process and starts it again on the same ports and data: a service restart. */
+  restart: () => Promise<void>;
   /** Calls a test control (POST JSON unless `method` says otherwise) and returns its JSON answer. */
   control: <T = Record<string, unknown>>(path: string, body?: unknown, method?: string) => Promise<T>;
   stop: () => Promise<void>;
@@ -88,12 +90,13 @@ async function wait_for_health(origin: string, timeoutMs: number): Promise<void>
   throw new Error(`local service at ${origin} never became healthy: ${String(lastError)}`);
 }
 
-export async function startLocalService(options: LocalServiceOptions = {}): Promise<LocalService> {
-  const dataDir = mkdtempSync(join(tmpdir(), 'zev-server-'));
+type Launched = { child: ChildProcess; port: number; tlsPort: number; exited: Promise<void> };
+
+async function launch(options: LocalServiceOptions, dataDir: string, ports: { port?: number; tlsPort?: number }): Promise<Launched> {
   const certificate = devCertificate();
   const args = [
-    '--port', String(options.port ?? 0),
-    ...(options.tlsPort === undefined ? [] : ['--tls-port', String(options.tlsPort)]),
+    '--port', String(ports.port ?? 0),
+    ...(ports.tlsPort === undefined ? [] : ['--tls-port', String(ports.tlsPort)]),
     ...(certificate ? ['--tls-cert', certificate.certificate, '--tls-key', certificate.key] : []),
     '--data', dataDir, '--quiet', ...(options.args ?? []),
   ];
@@ -102,29 +105,50 @@ export async function startLocalService(options: LocalServiceOptions = {}): Prom
   // Keep reading so a chatty server never blocks on a full pipe.
   child.stdout?.resume();
   child.stderr?.resume();
-
-  let port: number;
-  let tlsPort: number;
-  try {
-    ({ port, tlsPort } = await wait_for_listening(child, 15_000));
-  } catch (error) {
-    child.kill('SIGKILL');
-    rmSync(dataDir, { recursive: true, force: true });
-    throw error;
-  }
-  const origin = `http://127.0.0.1:${port}`;
-  await wait_for_health(origin, 10_000);
-
   const exited = new Promise<void>((r) => {
     if (child.exitCode !== null || child.signalCode !== null) r();
     else child.once('exit', () => r());
   });
+  try {
+    const { port, tlsPort } = await wait_for_listening(child, 15_000);
+    await wait_for_health(`http://127.0.0.1:${port}`, 10_000);
+    return { child, port, tlsPort, exited };
+  } catch (error) {
+    child.kill('SIGKILL');
+    throw error;
+  }
+}
+
+async function halt({ child, exited }: Launched): Promise<void> {
+  if (child.exitCode === null && child.signalCode === null) {
+    child.kill('SIGTERM');
+    const killer = setTimeout(() => child.kill('SIGKILL'), 5_000);
+    await exited;
+    clearTimeout(killer);
+  }
+}
+
+export async function startLocalService(options: LocalServiceOptions = {}): Promise<LocalService> {
+  const dataDir = mkdtempSync(join(tmpdir(), 'zev-server-'));
+  let running: Launched;
+  try {
+    running = await launch(options, dataDir, { port: options.port, tlsPort: options.tlsPort });
+  } catch (error) {
+    rmSync(dataDir, { recursive: true, force: true });
+    throw error;
+  }
+  const { port, tlsPort } = running;
+  const origin = `http://127.0.0.1:${port}`;
 
   return {
     origin,
     port,
     tlsOrigin: `https://127.0.0.1:${tlsPort}`,
     dataDir,
+    async restart() {
+      await halt(running);
+      running = await launch(options, dataDir, { port, tlsPort });
+    },
     async control<T>(path: string, body: unknown = {}, method = 'POST'): Promise<T> {
       const res = await fetch(`${origin}${path}`, {
         method,
@@ -136,12 +160,7 @@ export async function startLocalService(options: LocalServiceOptions = {}): Prom
       return (text ? JSON.parse(text) : {}) as T;
     },
     async stop() {
-      if (child.exitCode === null && child.signalCode === null) {
-        child.kill('SIGTERM');
-        const killer = setTimeout(() => child.kill('SIGKILL'), 5_000);
-        await exited;
-        clearTimeout(killer);
-      }
+      await halt(running);
       rmSync(dataDir, { recursive: true, force: true });
     },
   };

@@ -6,7 +6,7 @@ import { expected_reply_tier, reply_slot_after } from '../aiReplyPlacement';
 import { is_ai_bot } from '../conversation';
 import { parse_envelope } from '../envelope';
 import { show_failure, type MessagingEnv } from '../messagingEnv';
-import { get_contact, outbox_delete, patch_message, put_message, row_surface } from '../messageStore';
+import { get_contact, outbox_delete, outbox_list_for, patch_message, put_message, row_surface } from '../messageStore';
 import { compare_rows } from '../ordering';
 import { is_shown, patch_and_show } from '../rowUpdates';
 import type { LocalMessageRow, OutboxEntry } from '../types';
@@ -41,6 +41,16 @@ function reserve_ai_reply(env: MessagingEnv, row: LocalMessageRow, userId: strin
   });
 }
 
+/**
+ * Whether an earlier message to the peer is still waiting for the socket. The service dates a
+ * message when it arrives, so a new message sent past a queued one would land before it in the
+ * conversation: it queues behind it instead, and the flusher sends them oldest first.
+ */
+async function has_queued_before(peerId: string, id: string): Promise<boolean> {
+  const entries = await outbox_list_for(peerId);
+  return entries.some((entry) => entry.id !== id && entry.kind === 'dm' && (entry.nextAttemptAt === undefined || entry.attempts > 0));
+}
+
 /** Sends an envelope to a peer. */
 export async function send_direct(env: MessagingEnv, peerId: string, envelope: string, replyTo: string | null = null): Promise<SendResult> {
   const userId = env.ownUserId();
@@ -71,7 +81,11 @@ export async function send_direct(env: MessagingEnv, peerId: string, envelope: s
   const tracked = (await try_outbox_put(entry)) === 'stored';
 
   let result: SendResult;
-  if (env.sendFrame('msg.send', direct_frame_payload(peerId, envelope, replyTo), id)) {
+  if (tracked && (await has_queued_before(peerId, id))) {
+    await try_outbox_put(due_now(entry));
+    await patch_and_show(env, id, { queued: true });
+    result = 'queued';
+  } else if (env.sendFrame('msg.send', direct_frame_payload(peerId, envelope, replyTo), id)) {
     await patch_and_show(env, id, { queued: false }, false);
     result = 'sent';
   } else if (tracked) {

@@ -63,6 +63,16 @@ describe('direct messages and the outbox', () => {
     expect(env.frames[0]).toMatchObject({ type: 'msg.send', id: entry.id, payload: { to: PEER, body: make_text_envelope('offline') } });
   });
 
+  it('queues a new message behind one still waiting for the socket, so the flusher sends them in the order written', async () => {
+    env.socketTakes = false;
+    await direct.send_direct(env, PEER, make_text_envelope('first'));
+    env.socketTakes = true;
+    expect(await direct.send_direct(env, PEER, make_text_envelope('second'))).toBe('queued');
+    expect(env.frames.filter((f) => f.type === 'msg.send')).toEqual([]);
+    await flush.flush_outbox(env);
+    expect(env.frames.filter((f) => f.type === 'msg.send').map((f) => f.payload.body)).toEqual([make_text_envelope('first'), make_text_envelope('second')]);
+  });
+
   it('with a full outbox still sends the frame, untracked; with the socket down too it leaves a pending row and says so', async () => {
     for (let i = 0; i < store.OUTBOX_LIMIT; i += 1) {
       await store.outbox_put({ id: `e${i}`, kind: 'dm', peerId: PEER, created_at: i, attempts: 0 });
