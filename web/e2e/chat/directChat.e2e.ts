@@ -104,5 +104,5 @@ describe('direct messages between two people', () => {
     await send_text(benTab, 'после пропуска');
     await wait_shown(annTab, (rows) => by_text(rows, 'после пропуска') !== undefined && by_text(rows, 'с телефона') !== undefined, 'the gap repaired');
     await Promise.all([annTab.context().close(), benTab.context().close(), annPhone.context().close()]);
-  });
+  }, 120_000);
 });

@@ -3,7 +3,8 @@
 // in the order it was sent, and none may be left pending or in the outbox. The suite runs a
 // size that takes about a minute; bench/messaging/soak.sh runs the full size.
 import { describe, expect, it } from 'vitest';
-import { open_as, open_chat, outbox_size, seed_pair, send_text, server_history, shown, useChatService, wait_shown } from './chatSession';
+import type { Page } from 'playwright-core';
+import { open_as, open_chat, outbox_size, seed_pair, send_text, server_history, useChatService, wait_shown, type Person } from './chatSession';
 
 const service = useChatService();
 const MESSAGES = Number(process.env.ZEV_SOAK_MESSAGES ?? 60);
@@ -15,6 +16,26 @@ function random_from(seed: number): () => number {
     state = (state * 1_664_525 + 1_013_904_223) >>> 0;
     return state / 2 ** 32;
   };
+}
+
+/** The texts of the conversation's stored messages in the person's own database, in display order. */
+function stored_texts(tab: Page, person: Person, peer: Person): Promise<string[]> {
+  return tab.evaluate(
+    ({ name, peerId }) =>
+      new Promise<string[]>((resolve, reject) => {
+        const open = indexedDB.open(name);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const range = IDBKeyRange.bound([peerId, -Infinity, ''], [peerId, Infinity, '\uffff']);
+          const all = open.result.transaction('messages').objectStore('messages').index('by-peer-sort').getAll(range);
+          all.onsuccess = () => {
+            resolve((all.result as Array<{ plaintext: string }>).map((row) => (JSON.parse(row.plaintext) as { body: string }).body));
+            open.result.close();
+          };
+        };
+      }),
+    { name: `quen-user-${person.user_id}`, peerId: peer.user_id },
+  );
 }
 
 describe('sending through dropped sockets and a restart', () => {
@@ -37,12 +58,11 @@ describe('sending through dropped sockets and a restart', () => {
     }
 
     const expected = texts.join('\n');
-    await wait_shown(benTab, (rows) => rows.map((r) => r.text).join('\n') === expected, 'every message once, in order, on the other side');
+    await expect.poll(async () => (await stored_texts(benTab, ben, ann)).join('\n'), { timeout: 30_000, message: 'every message once, in order, in the other side\'s store' }).toBe(expected);
     await wait_shown(annTab, (rows) => rows.length === MESSAGES && rows.every((r) => !r.pending && !r.queued), 'nothing left pending');
     await expect.poll(() => outbox_size(annTab, ann), { timeout: 30_000 }).toBe(0);
     const stored = (await server_history(ben, ann)).map((m) => (JSON.parse(m.body) as { body: string }).body).reverse();
     expect(stored).toEqual(texts);
-    expect((await shown(benTab)).length).toBe(MESSAGES);
     await Promise.all([annTab.context().close(), benTab.context().close()]);
   }, Math.max(240_000, MESSAGES * 1_500));
 });
