@@ -146,3 +146,23 @@ export function outbox_size(tab: Page, person: Person): Promise<number> {
   );
 }
 
+
+/** The texts of the conversation's stored messages in the person's own database, in display order. */
+export function stored_texts(tab: Page, person: Person, peer: Person): Promise<string[]> {
+  return tab.evaluate(
+    ({ name, peerId }) =>
+      new Promise<string[]>((resolve, reject) => {
+        const open = indexedDB.open(name);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const range = IDBKeyRange.bound([peerId, -Infinity, ''], [peerId, Infinity, '\uffff']);
+          const all = open.result.transaction('messages').objectStore('messages').index('by-peer-sort').getAll(range);
+          all.onsuccess = () => {
+            resolve((all.result as Array<{ plaintext: string }>).map((row) => (JSON.parse(row.plaintext) as { body: string }).body));
+            open.result.close();
+          };
+        };
+      }),
+    { name: `quen-user-${person.user_id}`, peerId: peer.user_id },
+  );
+}

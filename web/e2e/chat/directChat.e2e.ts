@@ -4,7 +4,7 @@
 // delivered once when it returns; a reload in the middle of sending; paging back to the first
 // message on a new device; and the sync repair when a live frame shows a gap.
 import { describe, expect, it } from 'vitest';
-import { by_text, open_as, open_chat, outbox_size, seed_pair, send_text, server_history, shown, socket_ready, useChatService, wait_shown } from './chatSession';
+import { by_text, open_as, open_chat, outbox_size, seed_pair, send_text, server_history, shown, socket_ready, stored_texts, useChatService, wait_shown } from './chatSession';
 
 const service = useChatService();
 
@@ -102,7 +102,9 @@ describe('direct messages between two people', () => {
     await wait_shown(annPhone, (rows) => rows.some((r) => r.text === 'с телефона' && !r.pending), 'sent from the second device');
     // Ben's next message arrives with a seq past the gap: the tab replays the feed and shows both.
     await send_text(benTab, 'после пропуска');
-    await wait_shown(annTab, (rows) => by_text(rows, 'после пропуска') !== undefined && by_text(rows, 'с телефона') !== undefined, 'the gap repaired');
+    await expect
+      .poll(async () => (await stored_texts(annTab, ann, ben)).slice(-2), { timeout: 30_000, message: 'the gap repaired in the store' })
+      .toEqual(['с телефона', 'после пропуска']);
     await Promise.all([annTab.context().close(), benTab.context().close(), annPhone.context().close()]);
   }, 120_000);
 });

@@ -3,8 +3,7 @@
 // in the order it was sent, and none may be left pending or in the outbox. The suite runs a
 // size that takes about a minute; bench/messaging/soak.sh runs the full size.
 import { describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
-import { open_as, open_chat, outbox_size, seed_pair, send_text, server_history, useChatService, wait_shown, type Person } from './chatSession';
+import { open_as, open_chat, outbox_size, seed_pair, send_text, server_history, stored_texts, useChatService, wait_shown } from './chatSession';
 
 const service = useChatService();
 const MESSAGES = Number(process.env.ZEV_SOAK_MESSAGES ?? 60);
@@ -16,26 +15,6 @@ function random_from(seed: number): () => number {
     state = (state * 1_664_525 + 1_013_904_223) >>> 0;
     return state / 2 ** 32;
   };
-}
-
-/** The texts of the conversation's stored messages in the person's own database, in display order. */
-function stored_texts(tab: Page, person: Person, peer: Person): Promise<string[]> {
-  return tab.evaluate(
-    ({ name, peerId }) =>
-      new Promise<string[]>((resolve, reject) => {
-        const open = indexedDB.open(name);
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const range = IDBKeyRange.bound([peerId, -Infinity, ''], [peerId, Infinity, '\uffff']);
-          const all = open.result.transaction('messages').objectStore('messages').index('by-peer-sort').getAll(range);
-          all.onsuccess = () => {
-            resolve((all.result as Array<{ plaintext: string }>).map((row) => (JSON.parse(row.plaintext) as { body: string }).body));
-            open.result.close();
-          };
-        };
-      }),
-    { name: `quen-user-${person.user_id}`, peerId: peer.user_id },
-  );
 }
 
 describe('sending through dropped sockets and a restart', () => {
