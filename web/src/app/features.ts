@@ -3,7 +3,16 @@
 import { contactsFeature } from '../contacts';
 import { conversationFeature } from '../conversation';
 import type { AppFeature } from '../shell';
+import { settingsFeature } from '../settings';
 import { updatesFeature } from '../updates';
 import { vaultsFeature } from '../vaults';
+import { workspacesFeature } from '../workspaces';
 
-export const APP_FEATURES: readonly AppFeature[] = [updatesFeature, contactsFeature, conversationFeature, vaultsFeature];
+export const APP_FEATURES: readonly AppFeature[] = [
+  updatesFeature,
+  contactsFeature,
+  conversationFeature,
+  vaultsFeature,
+  workspacesFeature,
+  settingsFeature,
+];

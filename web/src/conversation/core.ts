@@ -6,6 +6,7 @@ export {
   haptic_tap,
   is_desktop_shell,
   is_first_party_host,
+  is_http_url,
   is_native_shell,
   resolve_media_url,
   same_api_origin,

@@ -1,5 +1,5 @@
 // Avatar URL sets of user, contact and workspace records.
-import { api_origin } from '../shell';
+import { api_origin, is_http_url } from '../shell';
 
 export type AvatarUrls = {
   original_url: string | null;
@@ -19,12 +19,13 @@ const BOT_AVATARS: Record<string, string> = {
   '00000000-0000-4000-8000-000000000003': '/avatars/virt_sigma.jpg',
 };
 
-function resolve(url: unknown): string | null {
+/** A picture address from data: service paths on the API origin, absolute http(s) as they are, else null. */
+export function resolve_avatar_url(url: unknown): string | null {
   if (typeof url !== 'string') return null;
   const text = url.trim();
   if (!text) return null;
   if (text.startsWith('/')) return `${api_origin()}${text}`;
-  if (/^https?:\/\//i.test(text)) return text;
+  if (is_http_url(text)) return text;
   return null;
 }
 
@@ -33,15 +34,15 @@ export function normalize_avatar_urls(avatar: unknown, avatar_url: unknown): Ava
     const record = avatar as Record<string, unknown>;
     if (FIELDS.some((field) => typeof record[field] === 'string' && (record[field] as string).trim())) {
       return {
-        original_url: resolve(record.original_url),
-        original_list_url: resolve(record.original_list_url),
-        terminal_url: resolve(record.terminal_url),
-        terminal_list_url: resolve(record.terminal_list_url),
+        original_url: resolve_avatar_url(record.original_url),
+        original_list_url: resolve_avatar_url(record.original_list_url),
+        terminal_url: resolve_avatar_url(record.terminal_url),
+        terminal_list_url: resolve_avatar_url(record.terminal_list_url),
       };
     }
   }
   if (typeof avatar_url === 'string' && avatar_url.trim()) {
-    const one = resolve(avatar_url);
+    const one = resolve_avatar_url(avatar_url);
     return { original_url: one, original_list_url: one, terminal_url: one, terminal_list_url: one };
   }
   return null;

@@ -16,8 +16,10 @@ export {
   NO_TOKEN_TEXT,
   BAD_ANSWER_TEXT,
 } from './apiFetch';
+export type { RestAnswer, RestCallInit, RestFailure } from './restCall';
+export { api_path, path_segment, rest_call, default_error_text, UnsafePathSegmentError } from './restCall';
 export type { AvatarUrls, AvatarKind, AvatarPick } from './avatars';
-export { normalize_avatar_urls, pick_avatar_url, avatar_urls_for } from './avatars';
+export { normalize_avatar_urls, pick_avatar_url, avatar_urls_for, resolve_avatar_url } from './avatars';
 export type { SessionToken } from './tokenStore';
 export {
   get_session_token,

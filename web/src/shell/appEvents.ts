@@ -16,6 +16,8 @@ export type AppEventDetails = {
   'quen:docs-page-meta': DocsPageMeta;
   'quen-theme-change': { themeId: string };
   'quen-ui-sound-settings': null;
+  /** The local notification modes of workspace topics changed. */
+  'quen-topic-notify-prefs-changed': null;
 };
 
 export type AppEventName = keyof AppEventDetails;

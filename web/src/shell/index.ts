@@ -66,6 +66,7 @@ export { start_boot_flow, set_service_worker_registrar, DESKTOP_HOST_NAME, type 
 export type { Screen } from './routing/routes';
 export { route_for_path, web_origin_redirect } from './routing/routes';
 export { open_external_url, open_own_link_through_host } from './pages/openExternal';
+export { is_http_url, http_url_or_null } from './links/httpLinks';
 
 export type { ShellView, ShellViewAction, SidebarWorkspace, SidebarTab, ContentScreen } from './layout/shellView';
 export { initial_shell_view, shell_view_reducer } from './layout/shellView';

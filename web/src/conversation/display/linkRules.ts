@@ -1,7 +1,7 @@
 // Which text becomes a link and where a link opens. Only absolute http(s) addresses are ever
 // rendered or opened as links; every other scheme stays plain text.
 import { find } from 'linkifyjs';
-import { is_desktop_shell, is_first_party_host, is_native_shell } from '../core';
+import { is_desktop_shell, is_first_party_host, is_http_url, is_native_shell } from '../core';
 
 // Bidirectional controls inside an address would let it display as something else
 // ("evil.com\u202Egnp.exe"); a link ends where one begins.
@@ -9,14 +9,7 @@ const BIDI_CONTROL = /[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/;
 
 export type FoundLink = { start: number; end: number; text: string; href: string };
 
-export function is_http_url(text: string): boolean {
-  try {
-    const url = new URL(text);
-    return url.protocol === 'http:' || url.protocol === 'https:';
-  } catch {
-    return false;
-  }
-}
+export { is_http_url };
 
 /** The http(s) addresses in a plain text, in order; e-mail addresses and other schemes are skipped. */
 export function find_http_links(text: string): FoundLink[] {

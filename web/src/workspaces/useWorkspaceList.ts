@@ -1,0 +1,40 @@
+// The signed-in user's workspaces: the cached list at once, a load whenever the list's refresh
+// epoch changes, and nothing (cache cleared) without a user.
+import { useEffect, useState } from 'react';
+import { useWorkspaceListEpoch } from './listEpochs';
+import type { Workspace } from './records';
+import { list_workspaces } from './workspaceApi';
+import { clear_workspace_list_cache, read_workspace_list_cache } from './workspaceListCache';
+
+export type WorkspaceList = { workspaces: Workspace[]; loading: boolean; error: string };
+
+export function useWorkspaceList(userId: string | null, load: () => Promise<Workspace[]> = list_workspaces): WorkspaceList {
+  const epoch = useWorkspaceListEpoch();
+  const [list, setList] = useState<WorkspaceList>(() => {
+    const cached = read_workspace_list_cache();
+    return { workspaces: cached.workspaces, loading: !cached.has_loaded, error: '' };
+  });
+
+  useEffect(() => {
+    if (!userId) {
+      clear_workspace_list_cache();
+      setList({ workspaces: [], loading: true, error: '' });
+      return;
+    }
+    let live = true;
+    setList((current) => ({ ...current, loading: !read_workspace_list_cache().has_loaded }));
+    load().then(
+      (workspaces) => {
+        if (live) setList({ workspaces, loading: false, error: '' });
+      },
+      (error: unknown) => {
+        if (live) setList({ workspaces: [], loading: false, error: error instanceof Error ? error.message : String(error) });
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [userId, epoch, load]);
+
+  return list;
+}
