@@ -2,14 +2,14 @@
 // the list scheduler, the pinned messages of the conversation on screen, the remembered topic of
 // each workspace and the live notice that a workspace's topics or members changed.
 import { useEffect, useMemo } from 'react';
-import { useChat } from '../messaging';
+import { useChatSelector } from '../messaging';
 import { useRealtimeFeature, type RealtimeFeatureDeps } from '../realtime';
 import { remember_last_topic } from './lastTopic';
 import { usePinnedMessagesSync } from './pins/usePinnedMessagesSync';
 import { refresh_topic_list, useTopicListScheduler } from './topicListScheduler';
 
 function useRememberLastTopic(): void {
-  const selected = useChat().chatState.selectedConversation;
+  const selected = useChatSelector((state) => state.selectedConversation);
   useEffect(() => {
     if (selected?.kind === 'workspace-topic') remember_last_topic(selected.workspaceId, selected.topicId);
   }, [selected]);

@@ -2,7 +2,7 @@
 // reloaded when a pin notice names that conversation. Notices for other conversations change
 // nothing; failures give an empty list (load) or are ignored (reload).
 import { useEffect, useMemo, useRef } from 'react';
-import { same_conversation, useChat, type ConversationRef } from '../../messaging';
+import { same_conversation, useChatApi, useChatSelector, type ConversationRef } from '../../messaging';
 import { useRealtimeFeature, type RealtimeFeatureDeps } from '../../realtime';
 import { useAuth } from '../../session/auth';
 import { pin_context_for, type PinnedMessage } from './pinRecords';
@@ -11,9 +11,9 @@ import { list_pinned_messages } from './pinsApi';
 export type PinnedMessagesLoader = typeof list_pinned_messages;
 
 export function usePinnedMessagesSync(load: PinnedMessagesLoader = list_pinned_messages): void {
-  const { chatState, dispatchChat, selectedConversationRef } = useChat();
+  const { dispatchChat, selectedConversationRef } = useChatApi();
+  const selected = useChatSelector((state) => state.selectedConversation);
   const userId = useAuth().identityRow?.userId ?? null;
-  const selected = chatState.selectedConversation;
   const userRef = useRef(userId);
   userRef.current = userId;
   const loadRef = useRef(load);
