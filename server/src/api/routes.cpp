@@ -14,6 +14,10 @@ void add_all_routes(app_context &app) {
     add_username_routes(app);
     add_contact_routes(app);
     add_dev_mailbox_routes(app);
+    add_workspace_routes(app);
+    add_topic_routes(app);
+    add_pin_routes(app);
+    add_preference_routes(app);
     add_test_control_routes(app);
     add_vault_pin_routes(app);
     add_vault_routes(app);

@@ -20,6 +20,10 @@ void add_dev_mailbox_routes(app_context &app);
 void add_test_control_routes(app_context &app);
 void add_test_config_routes(app_context &app);
 void add_contact_routes(app_context &app);
+void add_workspace_routes(app_context &app);
+void add_topic_routes(app_context &app);
+void add_pin_routes(app_context &app);
+void add_preference_routes(app_context &app);
 // These register socket handlers: call them after realtime::install.
 void add_contact_hooks(app_context &app);
 void add_direct_message_routes(app_context &app);

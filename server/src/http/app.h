@@ -12,6 +12,7 @@
 #include "http/router.h"
 #include "standins/mailbox.h"
 #include "store/database.h"
+#include "store/pins.h"
 #include "store/users.h"
 
 #include <atomic>
@@ -54,6 +55,8 @@ struct app_context {
     auth::pin_throttle pin_throttle;
     // GET /__test/log?kind=…: each area registers its recorder at start-up.
     std::map<std::string, std::function<boost::json::array()>, std::less<>> test_logs;
+    // How pins find the vaults and messages other areas keep; each area fills its part.
+    store::pin_lookups pin_lookups;
     // The WebSocket side's own state (hub, sessions); created by realtime::install.
     std::shared_ptr<realtime::realtime_state> realtime;
 

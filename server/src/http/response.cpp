@@ -26,6 +26,13 @@ response ok_response() {
     return json_response(http::status::ok, boost::json::object{{"ok", true}});
 }
 
+response no_content_response() {
+    response res{http::status::no_content, 11};
+    res.set(http::field::cache_control, "no-store");
+    res.prepare_payload();
+    return res;
+}
+
 response rate_limited_response() {
     auto res = error_response(http::status::too_many_requests, "RATE_LIMIT",
                               "Слишком много попыток, подождите минуту");

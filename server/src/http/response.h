@@ -17,6 +17,8 @@ namespace zev::server {
 [[nodiscard]] response error_response(http::status status, std::string_view code,
                                       std::string_view message = {});
 [[nodiscard]] response ok_response();
+// 204 without a body.
+[[nodiscard]] response no_content_response();
 // 429 RATE_LIMIT with Retry-After.
 [[nodiscard]] response rate_limited_response();
 

@@ -152,6 +152,101 @@ CREATE INDEX blobs_content ON blobs (sha256, byte_size) WHERE confirmed = 1;
 CREATE INDEX blobs_file ON blobs (file_id);
 CREATE INDEX blobs_pending ON blobs (upload_expires_at) WHERE confirmed = 0;
 )sql"},
+    // Workspaces with their members and topics, each user's state in a topic (notification mode,
+    // unread counts), shared topic pins, personal pins, pinned messages and the preferences the
+    // service keeps per user. Everything goes with its workspace, topic or user.
+    migration{7, R"sql(
+CREATE TABLE workspaces (
+    id         TEXT PRIMARY KEY,
+    name       TEXT NOT NULL,
+    owner_id   TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    ai_enabled INTEGER NOT NULL DEFAULT 0,
+    tier       TEXT NOT NULL DEFAULT 'free',
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX workspaces_owner ON workspaces (owner_id);
+CREATE TABLE workspace_members (
+    workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    user_id      TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    role         TEXT NOT NULL CHECK (role IN ('owner', 'admin', 'member')),
+    joined_at    INTEGER NOT NULL,
+    PRIMARY KEY (workspace_id, user_id)
+);
+CREATE INDEX workspace_members_user ON workspace_members (user_id, joined_at);
+CREATE TABLE topics (
+    id                     TEXT PRIMARY KEY,
+    workspace_id           TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    name                   TEXT NOT NULL,
+    topic_type             TEXT NOT NULL CHECK (topic_type IN ('chat', 'kanban', 'documentation')),
+    visibility             TEXT NOT NULL CHECK (visibility IN ('public', 'private')),
+    creator_id             TEXT REFERENCES users(id) ON DELETE SET NULL,
+    icon_key               TEXT,
+    color_variant          TEXT,
+    ai_allowed             INTEGER NOT NULL,
+    board_id               TEXT,
+    last_message_at        INTEGER,
+    last_message_preview   TEXT,
+    last_message_author_id TEXT,
+    created_at             INTEGER NOT NULL
+);
+CREATE INDEX topics_workspace ON topics (workspace_id, created_at, id);
+CREATE TABLE topic_allowed_users (
+    topic_id TEXT NOT NULL REFERENCES topics(id) ON DELETE CASCADE,
+    user_id  TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    PRIMARY KEY (topic_id, user_id)
+);
+CREATE TABLE topic_user_state (
+    topic_id      TEXT NOT NULL REFERENCES topics(id) ON DELETE CASCADE,
+    user_id       TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    notify_mode   TEXT NOT NULL DEFAULT 'all' CHECK (notify_mode IN ('all', 'mentions', 'none')),
+    unread_count  INTEGER NOT NULL DEFAULT 0,
+    mention_count INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (topic_id, user_id)
+);
+CREATE TABLE pinned_topics (
+    topic_id     TEXT PRIMARY KEY REFERENCES topics(id) ON DELETE CASCADE,
+    workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    pinned_by    TEXT NOT NULL,
+    pinned_at    INTEGER NOT NULL
+);
+CREATE INDEX pinned_topics_workspace ON pinned_topics (workspace_id, pinned_at);
+CREATE TABLE workspace_plan_payments (
+    id           TEXT PRIMARY KEY,
+    workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    tier         TEXT NOT NULL,
+    amount_minor INTEGER NOT NULL,
+    status       TEXT NOT NULL,
+    created_by   TEXT NOT NULL,
+    created_at   INTEGER NOT NULL,
+    expires_at   INTEGER NOT NULL
+);
+CREATE TABLE pins (
+    user_id     TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    entity_type TEXT NOT NULL CHECK (entity_type IN ('contact', 'workspace', 'vault')),
+    entity_id   TEXT NOT NULL,
+    pinned_at   INTEGER NOT NULL,
+    PRIMARY KEY (user_id, entity_type, entity_id)
+);
+-- A topic's pins name their topic too, so that they go with it.
+CREATE TABLE pinned_messages (
+    context_id      TEXT NOT NULL,
+    message_id      TEXT NOT NULL,
+    topic_id        TEXT REFERENCES topics(id) ON DELETE CASCADE,
+    pinned_by       TEXT NOT NULL,
+    pinned_at       INTEGER NOT NULL,
+    created_at      INTEGER,
+    body_preview    TEXT NOT NULL,
+    author_username TEXT,
+    from_id         TEXT NOT NULL,
+    PRIMARY KEY (context_id, message_id)
+);
+CREATE TABLE preferences (
+    user_id          TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    hot_workspace_id TEXT,
+    dm_preview_blur  INTEGER NOT NULL DEFAULT 0,
+    pelmar_ui_v2     INTEGER NOT NULL DEFAULT 1
+);
+)sql"},
 };
 
 int current_version(database &db) {
