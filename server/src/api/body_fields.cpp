@@ -12,12 +12,10 @@ body_field<bool> bool_field(const boost::json::object &body, std::string_view ke
 }
 
 body_field<std::string> string_field(const boost::json::object &body, std::string_view key) {
-    const auto *value = body.if_contains(key);
-    if (!value || value->is_null())
-        return std::optional<std::string>{};
-    if (!value->is_string())
+    auto field = text_field(body, key);
+    if (std::holds_alternative<field_error>(field))
         return invalid_input(key);
-    return std::optional<std::string>{std::string(value->as_string())};
+    return std::get<std::optional<std::string>>(std::move(field));
 }
 
 body_field<std::vector<std::string>> string_array_field(const boost::json::object &body, std::string_view key,

@@ -81,8 +81,10 @@ net::awaitable<response> pin(request_context &ctx) {
     co_return app.db.write([&](store::write_transaction &tx) -> response {
         if (!may_pin(app, tx.db, user.id, target.entity_type, target.entity_id))
             return not_found();
+        // Under "pin", like a pinned message; the client reads either form.
         return json_response(http::status::ok,
-                             pin_json(store::pin_entity(tx.db, user.id, target.entity_type, target.entity_id, app.now_ms())));
+                             object{{"pin", pin_json(store::pin_entity(tx.db, user.id, target.entity_type,
+                                                                        target.entity_id, app.now_ms()))}});
     });
 }
 

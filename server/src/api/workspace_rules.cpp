@@ -36,7 +36,6 @@ bool may(std::string_view role, workspace_action action) {
     case workspace_action::create_topic:
     case workspace_action::rename_workspace:
     case workspace_action::switch_ai:
-    case workspace_action::see_plan:
     case workspace_action::manage_topic:
         return who != actor::member;
     case workspace_action::delete_workspace:

@@ -17,7 +17,6 @@ enum class workspace_action {
     delete_workspace,
     change_roles,
     leave_workspace,
-    see_plan,
     pay_plan,
     // pin for everybody, icon and colour, AI visibility, rename and delete of a topic
     manage_topic,

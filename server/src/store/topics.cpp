@@ -73,7 +73,7 @@ std::vector<user_topic> visible_topics(connection &db, std::string_view workspac
                            "COALESCE(s.unread_count, 0), COALESCE(s.mention_count, 0) FROM topics t "
                            "LEFT JOIN topic_user_state s ON s.topic_id = t.id AND s.user_id = ?2 "
                            "WHERE t.workspace_id = ?1 AND " ZEV_TOPIC_VISIBLE " "
-                           "AND (?4 = 0 OR t.created_at > ?5 OR (t.created_at = ?5 AND t.id > ?6)) AND t.id <> ?7 "
+                           "AND (?4 = 0 OR t.created_at > ?5 OR (t.created_at = ?5 AND t.id > ?6)) AND (?7 IS NULL OR t.id <> ?7) "
                            "ORDER BY t.created_at, t.id LIMIT ?8");
     stmt.bind(1, workspace_id)
         .bind(2, viewer.user_id)
