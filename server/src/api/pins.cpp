@@ -8,6 +8,7 @@
 #include "http/app.h"
 #include "http/response.h"
 #include "realtime/hub.h"
+#include "store/contacts.h"
 #include "store/pins.h"
 
 #include <algorithm>
@@ -38,10 +39,8 @@ bool may_pin(app_context &app, store::connection &db, std::string_view user_id, 
              std::string_view entity_id) {
     if (type == "workspace")
         return store::find_membership(db, entity_id, user_id).has_value();
-    if (type == "contact") {
-        const auto contacts = realtime::contact_ids(app, std::string(user_id));
-        return std::find(contacts.begin(), contacts.end(), entity_id) != contacts.end();
-    }
+    if (type == "contact")
+        return store::are_contacts(db, user_id, entity_id);
     return app.pin_lookups.owns_vault && app.pin_lookups.owns_vault(db, user_id, entity_id);
 }
 
