@@ -23,6 +23,9 @@ export type BuildSettings = {
   dev_certificate_sha256?: string;
   oauth_google_client_id: string;
   oauth_yandex_client_id: string;
+  /** The providers' authorization endpoints; a path ("/__fake/…") is taken on the service's origin. */
+  oauth_google_authorize_url: string;
+  oauth_yandex_authorize_url: string;
   analytics_id: string;
   /** Exact host names of the service; pages on them talk to their own origin. */
   first_party_hosts: string[];
@@ -34,6 +37,10 @@ export type BuildSettings = {
   equivalent_api_origins: string[];
   /** Content of the page's "mailru-domain" ownership tag; the tag is left out when empty. */
   site_verification_mailru: string;
+  /** The operator's requisites, printed on the legal pages. */
+  operator_name: string;
+  operator_tax_ids: string;
+  operator_email: string;
 };
 
 const settingsPath = fileURLToPath(new URL('../config/build-settings.json', import.meta.url));
