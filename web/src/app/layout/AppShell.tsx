@@ -3,7 +3,7 @@
 // navigation and the pane widths; every screen in the panes comes from a feature's slot.
 import { useEffect, useReducer, useRef, type ReactNode } from 'react';
 import type { ConversationRef } from '../../messaging';
-import { auth_tab_from_query, useAuth } from '../../session/auth';
+import { HandoffConfirmation, auth_tab_from_query, useAuth } from '../../session/auth';
 import {
   BootOverlay,
   VersionBlockedScreen,
@@ -141,6 +141,7 @@ export function AppShell({
         />
       ) : null}
       {main}
+      <HandoffConfirmation />
     </div>
   );
 }

@@ -30,6 +30,7 @@ import {
   with_client_headers,
 } from '../../session';
 import { make_auth_api, type AuthApi, type AuthEnvironment } from '../../session/auth';
+import { live_oauth_driver } from '../../session/auth/oauth';
 import {
   after_update_load,
   api_url,
@@ -123,7 +124,7 @@ export function default_auth_environment(): AuthEnvironment {
     isDesktop: is_desktop_shell,
     openExternal: (url) => void open_external_url(url).catch(() => {}),
     trackGoal: report_goal,
-    oauth: null,
+    oauth: live_oauth_driver(report_goal),
     location: {
       current: () => new URL(window.location.href),
       replace: (address) => window.history.replaceState(window.history.state, '', address),

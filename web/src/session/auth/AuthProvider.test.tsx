@@ -125,6 +125,25 @@ describe('sign-in actions', () => {
     expect(t.token()).toBeNull();
   });
 
+  it('a failed OAuth attempt shows its text on the message line and the vault item and hides the overlay', async () => {
+    const t = make_env();
+    t.env.oauth = {
+      providers: [{ id: 'google', name: 'Google' }],
+      submit: vi.fn(async (_provider, _legal, host) => {
+        host.resetBoot();
+        host.setMessage('Код подтверждения: 3FA21C');
+        throw new AuthCallError('HANDOFF_EXPIRED', 'HANDOFF_EXPIRED', 410);
+      }),
+    };
+    const auth = mount(t.env);
+    await waitFor(() => expect(auth.current.sodiumReady).toBe(true));
+    await act(() => auth.current.submitOAuth('google'));
+    expect(auth.current.bootError).toBe('HANDOFF_EXPIRED');
+    expect(auth.current.bootItems[1]).toMatchObject({ state: 'error', detail: 'HANDOFF_EXPIRED' });
+    expect(auth.current.bootVisible).toBe(false);
+    expect(auth.current.oauthBusyProvider).toBeNull();
+  });
+
   it('asks for both fields before calling the service', async () => {
     const t = make_env();
     const auth = mount(t.env);

@@ -9,6 +9,7 @@ import { auth_form_reducer, initial_auth_form_state } from './authState';
 import { AUTH_TEXT, REGISTER_ERROR_TEXT, VERIFY_EMAIL_ERROR_TEXT } from './authTexts';
 import { boot_reducer, initial_boot_state, type BootItemKey, type BootItemState } from './bootChecklist';
 import type { SignInFields } from './signInForm';
+import { useHandoffConfirmation } from './useHandoffConfirmation';
 
 export { useAuth, useOptionalAuth, type AuthContextValue } from './authContext';
 
@@ -37,6 +38,7 @@ export function AuthProvider({ environment: env, children }: Props) {
   const [clientVersionBlocked, setClientVersionBlocked] = useState<ClientVersionBlock | null>(null);
   const [registrationOpen, setRegistrationOpen] = useState(() => env.requirements.cachedOpenRegistration());
   const [oauthBusyProvider, setOauthBusyProvider] = useState<string | null>(null);
+  const handoffConfirmation = useHandoffConfirmation();
 
   const pwaBootUpdate = useSyncExternalStore(env.boot.phase.subscribe, env.boot.phase.get);
   const bootOverlayMode = useSyncExternalStore(env.boot.mode.subscribe, env.boot.mode.get);
@@ -262,9 +264,13 @@ export function AuthProvider({ environment: env, children }: Props) {
       setMessage,
       setBoot,
       resetBoot: () => bootDispatch({ type: 'boot-reset' }),
+      hideBoot: () => {
+        if (mountedRef.current) bootDispatch({ type: 'boot-hide' });
+      },
       setBusy: setOauthBusyProvider,
+      confirmHandoff: handoffConfirmation.confirm,
     }),
-    [establishSession, setBoot, setMessage],
+    [establishSession, handoffConfirmation.confirm, setBoot, setMessage],
   );
 
   useEffect(() => {
@@ -375,6 +381,7 @@ export function AuthProvider({ environment: env, children }: Props) {
         const text = error_text(error);
         setMessage(text);
         setBoot('vault', 'error', text);
+        oauthHost.hideBoot();
       } finally {
         if (mountedRef.current) setOauthBusyProvider(null);
       }
@@ -527,6 +534,8 @@ export function AuthProvider({ environment: env, children }: Props) {
       submitOAuth,
       oauthBusyProvider,
       oauthProviders: env.oauth?.providers ?? [],
+      handoffConfirmCode: handoffConfirmation.code,
+      answerHandoffConfirmation: handoffConfirmation.answer,
       resendEmailVerification,
       requestPasswordReset,
       logoutLocal,
@@ -551,6 +560,8 @@ export function AuthProvider({ environment: env, children }: Props) {
       forceEnterFromBoot,
       form,
       handleRenameUsername,
+      handoffConfirmation.answer,
+      handoffConfirmation.code,
       hideBoot,
       identityRow,
       keys,

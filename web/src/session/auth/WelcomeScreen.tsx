@@ -96,6 +96,13 @@ function MessageBlock() {
       </div>
     );
   }
+  if (block.kind === 'status') {
+    return (
+      <div className="welcome-message welcome-message--status" role="status">
+        {block.text}
+      </div>
+    );
+  }
   return (
     <div className={`welcome-message welcome-message--${block.kind}`} role="status">
       <strong className="welcome-message__title">{block.title}</strong>

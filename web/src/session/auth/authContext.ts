@@ -40,6 +40,9 @@ export type AuthContextValue = {
   submitOAuth: (provider: string, legalAccepted?: unknown) => Promise<void>;
   oauthBusyProvider: string | null;
   oauthProviders: OAuthProviderInfo[];
+  /** The code of a desktop hand-off waiting for the person's confirmation, or null. */
+  handoffConfirmCode: string | null;
+  answerHandoffConfirmation: (confirmed: boolean) => void;
   resendEmailVerification: (fields: SignInFields) => Promise<void>;
   requestPasswordReset: (fields: SignInFields) => Promise<void>;
   logoutLocal: () => Promise<void>;

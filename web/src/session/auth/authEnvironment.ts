@@ -33,8 +33,6 @@ export type AvatarUrls = {
   terminal_list_url: string | null;
 };
 
-
-
 export type OAuthProviderInfo = { id: 'google' | 'yandex'; name: string };
 
 /** What an OAuth flow may do inside the provider. */
@@ -43,7 +41,11 @@ export type OAuthHost = {
   setMessage: (message: string) => void;
   setBoot: (key: BootItemKey, state: BootItemState, detail?: string) => void;
   resetBoot: () => void;
+  /** A failed attempt takes the boot overlay away, so the sign-in screen shows the message. */
+  hideBoot: () => void;
   setBusy: (provider: string | null) => void;
+  /** Asks the person in the browser whether the desktop that shows `code` may take the session. */
+  confirmHandoff: (code: string) => Promise<boolean>;
 };
 
 export type OAuthDriver = {

@@ -105,6 +105,10 @@ describe('message_block', () => {
     expect(message_block('Аккаунт создан.', null)).toMatchObject({ kind: 'error' });
   });
 
+  it('shows the desktop hand-off code as a status, not as a failure', () => {
+    expect(message_block('Код подтверждения: 3FA21C', null)).toEqual({ kind: 'status', text: 'Код подтверждения: 3FA21C' });
+  });
+
   it('shows nothing without a message', () => {
     expect(message_block('', 'a@b.c')).toBeNull();
   });

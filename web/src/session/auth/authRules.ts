@@ -1,5 +1,6 @@
 // Input rules of the sign-in forms. The local service checks the same rules again; these only
 // spare the user a round trip and give the exact texts.
+import { CONFIRMATION_CODE_PREFIX } from './oauth/oauthTexts';
 import { AUTH_TEXT } from './authTexts';
 
 export const USERNAME_MAX = 16;
@@ -84,6 +85,7 @@ export function error_text(error: unknown): string {
 export type MessageBlock =
   | { kind: 'success'; title: string; text: string }
   | { kind: 'notice'; title: string; text: string }
+  | { kind: 'status'; text: string }
   | { kind: 'error'; text: string };
 
 /** How the screen's message block presents the provider's one message line. */
@@ -97,5 +99,7 @@ export function message_block(message: string, pendingEmail: string | null): Mes
   if (pendingEmail && message.startsWith('Аккаунт создан')) {
     return { kind: 'notice', title: 'Проверьте почту', text: message };
   }
+  // The desktop's line while it waits for the browser: information, not a failure.
+  if (message.startsWith(CONFIRMATION_CODE_PREFIX)) return { kind: 'status', text: message };
   return { kind: 'error', text: message };
 }

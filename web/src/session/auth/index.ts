@@ -19,4 +19,5 @@ export { initial_boot_items, initial_boot_state, boot_reducer, type BootState, t
 export type { LoginPrefill, SignupInviteCheck } from './authState';
 export type { SignInFields } from './signInForm';
 export { WelcomeScreen } from './WelcomeScreen';
+export { HandoffConfirmation } from './HandoffConfirmation';
 export { ResetPasswordForm } from './ResetPasswordPage';
