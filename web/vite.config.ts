@@ -19,10 +19,17 @@ export default defineConfig({
     target: ['chrome102', 'firefox102', 'safari15'],
     cssTarget: ['chrome102'],
     rollupOptions: {
-      input: { app: fileURLToPath(new URL('./index.html', import.meta.url)) },
+      input: {
+        app: fileURLToPath(new URL('./index.html', import.meta.url)),
+        // The OAuth test page: an entry of its own, linked from nowhere.
+        test: fileURLToPath(new URL('./test.html', import.meta.url)),
+      },
       output: {
         entryFileNames: 'assets/[name]-[hash].js',
         chunkFileNames: 'assets/[name]-[hash].js',
+        // Code that more than one entry needs (the app and the OAuth test page) goes into one
+        // shared chunk named "index", rather than one named after whichever module came first.
+        codeSplitting: { groups: [{ name: 'index', test: /./, minShareCount: 2 }] },
         assetFileNames: 'assets/[name]-[hash][extname]',
       },
     },
