@@ -3,11 +3,12 @@ import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { loadBuildSettings } from './buildSettings';
 import { shell_html_settings } from './src/shell/build/htmlSettings';
+import { legal_pages } from './src/site/legal/legalPagesPlugin';
 
 const settings = loadBuildSettings();
 
 export default defineConfig({
-  plugins: [react(), shell_html_settings(settings)],
+  plugins: [react(), shell_html_settings(settings), legal_pages(settings)],
   define: {
     __BUILD_SETTINGS__: JSON.stringify(settings),
   },
