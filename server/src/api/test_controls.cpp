@@ -7,6 +7,7 @@
 #include "http/response.h"
 #include "realtime/hub.h"
 #include "store/contacts.h"
+#include "store/oauth.h"
 
 namespace zev::server::api {
 namespace {
@@ -18,7 +19,10 @@ net::awaitable<response> reset(request_context &ctx) {
     if (auto refused = refuse_unknown_keys(body, {}))
         co_return std::move(*refused);
     auto &app = ctx.app;
-    app.db.write([](store::write_transaction &tx) { store::delete_all_people(tx.db); });
+    app.db.write([](store::write_transaction &tx) {
+        store::delete_all_people(tx.db);
+        store::clear_oauth(tx.db);
+    });
     app.reset_settings();
     app.faults.clear();
     app.limiter.clear();

@@ -63,6 +63,20 @@ std::optional<std::string> read_string_list(const boost::json::value &value, std
     return std::nullopt;
 }
 
+std::optional<std::string> read_text_map(const boost::json::value &value,
+                                         std::map<std::string, std::string, std::less<>> &out) {
+    if (!value.is_object())
+        return "expected an object of texts";
+    std::map<std::string, std::string, std::less<>> items;
+    for (const auto &[key, item] : value.as_object()) {
+        if (!item.is_string())
+            return "expected an object of texts";
+        items.emplace(std::string(key), std::string(item.as_string()));
+    }
+    out = std::move(items);
+    return std::nullopt;
+}
+
 std::optional<std::string> read_bool(const boost::json::value &value, bool &out) {
     if (!value.is_bool())
         return "expected true or false";
@@ -131,6 +145,8 @@ std::optional<std::string> apply_settings_file(server_config &config, const std:
             error = read_string_list(value, config.inviter_usernames);
         else if (key == "integration_manager_usernames")
             error = read_string_list(value, config.integration_manager_usernames);
+        else if (key == "oauth_client_ids")
+            error = read_text_map(value, config.oauth_client_ids);
         // Settings of other areas are read by their owners; unknown keys are not an error.
         if (error)
             return "setting " + std::string(key) + ": " + *error;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +57,11 @@ struct server_config {
     std::vector<std::string> admin_usernames;
     std::vector<std::string> inviter_usernames;
     std::vector<std::string> integration_manager_usernames;
+    // The client id each provider of the fake OAuth stand-in accepts, as the web build sends it.
+    std::map<std::string, std::string, std::less<>> oauth_client_ids = {
+        {"google", "zev-local-google"},
+        {"yandex", "zev-local-yandex"},
+    };
     runtime_settings settings;
     http_limits limits;
     // Threads of the io_context; handlers run on all of them.

@@ -247,6 +247,46 @@ CREATE TABLE preferences (
     pelmar_ui_v2     INTEGER NOT NULL DEFAULT 1
 );
 )sql"},
+    // Sign-in through an outside provider: the fake provider's codes and access tokens (by the
+    // SHA-256 of their secret), the identities linked to users, and the desktop's hand-offs.
+    migration{8, R"sql(
+CREATE TABLE oauth_codes (
+    digest         TEXT PRIMARY KEY,
+    provider       TEXT NOT NULL,
+    client_id      TEXT NOT NULL,
+    redirect_uri   TEXT NOT NULL,
+    code_challenge TEXT NOT NULL,
+    sub            TEXT NOT NULL,
+    email          TEXT NOT NULL,
+    name           TEXT NOT NULL,
+    created_at     INTEGER NOT NULL,
+    expires_at     INTEGER NOT NULL
+);
+CREATE TABLE oauth_provider_tokens (
+    digest     TEXT PRIMARY KEY,
+    provider   TEXT NOT NULL,
+    sub        TEXT NOT NULL,
+    email      TEXT NOT NULL,
+    name       TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE TABLE oauth_identities (
+    provider  TEXT NOT NULL,
+    sub       TEXT NOT NULL,
+    user_id   TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    linked_at INTEGER NOT NULL,
+    PRIMARY KEY (provider, sub)
+);
+CREATE TABLE desktop_handoffs (
+    id            TEXT PRIMARY KEY,
+    secret_digest TEXT NOT NULL,
+    created_at    INTEGER NOT NULL,
+    expires_at    INTEGER NOT NULL,
+    user_id       TEXT REFERENCES users(id) ON DELETE CASCADE,
+    wrong_secrets INTEGER NOT NULL DEFAULT 0
+);
+)sql"},
 };
 
 int current_version(database &db) {
