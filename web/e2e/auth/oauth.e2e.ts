@@ -248,18 +248,30 @@ describe('the OAuth test page', () => {
     const context = await chromium.context({ viewport: { width: 1200, height: 800 } });
     const page = await context.newPage();
     await page.goto(`${service.origin}/test`);
+    // The page opens "/" 350 ms after success; the app's document is held back until the result
+    // has been read, since a loaded machine may not read it within those 350 ms.
+    let release!: () => void;
+    const resultRead = new Promise<void>((resolve) => (release = resolve));
+    await page.route(`${service.origin}/`, async (route) => {
+      await resultRead;
+      await route.continue();
+    });
     await page.getByRole('button', { name: /Войти через Яндекс/ }).click();
     await consent(page, 'yandex', 'tester@example.com', 'Тестер');
-    await page.locator('.oauth-test__pill[data-stage="signed_in"]').waitFor();
+    // Read in the page itself: locators would wait for the held navigation to finish.
+    await expect.poll(() => page.evaluate(() => document.querySelector('.oauth-test__pill')?.getAttribute('data-stage')), { timeout: 30_000 }).toBe('signed_in');
     const rows = Object.fromEntries(
-      await page.locator('.oauth-test__row').evaluateAll((els) => els.map((el) => [el.getAttribute('data-field'), el.querySelector('dd')!.textContent])),
+      await page.evaluate(() => [...document.querySelectorAll('.oauth-test__row')].map((el) => [el.getAttribute('data-field'), el.querySelector('dd')!.textContent])),
     );
     expect(rows).toMatchObject({ provider: 'yandex', access_token: '(получен)', token_type: 'Bearer', expires_in: '3600', refresh_token: '—', id_token: '(получен)', quen_token: '(получен)' });
     expect(JSON.parse(rows.profile)).toMatchObject({ email: 'tester@example.com', name: 'Тестер', email_verified: true });
     // No token value reaches the page's text.
-    const text = (await page.locator('body').textContent())!;
-    expect(text).not.toMatch(/[A-Za-z0-9_-]{40,}/);
+    const [text, serviceToken] = await page.evaluate(() => [document.body.innerText, localStorage.getItem('quen_jwt')!]);
+    expect(serviceToken).toBeTruthy();
+    expect(text).not.toContain(serviceToken);
+    expect(text.match(/[A-Za-z0-9_-]{40,}/g)).toBeNull();
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/oauth-test-signed-in.png`, fullPage: true });
+    release();
     await page.waitForURL(`${service.origin}/`);
     await signed_in_token(page);
   });
