@@ -74,6 +74,7 @@ struct app_context {
     // Where presigned uploads go: the storage_base_url setting, else the TLS listener.
     [[nodiscard]] std::string storage_base_url() const;
     void set_bound_tls_port(std::uint16_t port);
+    [[nodiscard]] std::uint16_t bound_tls_port() const { return bound_tls_port_; }
 
     [[nodiscard]] std::string issue_token(const store::user_record &user);
     // The user a bearer token speaks for: signature, expiry, an existing person who is not

@@ -139,7 +139,12 @@ std::optional<std::string> apply_settings_file(server_config &config, const std:
                 config.storage_base_url = std::string(value.as_string());
         } else if (key == "allowed_origins")
             error = read_string_list(value, config.allowed_origins);
-        else if (key == "admin_usernames")
+        else if (key == "update_key_file") {
+            if (!value.is_string())
+                error = "expected a text";
+            else
+                config.update_key_file = std::string(value.as_string());
+        } else if (key == "admin_usernames")
             error = read_string_list(value, config.admin_usernames);
         else if (key == "inviter_usernames")
             error = read_string_list(value, config.inviter_usernames);

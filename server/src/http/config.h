@@ -22,8 +22,19 @@ struct http_limits {
     std::chrono::seconds idle_timeout{60};
 };
 
+// A desktop package on offer: a file name inside <data_dir>/static/updates, its signature beside
+// it as "<file>.minisig".
+struct desktop_release {
+    std::string package;
+    std::string version;
+    std::string notes;
+    std::string target = "linux";
+    std::string arch = "x86_64";
+};
+
 // Settings that the running service may change (through the test controls) without a restart.
 struct runtime_settings {
+    std::optional<desktop_release> desktop_update;
     std::optional<std::string> min_client_version;
     std::optional<std::string> update_url; // absolute; defaults to public_base_url + "/loading/update"
     bool open_registration = true;
@@ -44,6 +55,9 @@ struct server_config {
     std::filesystem::path tls_certificate_file;
     std::filesystem::path tls_key_file;
     std::filesystem::path data_dir;
+    // The minisign public key file that published desktop packages must be signed with; without
+    // it no desktop update is offered.
+    std::filesystem::path update_key_file;
     std::filesystem::path web_root;
     bool test_mode = false;
     // Empty: "http://127.0.0.1:<bound port>", filled in once the listener is bound.
