@@ -27,7 +27,9 @@ std::string random_handoff_id() {
 }
 
 net::awaitable<response> start(request_context &ctx) {
+    // The body carries nothing yet; reading it still refuses what is not a JSON object.
     ZEV_READ_JSON_BODY(body);
+    static_cast<void>(body);
     auto &app = ctx.app;
     if (!app.within_rate_limit("handoff-start:addr:" + ctx.remote_address, 10, std::chrono::minutes(1)))
         co_return rate_limited_response();

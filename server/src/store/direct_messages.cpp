@@ -5,9 +5,11 @@
 namespace zev::server::store {
 namespace {
 
-constexpr std::string_view message_columns =
-    "id, from_id, to_id, body, reply_to, nonce, ciphertext, sender_nonce, sender_ciphertext, "
-    "attachment_blob_ids, created_at, created_seq, edited, deleted, delivered, read";
+// A macro, so each query is one literal: GCC 12 reports a false out-of-bounds copy when the
+// column list is joined to the query at run time.
+#define ZEV_DM_COLUMNS                                                                             \
+    "id, from_id, to_id, body, reply_to, nonce, ciphertext, sender_nonce, sender_ciphertext, "     \
+    "attachment_blob_ids, created_at, created_seq, edited, deleted, delivered, read"
 
 std::string pair_key(std::string_view a, std::string_view b) {
     return a < b ? std::string(a) + ":" + std::string(b) : std::string(b) + ":" + std::string(a);
@@ -56,7 +58,7 @@ void bind_legacy(statement &stmt, int first, const std::optional<legacy_box> &le
 } // namespace
 
 std::optional<dm_message> find_dm_message(connection &db, std::string_view id) {
-    auto stmt = db.prepare(std::string("SELECT ") + std::string(message_columns) +
+    auto stmt = db.prepare("SELECT " ZEV_DM_COLUMNS
                            " FROM dm_messages WHERE id = ?1");
     stmt.bind(1, id);
     if (!stmt.step())
@@ -68,12 +70,12 @@ std::vector<dm_message> dm_history(connection &db, std::string_view user_id, std
                                    int limit, const std::optional<history_cursor> &cursor) {
     const auto key = pair_key(user_id, peer_id);
     if (!cursor) {
-        auto stmt = db.prepare(std::string("SELECT ") + std::string(message_columns) +
-                               " FROM dm_messages WHERE pair_key = ?1 ORDER BY created_at DESC, id DESC LIMIT ?2");
+        auto stmt = db.prepare("SELECT " ZEV_DM_COLUMNS
+                           " FROM dm_messages WHERE pair_key = ?1 ORDER BY created_at DESC, id DESC LIMIT ?2");
         stmt.bind(1, key).bind(2, limit);
         return read_all(stmt);
     }
-    auto stmt = db.prepare(std::string("SELECT ") + std::string(message_columns) +
+    auto stmt = db.prepare("SELECT " ZEV_DM_COLUMNS
                            " FROM dm_messages WHERE pair_key = ?1 AND (created_at, id) < (?2, ?3) "
                            "ORDER BY created_at DESC, id DESC LIMIT ?4");
     stmt.bind(1, key).bind(2, cursor->before).bind(3, cursor->before_id).bind(4, limit);
@@ -85,8 +87,8 @@ std::vector<dm_message> dm_messages_by_ids(connection &db, std::string_view user
     const auto key = pair_key(user_id, peer_id);
     std::vector<dm_message> out;
     for (const auto &id : ids) {
-        auto stmt = db.prepare(std::string("SELECT ") + std::string(message_columns) +
-                               " FROM dm_messages WHERE id = ?1 AND pair_key = ?2");
+        auto stmt = db.prepare("SELECT " ZEV_DM_COLUMNS
+                           " FROM dm_messages WHERE id = ?1 AND pair_key = ?2");
         stmt.bind(1, id).bind(2, key);
         if (stmt.step())
             out.push_back(read_message(stmt));
