@@ -89,6 +89,7 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
   const latest = useRef(options);
   latest.current = options;
   const [flashingId, setFlashingId] = useState<string | null>(null);
+  const [olderSettled, setOlderSettled] = useState(0);
   const inNextFrame = useFrameCoalescer();
   const menuOpenedAt = useRef<number | null>(null);
 
@@ -104,7 +105,11 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
     const settle = () =>
       // The page's rows are drawn in the frame after the load settles; the restore runs first.
       requestAnimationFrame(() => {
-        if (latest.current.scrollId === scrollId) model.current = finish_older(model.current);
+        if (latest.current.scrollId !== scrollId) return;
+        model.current = finish_older(model.current);
+        // The model lives in a ref: a jump still waiting for its row must hear that the next
+        // page may go now, or it waits for ever when the rows came before this frame.
+        setOlderSettled((count) => count + 1);
       });
     Promise.resolve()
       .then(loadOlder)
@@ -254,7 +259,7 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
       else if (pinnedJump && !pinnedJump.keepAfterScroll) latest.current.setPinnedJump(null);
     });
     return () => cancelAnimationFrame(frame);
-  }, [requestedJumpId, pinnedJump, rowsKey, hasMoreOlder, isLoadingOlder, requestOlder, flash]);
+  }, [requestedJumpId, pinnedJump, rowsKey, hasMoreOlder, isLoadingOlder, olderSettled, requestOlder, flash]);
 
   const scrollToMessage = useCallback(
     (messageId: string) => {
