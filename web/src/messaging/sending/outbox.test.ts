@@ -73,6 +73,16 @@ describe('direct messages and the outbox', () => {
     expect(env.frames.filter((f) => f.type === 'msg.send').map((f) => f.payload.body)).toEqual([make_text_envelope('first'), make_text_envelope('second')]);
   });
 
+  it('sends a message lost with a closed connection again before one written after it, at once and in order', async () => {
+    await direct.send_direct(env, PEER, make_text_envelope('lost'));
+    // The connection closed before the acknowledgement: the frame went with it.
+    await (await import('./outboxAdmission')).release_unacknowledged_direct();
+    expect(await direct.send_direct(env, PEER, make_text_envelope('after'))).toBe('queued');
+    await flush.flush_outbox(env);
+    const bodies = env.frames.filter((f) => f.type === 'msg.send').map((f) => f.payload.body);
+    expect(bodies).toEqual([make_text_envelope('lost'), make_text_envelope('lost'), make_text_envelope('after')]);
+  });
+
   it('with a full outbox still sends the frame, untracked; with the socket down too it leaves a pending row and says so', async () => {
     for (let i = 0; i < store.OUTBOX_LIMIT; i += 1) {
       await store.outbox_put({ id: `e${i}`, kind: 'dm', peerId: PEER, created_at: i, attempts: 0 });

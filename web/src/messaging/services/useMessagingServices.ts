@@ -8,6 +8,7 @@ import type { ChatCoreApi, ChatServices } from '../ChatProvider';
 import { initial_dm_migration_status, type DmMigrationStatus } from '../history/dmMigration';
 import { message_calls } from '../rest/messageCalls';
 import { default_messaging_blobs } from '../sending/destinations';
+import { release_unacknowledged_direct } from '../sending/outboxAdmission';
 import type { IdentityKeys } from '../sodium';
 import { own_user_id } from '../sending/ownUser';
 import { is_shown } from '../rowUpdates';
@@ -79,6 +80,7 @@ function build_env(api: ChatCoreApi, bridge: { current: MessagingBridge }): Mess
 function useCatchUp(runtime: MessagingRuntime, bridge: MessagingBridge): void {
   const ready = bridge.isLeader && bridge.socketLoggedIn && bridge.conn === 'open';
   useEffect(() => {
+    if (bridge.isLeader && !ready) void release_unacknowledged_direct().catch(() => undefined);
     runtime.flusher.nudge();
     if (ready) runtime.catchUp(true);
   }, [runtime, ready, bridge.conn, bridge.isLeader]);
