@@ -42,7 +42,10 @@ export type RealtimeFeatureDeps = Partial<
 
 const registrations: RealtimeFeatureDeps[] = [];
 
-/** Adds a module's callbacks; a later registration wins for the same member. Returns the removal. */
+/**
+ * Adds a module's callbacks; a later registration wins for the same member, except the change
+ * notices, which every registration hears. Returns the removal.
+ */
 export function register_realtime_feature(deps: RealtimeFeatureDeps): () => void {
   registrations.push(deps);
   return () => {
@@ -62,10 +65,19 @@ export function useRealtimeFeature(deps: RealtimeFeatureDeps): void {
 export function feature_deps(): RealtimeFeatureDeps {
   const merged: RealtimeFeatureDeps = {};
   const handlers: FeatureFrameHandlers = {};
-  for (const deps of registrations) {
+  const current = [...registrations];
+  for (const deps of current) {
     Object.assign(merged, deps);
     Object.assign(handlers, deps.frameHandlers ?? {});
   }
   merged.frameHandlers = handlers;
+  // Several features act on the same notice (the chat reloads what is on screen, the contacts
+  // recount unread rows): none may silence another.
+  merged.onTabNotice = (message) => {
+    for (const deps of current) deps.onTabNotice?.(message);
+  };
+  merged.onMessagesChanged = (peerId) => {
+    for (const deps of current) deps.onMessagesChanged?.(peerId);
+  };
   return merged;
 }
