@@ -105,6 +105,8 @@ describe('direct messages between two people', () => {
     await expect
       .poll(async () => (await stored_texts(annTab, ann, ben)).slice(-2), { timeout: 30_000, message: 'the gap repaired in the store' })
       .toEqual(['с телефона', 'после пропуска']);
+    // The tab shows more than one page: the repaired rows still join the list on screen.
+    await wait_shown(annTab, (rows) => rows.length === 77 && rows[75].text === 'с телефона' && rows[76].text === 'после пропуска', 'the gap repaired on screen');
     await Promise.all([annTab.context().close(), benTab.context().close(), annPhone.context().close()]);
   }, 120_000);
 });
