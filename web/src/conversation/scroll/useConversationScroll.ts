@@ -251,8 +251,10 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
     const step = jump_step(target, new Set(latest.current.visibleIds), model.current, { hasMoreOlder, isLoadingOlder });
     if (step === 'load-older') requestOlder();
     if (step !== 'scroll') return;
-    model.current = after_jump(model.current, target, pinnedJump);
+    // The jump counts as done only once its frame runs: a re-render in between (the older page's
+    // loading flag going down, say) cancels the frame and must find the target still waiting.
     const frame = requestAnimationFrame(() => {
+      model.current = after_jump(model.current, target, pinnedJump);
       rows.current.get(target.id)?.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
       flash(target.id);
       if (target.source === 'requested') latest.current.onRequestedJumpHandled?.();
