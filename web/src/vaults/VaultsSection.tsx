@@ -116,6 +116,14 @@ export function VaultsSection({ isSignedIn }: ShellSlotProps) {
     [dispatch, selectedId],
   );
 
+  const askPin = useCallback(
+    (vaultId: string, mode: PinEntry['mode']) => {
+      clearPinError();
+      setPinEntry({ vaultId, mode });
+    },
+    [clearPinError],
+  );
+
   const closePin = useCallback(() => {
     setPinEntry(null);
     clearPinError();
@@ -125,32 +133,29 @@ export function VaultsSection({ isSignedIn }: ShellSlotProps) {
     (target: Vault) => {
       touchActivity();
       if (is_vault_closed(target, isVaultSessionUnlocked(target.id), vault.vaultLockingDisabled)) {
-        clearPinError();
-        setPinEntry({ vaultId: target.id, mode: 'unlock' });
+        askPin(target.id, 'unlock');
         return;
       }
       setPinEntry(null);
       open(target);
     },
-    [touchActivity, isVaultSessionUnlocked, vault.vaultLockingDisabled, clearPinError, open],
+    [touchActivity, isVaultSessionUnlocked, vault.vaultLockingDisabled, askPin, open],
   );
 
   const handleLockButton = useCallback(
     (target: Vault) => {
       if (target.locked && !isVaultSessionUnlocked(target.id)) {
-        clearPinError();
-        setPinEntry({ vaultId: target.id, mode: 'unlock' });
+        askPin(target.id, 'unlock');
         return;
       }
       if (!target.locked && !hasPin) {
-        clearPinError();
-        setPinEntry({ vaultId: target.id, mode: 'set-and-lock' });
+        askPin(target.id, 'set-and-lock');
         return;
       }
       deselect_if_open(target);
       void lockVault(target.id).catch(() => undefined);
     },
-    [isVaultSessionUnlocked, hasPin, clearPinError, deselect_if_open, lockVault],
+    [isVaultSessionUnlocked, hasPin, askPin, deselect_if_open, lockVault],
   );
 
   const handlePin = useCallback(
