@@ -139,6 +139,21 @@ TEST(Database, AStatementInUseGetsASecondCopy) {
     EXPECT_EQ(pairs, 16); // the four service accounts, four times
 }
 
+TEST(Database, EmptyTextIsBoundAsTextNeverAsNull) {
+    temp_dir dir;
+    store::database db(dir.path() / "db.sqlite3");
+    const std::string empty;
+    for (const std::string_view text : {std::string_view(), std::string_view(empty), std::string_view("")}) {
+        const auto type = db.read([&](store::connection &c) {
+            auto stmt = c.prepare("SELECT typeof(?1)");
+            stmt.bind(1, text);
+            stmt.step();
+            return stmt.column_text(0);
+        });
+        EXPECT_EQ(type, "text");
+    }
+}
+
 TEST(Keys, TheTokenKeyIsMadeOnceAndKeptPrivate) {
     ASSERT_GE(sodium_init(), 0);
     temp_dir dir;

@@ -44,7 +44,9 @@ statement::~statement() {
 }
 
 statement &statement::bind(int index, std::string_view text) {
-    const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    // SQLite binds a null pointer as NULL, and an empty view may carry one: empty text stays text.
+    const char *data = text.data() != nullptr ? text.data() : "";
+    const int rc = sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(db_, rc, "bind");
     return *this;
