@@ -23,9 +23,14 @@ function useTopicListNotices(): void {
   useRealtimeFeature(handlers);
 }
 
-export function WorkspaceSync() {
+/** The lists' part alone: reloads on the scheduler's epochs and on the live notice. */
+export function useWorkspaceListSync(): void {
   useTopicListScheduler();
   useTopicListNotices();
+}
+
+export function WorkspaceSync() {
+  useWorkspaceListSync();
   usePinnedMessagesSync();
   useRememberLastTopic();
   return null;
