@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { useWorkspaceListEpoch } from './listEpochs';
 import type { Workspace } from './records';
 import { list_workspaces } from './workspaceApi';
-import { clear_workspace_list_cache, read_workspace_list_cache } from './workspaceListCache';
+import { clear_workspace_list_cache, on_workspace_appended, read_workspace_list_cache } from './workspaceListCache';
 
 export type WorkspaceList = { workspaces: Workspace[]; loading: boolean; error: string };
 
@@ -35,6 +35,15 @@ export function useWorkspaceList(userId: string | null, load: () => Promise<Work
       live = false;
     };
   }, [userId, epoch, load]);
+
+  // A workspace created here joins the list at once, at its end, without waiting for a reload.
+  useEffect(
+    () =>
+      on_workspace_appended((workspace) =>
+        setList((current) => ({ ...current, workspaces: [...current.workspaces.filter((item) => item.id !== workspace.id), workspace] })),
+      ),
+    [],
+  );
 
   return list;
 }

@@ -39,8 +39,8 @@ export async function create_workspace(name: string): Promise<Workspace> {
     prefersMessage: true,
   });
   const created = required(normalize_workspace(body.workspace));
-  // The creator joined when the workspace came to be.
-  const workspace = { ...created, joined_at: created.created_at };
+  // The creator joined when the workspace came to be, and nothing in it is unread yet.
+  const workspace = { ...created, joined_at: created.created_at, unread_count: 0, mention_count: 0 };
   append_to_workspace_list_cache(workspace);
   return workspace;
 }
