@@ -64,7 +64,7 @@ describe('workspaces between users', () => {
   it('builds, shares, guards and pins a workspace, live on every side', async () => {
     const [owner, member, other] = await Promise.all([open(people.owner), open(people.member), open(people.other)]);
 
-    // The owner creates the workspace (trimmed, markup kept as text) and its topics.
+    // The owner creates the workspace (trimmed, markup kept as text), invites, and adds topics.
     const workspaceId = await owner.evaluate(async () => (await window.wsPage.api.create_named_workspace('  Команда <b>A</b>  '))!.id);
     await until(owner, (id) => window.wsPage.state.workspaces.some((w) => w.id === id && w.name === 'Команда <b>A</b>' && w.role === 'owner'), workspaceId);
 
@@ -79,9 +79,10 @@ describe('workspaces between users', () => {
           ['тайна', { topic_visibility: 'private', allowed_user_ids: [memberId] }],
           ['совет', { topic_visibility: 'private' }],
         ];
-        for (const [name, extra] of wanted) made[name] = (await api.create_named_topic(id, { name, ...extra }))!.topic.id;
+        // A private topic names its readers among the members, so they join first.
         await api.add_member(id, ' WS_Member ');
         await api.add_member(id, 'ws_other');
+        for (const [name, extra] of wanted) made[name] = (await api.create_named_topic(id, { name, ...extra }))!.topic.id;
         return made;
       },
       [workspaceId, people.member.user_id] as const,
@@ -146,7 +147,8 @@ describe('workspaces between users', () => {
     expect(refused.viaClient).toBe('Недостаточно прав для этого действия.');
     expect(refused.unchanged).toBe(true);
 
-    // Ids that would leave their path segment reach no other route.
+    // Ids that would leave their path segment reach no other route: ".." is refused before any
+    // request, the rest are one encoded segment the service does not know; all read as unknown.
     const hostile = await member.evaluate(
       async ([id, topic]) => {
         const { api } = window.wsPage;
@@ -161,7 +163,7 @@ describe('workspaces between users', () => {
       },
       [workspaceId, topics['чат']] as const,
     );
-    expect(hostile).toEqual(['недопустимый идентификатор', 'Нет доступа.', 'Нет доступа.', 'недопустимый идентификатор', 'Нет доступа.']);
+    expect(hostile).toEqual(Array(5).fill('Нет доступа.'));
 
     // A shared pin puts the topic first for everybody, live.
     await owner.evaluate((id) => window.wsPage.openWorkspace(id), workspaceId);
