@@ -1,5 +1,8 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { incoming_alerts, topic_notifies, type AlertsEnv, type TopicNotifyMode } from './incomingAlerts';
+import { notify_new_dm, notify_new_topic_message, type AlertEnv } from '../realtime';
+import { apply_topic_page_modes, set_topic_notify_mode, type NotifyMode } from '../workspaces';
+import { incoming_alerts, page_alerts_env, topic_notifies, type AlertsEnv } from './incomingAlerts';
 
 function fake_env(overrides: Partial<AlertsEnv> & { shows?: boolean } = {}) {
   const events: string[] = [];
@@ -53,7 +56,7 @@ describe('incoming direct messages', () => {
 });
 
 describe('incoming topic messages', () => {
-  it.each<[string, TopicNotifyMode, string, boolean]>([
+  it.each<[string, NotifyMode, string, boolean]>([
     ['all', 'all', 'hello', true],
     ['none', 'none', '@anna hello', false],
     ['mentions, named', 'mentions', 'ping @Anna, please', true],
@@ -80,5 +83,83 @@ describe('incoming topic messages', () => {
     incoming_alerts(env).topic!(topic);
     await settle();
     expect(events).toEqual([]);
+  });
+});
+
+type Screen = { focused: boolean; shown: boolean; desktop?: boolean; permission?: boolean };
+
+/** The alerts as the page wires them, down to the host's notification and the sounds. */
+function through_host(screen: Screen, mode: NotifyMode = 'all') {
+  const events: string[] = [];
+  const host: AlertEnv = {
+    isDesktop: () => screen.desktop ?? true,
+    hasPermission: async () => screen.permission ?? true,
+    show: async (title, body) => void events.push(`show ${title}: ${body}`),
+    play: (sound) => void events.push(`sound ${sound}`),
+  };
+  const alerts = incoming_alerts({
+    contactName: async (id) => ({ 'u-anna': 'anna', 'u-boris': 'boris' } as Record<string, string>)[id] ?? null,
+    ownUserName: () => 'anna',
+    isFocused: () => screen.focused,
+    topicMode: () => mode,
+    notifyDm: (name, focused, viewing) => notify_new_dm(name, focused, viewing, host),
+    notifyTopic: (label, focused, viewing) => notify_new_topic_message(label, focused, viewing, host),
+    play: host.play,
+  });
+  return { alerts, events };
+}
+
+const DM_NOTE = ['sound notification', 'show @anna: Новое сообщение'];
+const TOPIC_NOTE = ['sound notification', 'show @boris: Новое сообщение в канале'];
+const QUIET = ['sound messageIn'];
+
+describe('when a new message notifies', () => {
+  it.each<[string, Screen, string[]]>([
+    ['another chat open in a focused window', { focused: true, shown: false }, DM_NOTE],
+    ['its chat open, window focused', { focused: true, shown: true }, QUIET],
+    ['its chat open, window hidden to the tray', { focused: false, shown: true }, DM_NOTE],
+    ['another chat open, window in the background', { focused: false, shown: false }, DM_NOTE],
+    ['no permission', { focused: false, shown: false, permission: false }, QUIET],
+    ['a browser tab', { focused: false, shown: false, desktop: false }, QUIET],
+  ])('a direct message of a contact: %s', async (_name, screen, expected) => {
+    const { alerts, events } = through_host(screen);
+    alerts.direct!({ ...direct, isShown: screen.shown });
+    await settle();
+    expect(events).toEqual(expected);
+  });
+
+  it.each<[NotifyMode, string, Screen, string[]]>([
+    ['all', 'hello', { focused: false, shown: false }, TOPIC_NOTE],
+    ['all', 'hello', { focused: true, shown: false }, TOPIC_NOTE],
+    ['all', 'hello', { focused: false, shown: true }, TOPIC_NOTE],
+    ['all', 'hello', { focused: true, shown: true }, QUIET],
+    ['all', 'hello', { focused: false, shown: false, permission: false }, QUIET],
+    ['all', 'hello', { focused: false, shown: false, desktop: false }, QUIET],
+    ['mentions', '@anna, look', { focused: false, shown: false }, TOPIC_NOTE],
+    ['mentions', '@anna, look', { focused: true, shown: true }, QUIET],
+    ['mentions', 'hello', { focused: false, shown: false }, []],
+    ['mentions', 'hello', { focused: true, shown: true }, []],
+    ['none', '@anna, look', { focused: false, shown: false }, []],
+    ['none', '@anna, look', { focused: true, shown: true }, []],
+  ])('a topic message in mode %s saying %j with %j', async (mode, body, screen, expected) => {
+    const { alerts, events } = through_host(screen, mode);
+    alerts.topic!({ ...topic, authorId: 'u-boris', body, isShown: screen.shown });
+    await settle();
+    expect(events).toEqual(expected);
+  });
+});
+
+describe("the page's topic modes", () => {
+  it("are the workspaces' effective modes at the moment a message arrives", () => {
+    localStorage.clear();
+    const env = page_alerts_env(() => 'anna');
+    expect(env.topicMode('w-modes', 't1')).toBe('all');
+    set_topic_notify_mode('w-modes', 't1', 'none');
+    expect(env.topicMode('w-modes', 't1')).toBe('none');
+    expect(env.topicMode('w-modes', 't2')).toBe('all');
+    // The server's mode from a topic page counts too, and for that topic only.
+    apply_topic_page_modes('w-modes', [{ id: 't2', notify_mode: 'mentions' }]);
+    expect(env.topicMode('w-modes', 't2')).toBe('mentions');
+    expect(env.topicMode('w-other', 't2')).toBe('all');
   });
 });

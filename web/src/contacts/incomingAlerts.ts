@@ -12,22 +12,21 @@ import {
   type IncomingTopic,
 } from '../realtime';
 import { play_ui_sound, type UiSound } from '../shell';
-
-export type TopicNotifyMode = 'all' | 'mentions' | 'none';
+import { topic_notify_mode, type NotifyMode } from '../workspaces';
 
 export type AlertsEnv = {
   /** The stored contact's user name, or null for someone who is not a contact. */
   contactName(userId: string): Promise<string | null>;
   ownUserName(): string;
   isFocused(): boolean;
-  topicMode(workspaceId: string, topicId: string): TopicNotifyMode;
+  topicMode(workspaceId: string, topicId: string): NotifyMode;
   notifyDm(peerUserName: string, isFocused: boolean, isViewing: boolean): Promise<boolean>;
   notifyTopic(authorLabel: string, isFocused: boolean, isViewing: boolean): Promise<boolean>;
   play(sound: UiSound): void;
 };
 
 /** Whether a topic message of another author notifies at all. */
-export function topic_notifies(mode: TopicNotifyMode, ownUserName: string, body: string): boolean {
+export function topic_notifies(mode: NotifyMode, ownUserName: string, body: string): boolean {
   if (mode === 'none') return false;
   if (mode === 'all') return true;
   return mentions_user(body, ownUserName);
@@ -73,8 +72,8 @@ export function page_alerts_env(ownUserName: () => string): AlertsEnv {
     },
     ownUserName,
     isFocused: () => typeof document !== 'undefined' && document.hasFocus(),
-    // Until the workspaces feature hands over the topics' modes, every topic has the server's default.
-    topicMode: () => 'all',
+    // Read at the message's arrival: a mode changed a moment ago holds for the next message.
+    topicMode: topic_notify_mode,
     notifyDm: (name, focused, viewing) => notify_new_dm(name, focused, viewing),
     notifyTopic: (label, focused, viewing) => notify_new_topic_message(label, focused, viewing),
     play: play_ui_sound,
