@@ -8,7 +8,7 @@ import { indexed_rows, with_older_rows, with_row } from '../../../web/src/messag
 import type { LocalMessageRow } from '../../../web/src/messaging/types';
 import { rows_for } from '../page/rows';
 
-export type Variant = 'load' | 'arrive' | 'bare-append' | 'prepend' | 'bare-prepend';
+export type Variant = 'load' | 'arrive' | 'receipt' | 'bare-append' | 'prepend' | 'bare-prepend';
 
 const PAGE = 50;
 // The page's clock ticks in 0.1 ms steps: each figure is the mean of a burst of this many changes.
@@ -39,7 +39,13 @@ const variants: Record<Variant, (f: Fixture) => number> = {
     const shown = indexed_rows(f.loaded);
     return timed(BURST, () => burst(shown, f.arriving, (list, row) => with_row(list, row)));
   },
-  'bare-append': (f) => timed(BURST, () => burst(f.loaded, f.arriving, (list, row) => [...list, row])),
+  // A newer copy of a shown row that keeps its place, as a read receipt or an edit brings.
+  receipt: (f) => {
+    const shown = indexed_rows(f.loaded);
+    const copies = f.loaded.slice(-BURST).map((row) => ({ ...row, read: true }));
+    return timed(BURST, () => burst(shown, copies, (list, row) => with_row(list, row)));
+  },
+  'bare-append': (f) => timed(BURST, () => burst(f.loaded, f.arriving, (list, row) => list.concat([row]))),
   prepend: (f) => {
     const shown = indexed_rows(f.loaded);
     return timed(BURST, () => burst(shown, f.olderPages, with_older_rows));

@@ -37,6 +37,9 @@ describe('the shown list keeps its order and each id once', () => {
   it.each<[string, ChatState, ChatAction, string[]]>([
     ['an arriving message goes in its place', shown(row('a', 1), row('c', 3)), { type: 'upsert-message', message: row('b', 2) }, ['a@1:a', 'b@2:b', 'c@3:c']],
     ['a newer copy moves the row', shown(row('a', 1), row('b', 2), row('c', 3)), { type: 'upsert-message', message: row('a', 9, 'server') }, ['b@2:b', 'c@3:c', 'a@9:server']],
+    ['a newer copy at the same time stays in place', shown(row('a', 1), row('b', 2), row('c', 3)), { type: 'upsert-message', message: row('b', 2, 'read') }, ['a@1:a', 'b@2:read', 'c@3:c']],
+    ['a newest message goes last', shown(row('a', 1), row('b', 2)), { type: 'upsert-message', message: row('c', 3) }, ['a@1:a', 'b@2:b', 'c@3:c']],
+    ['a server id equal to the local one', shown(row('a', 1), row('x', 2)), { type: 'replace-message-id', oldId: 'x', message: row('x', 5, 'srv') }, ['a@1:a', 'x@5:srv']],
     ['equal times sort by id code units', shown(row('b', 5)), { type: 'upsert-message', message: row('B', 5) }, ['B@5:B', 'b@5:b']],
     [
       'a page older than everything shown goes in front, its repeated id once',

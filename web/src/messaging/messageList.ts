@@ -61,19 +61,34 @@ function position_of(list: readonly Row[], index: IdIndex, id: string): number {
   return list.findIndex((shown) => shown.id === id);
 }
 
-/** The list with `row` in its place, replacing the rows with the ids in `replaced` (its own included). */
+/**
+ * The list with `row` in its place, replacing the rows with the ids in `replaced` (its own included).
+ * With a long chat the copy is the whole cost, so the usual changes make exactly one: a new row
+ * after the newest (most arrivals), and a newer copy of a row that keeps its place (receipts,
+ * edits). Growing a copy by one row would copy it twice.
+ */
 export function with_row(list: readonly Row[], row: Row, replaced: readonly string[] = [row.id]): Row[] {
   const index = take_index(list);
-  const next = list.slice();
-  for (const id of replaced) {
-    const at = position_of(next, index, id);
-    if (at === -1) continue;
-    next.splice(at, 1);
-    index.delete(id);
-  }
-  next.splice(insertion_index(next, row), 0, row);
+  const found = [...new Set(replaced.map((id) => position_of(list, index, id)))].filter((at) => at !== -1);
+  for (const at of found) index.delete(list[at].id);
   index.set(row.id, row);
+  if (found.length === 0) {
+    const at = insertion_index(list, row);
+    if (at === list.length) return handed_to(list.concat([row]), index);
+  } else if (found.length === 1 && keeps_place(list, found[0], row)) {
+    const next = list.slice();
+    next[found[0]] = row;
+    return handed_to(next, index);
+  }
+  const next = list.slice();
+  for (const at of found.sort((a, b) => b - a)) next.splice(at, 1);
+  next.splice(insertion_index(next, row), 0, row);
   return handed_to(next, index);
+}
+
+/** Whether `row` sorts between the neighbours of position `at`. */
+function keeps_place(list: readonly Row[], at: number, row: Row): boolean {
+  return (at === 0 || compare_rows(list[at - 1], row) < 0) && (at === list.length - 1 || compare_rows(row, list[at + 1]) < 0);
 }
 
 /** The list without the row of this id; the same list when it has none. */
