@@ -1,54 +1,132 @@
 #!/usr/bin/env bash
-# Loopback load on the local service: requests per second and p99 latency of /health and of
-# an authenticated GET (token check and one user lookup), measured with wrk.
-# Usage: bench/server/http.sh [seconds per run, default 5] [connections, default 32]
+# Loopback load on the local service, measured with wrk: requests per second and p99 latency of
+# a signed-in GET (/api/me/capabilities: token check and one user lookup) against /health (the
+# bare floor: no token, no database), each on the service with one I/O thread per core and on
+# the same service limited to one thread, with 10,000 and then 100,000 accounts in the store.
+# Each figure is the median of several runs; the order of the variants rotates from run to run
+# and the ratios are paired run by run. wrk takes half the cores (at most one thread a
+# connection), the service the rest. Goal: the signed-in route on all cores at least 3 times the
+# one-thread figure of before (22k req/s) and its p99 under 5 ms at 64 connections.
+# Usage: bench/server/http.sh [seconds per run, default 5] [runs, default 3] [connections, default 64]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${ZEV_BUILD_DIR:-$root/build}
 server=$build_dir/server/zev-server
 duration=${1:-5}
-connections=${2:-32}
+runs=${2:-3}
+connections=${3:-64}
+cores=$(nproc)
+wrk_threads=$((cores / 2 > 0 ? cores / 2 : 1))
+((wrk_threads > connections)) && wrk_threads=$connections
+GOAL_RPS=66000
+GOAL_P99_MS=5
 
-command -v wrk >/dev/null || { echo "wrk is not installed" >&2; exit 1; }
+for tool in wrk sqlite3 curl; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
+done
 [[ -x $server ]] || { echo "no server at $server (build first)" >&2; exit 1; }
 
-data_dir=$(mktemp -d)
-log=$(mktemp)
-"$server" --port 0 --data "$data_dir" --test-mode --quiet >"$log" 2>&1 &
-pid=$!
+scratch=$(mktemp -d)
+pids=()
 cleanup() {
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  rm -rf "$data_dir" "$log"
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-port=
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
-  [[ -n $port ]] && break
-  sleep 0.05
-done
-[[ -n $port ]] || { echo "server did not start:"; cat "$log"; exit 1; } >&2
-origin=http://127.0.0.1:$port
-
-token=$(curl -sf -X POST -H 'Content-Type: application/json' "$origin/__test/seed" \
-  -d '{"users":[{"username":"bench","email":"bench@example.test","password":"bench-password"}]}' |
-  sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-[[ -n $token ]] || { echo "could not seed the bench user" >&2; exit 1; }
-
-run() {
-  local name=$1
-  shift
-  local out rps p99
-  out=$(wrk -t2 -c"$connections" -d"${duration}s" --latency "$@")
-  rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
-  p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
-  errors=$(awk '/Non-2xx or 3xx responses:/ {print $5}' <<<"$out")
-  printf '%-34s %12s req/s   p99 %8s   non-2xx %s\n' "$name" "$rps" "$p99" "${errors:-0}"
+# start_service NAME THREADS: starts a service with its own data folder; sets origin_NAME, token_NAME, data_NAME.
+start_service() {
+  local name=$1 threads=$2 dir=$scratch/$1 port=
+  mkdir -p "$dir/data"
+  "$server" --port 0 --threads "$threads" --data "$dir/data" --test-mode --quiet >"$dir/log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 200); do
+    port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$dir/log")
+    [[ -n $port ]] && break
+    sleep 0.05
+  done
+  [[ -n $port ]] || { echo "the $name service did not start:"; cat "$dir/log"; exit 1; } >&2
+  local origin=http://127.0.0.1:$port token
+  token=$(curl -sf -X POST -H 'Content-Type: application/json' "$origin/__test/seed" \
+    -d '{"users":[{"username":"bench","email":"bench@example.test","password":"bench-password"}]}' |
+    sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+  [[ -n $token ]] || { echo "could not seed the bench user on the $name service" >&2; exit 1; }
+  printf -v "origin_$name" '%s' "$origin"
+  printf -v "token_$name" '%s' "$token"
+  printf -v "data_$name" '%s' "$dir/data"
 }
 
-echo "zev-server on $origin: wrk, 2 threads, $connections connections, ${duration}s per run"
-run "GET /health" "$origin/health"
-run "GET /api/me/capabilities (bearer)" -H "Authorization: Bearer $token" -H "X-Quen-Client-Version: 4.2.18" \
-  "$origin/api/me/capabilities"
+# fill_accounts NAME TOTAL: other accounts up to TOTAL in that service's store (written beside
+# the running service, as SQLite allows).
+fill_accounts() {
+  local data=data_$1 db
+  db=${!data}/zev.sqlite3
+  [[ -f $db ]] || { echo "no database in ${!data}" >&2; exit 1; }
+  sqlite3 "$db" "PRAGMA busy_timeout = 10000;
+    WITH RECURSIVE n(i) AS (SELECT (SELECT COUNT(*) FROM users) UNION ALL SELECT i + 1 FROM n WHERE i < $2)
+    INSERT INTO users (id, username, email, created_at)
+    SELECT printf('fill-%08d', i), printf('fill%08d', i), printf('fill%08d@example.test', i), 0 FROM n WHERE i < $2;" >/dev/null
+}
+
+# One wrk run; prints "req/s p99-ms non-2xx".
+measure() {
+  local variant=$1 service=${1%%:*} route=${1#*:} origin token out
+  origin=origin_$service
+  token=token_$service
+  if [[ $route == health ]]; then
+    out=$(wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" --latency "${!origin}/health")
+  else
+    out=$(wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" --latency -H "Authorization: Bearer ${!token}" \
+      -H "X-Quen-Client-Version: 4.2.18" "${!origin}/api/me/capabilities")
+  fi
+  awk '
+    /^Requests\/sec:/ { rps = $2 }
+    $1 == "99%" { v = $2; ms = v + 0; if (v ~ /us$/) ms /= 1000; else if (v ~ /[^m]s$/) ms *= 1000; p99 = ms }
+    /Non-2xx or 3xx responses:/ { bad = $5 }
+    END { printf "%s %.3f %d\n", rps, p99, bad }' <<<"$out"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
+
+start_service all "$cores"
+start_service one 1
+variants=(all:signed-in all:health one:signed-in one:health)
+echo "load average now: $(cut -d" " -f1-3 /proc/loadavg) on $cores cores (figures from a busy machine are not comparable)"
+echo "zev-server on loopback: wrk $wrk_threads threads, $connections connections, ${duration}s a run, $runs runs rotating; service threads: $cores (all) and 1 (one)"
+
+for accounts in 10000 100000; do
+  fill_accounts all "$accounts"
+  fill_accounts one "$accounts"
+  declare -A rps=() p99=() bad=()
+  for ((run = 0; run < runs; run++)); do
+    for ((i = 0; i < ${#variants[@]}; i++)); do
+      v=${variants[$(((i + run) % ${#variants[@]}))]}
+      read -r r p b < <(measure "$v")
+      rps[$v]+="$r "
+      p99[$v]+="$p "
+      bad[$v]=$((${bad[$v]:-0} + b))
+    done
+  done
+  echo
+  echo "$accounts accounts (median (min-max) of $runs runs)"
+  for v in "${variants[@]}"; do
+    printf '  %-22s %10.0f req/s (%s)   p99 %6.2f ms (%s)   non-2xx %s\n' "$v" \
+      "$(tr ' ' '\n' <<<"${rps[$v]}" | grep . | median)" "$(tr ' ' '\n' <<<"${rps[$v]}" | grep . | spread)" \
+      "$(tr ' ' '\n' <<<"${p99[$v]}" | grep . | median)" "$(tr ' ' '\n' <<<"${p99[$v]}" | grep . | spread)" "${bad[$v]}"
+  done
+  ratio() { paste -d' ' <(tr ' ' '\n' <<<"${rps[$1]}" | grep .) <(tr ' ' '\n' <<<"${rps[$2]}" | grep .) | awk '{ print $1 / $2 }' | median; }
+  printf '  signed-in / health, all cores   %.2fx   (the cost of the token check and the lookup)\n' "$(ratio all:signed-in all:health)"
+  printf '  signed-in, all cores / one      %.2fx\n' "$(ratio all:signed-in one:signed-in)"
+  r=$(tr ' ' '\n' <<<"${rps[all:signed-in]}" | grep . | median)
+  p=$(tr ' ' '\n' <<<"${p99[all:signed-in]}" | grep . | median)
+  printf '  goal: signed-in >= %d req/s (3x 22k) and p99 < %d ms at 64 connections: %s, %s\n' "$GOAL_RPS" "$GOAL_P99_MS" \
+    "$(awk -v r="$r" -v g="$GOAL_RPS" 'BEGIN { print (r >= g ? "met" : "missed") }')" \
+    "$(awk -v p="$p" -v g="$GOAL_P99_MS" 'BEGIN { print (p < g ? "met" : "missed") }')"
+  eval "median_rps_$accounts=$r"
+  unset rps p99 bad
+done
+echo
+printf 'growth from 10,000 to 100,000 accounts: signed-in req/s on all cores x%.2f\n' \
+  "$(awk -v a="$median_rps_10000" -v b="$median_rps_100000" 'BEGIN { print b / a }')"
