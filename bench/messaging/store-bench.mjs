@@ -6,12 +6,13 @@
 //   the newest page of 50, first read on a freshly loaded page and warm, against a bare cursor walk;
 //   unread counts per conversation             against one bare index count per conversation.
 // The order of the variants rotates from round to round; ratios are paired round by round.
-// Prints figures; sets no goals.
+// Prints figures beside the goals: writes at most 1.2 times bare idb with the same
+// transaction size, unread counts under 20 ms at 100,000 messages and flat in the store's size.
 //   node bench/messaging/store-bench.mjs [counts...] [--rounds N]   (default: 10000 100000, 3 rounds)
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { benchCounts, benchRounds, openBenchBrowser } from '../support/bench-page.mjs';
-import { growth, median, ratioSummary, rotated, summary } from '../support/stats.mjs';
+import { growth, median, pairedRatios, ratioSummary, rotated, summary } from '../support/stats.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const counts = benchCounts();
@@ -19,6 +20,9 @@ const rounds = benchRounds(3);
 const WARM_READS = 15;
 const WRITES = ['store-single', 'bare-single', 'store-batch', 'bare-batch'];
 const READERS = ['store', 'bare'];
+const GOAL_WRITE_RATIO = 1.2;
+const GOAL_UNREAD_MS = 20;
+const verdict = (ok) => (ok ? 'met' : 'missed');
 
 const { browser, origin, close } = await openBenchBrowser(join(here, 'page'), 'zev-store-bench-');
 try {
@@ -68,11 +72,16 @@ try {
     line('unread counts, whole store', f.unread.store);
     line('bare index count per conversation', f.unread.bare);
     console.log('  ratios to bare, paired by round:');
-    console.log(`    put_message / bare          ${ratioSummary(f.write['store-single'], f.write['bare-single'])}`);
-    console.log(`    put_messages / bare         ${ratioSummary(f.write['store-batch'], f.write['bare-batch'])}`);
+    const writeRatio = (store, bare) => {
+      const ok = median(pairedRatios(f.write[store], f.write[bare])) <= GOAL_WRITE_RATIO;
+      return `${ratioSummary(f.write[store], f.write[bare]).padEnd(22)} goal <= ${GOAL_WRITE_RATIO}x: ${verdict(ok)}`;
+    };
+    console.log(`    put_message / bare          ${writeRatio('store-single', 'bare-single')}`);
+    console.log(`    put_messages / bare         ${writeRatio('store-batch', 'bare-batch')}`);
     console.log(`    first page read / bare      ${ratioSummary(f.first.store, f.first.bare)}`);
     console.log(`    warm page read / bare       ${ratioSummary(f.warm.store, f.warm.bare)}`);
     console.log(`    unread counts / bare        ${ratioSummary(f.unread.store, f.unread.bare)}`);
+    if (count >= 100_000) console.log(`  unread counts ${summary(f.unread.store)}: goal < ${GOAL_UNREAD_MS} ms at 100,000: ${verdict(median(f.unread.store) < GOAL_UNREAD_MS)}`);
   }
 
   if (counts.length > 1) {
@@ -86,6 +95,7 @@ try {
       console.log(`  warm read ${r.padEnd(12)} ${growth(small, a.warm[r], large, b.warm[r])}`);
       console.log(`  counts ${r.padEnd(15)} ${growth(small, a.unread[r], large, b.unread[r])}`);
     }
+    console.log(`  goal: unread counts flat in the store's size (x${(median(b.unread.store) / median(a.unread.store)).toFixed(1)} time for x${(large / small).toFixed(0)} messages)`);
   }
 } finally {
   await close();

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds and runs the local service's fan-out benchmark in its own build directory.
-#   bench/realtime/fanout-bench.sh [users] [sockets per user] [frames per user]
+#   bench/realtime/fanout-bench.sh [users] [sockets per user] [rounds]
 set -eu
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZEV_BENCH_BUILD_DIR:-/tmp/zev-bench-realtime}
