@@ -4,12 +4,13 @@
 #include <QSet>
 
 namespace zev::framework::services {
-namespace {
 
-bool is_token(const QString &text) {
+bool is_http_token(const QString &text) {
     static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
     return token.match(text).hasMatch();
 }
+
+namespace {
 
 // Hop-by-hop headers (RFC 9110 section 7.6.1, with the older Keep-Alive, Proxy-Connection and
 // Trailers), the target host, and the framing of the body.
@@ -35,7 +36,7 @@ const QSet<QString> &host_owned_headers() {
 } // namespace
 
 std::optional<QString> header_refusal(const QString &name, const QString &value) {
-    if (!is_token(name)) {
+    if (!is_http_token(name)) {
         return QStringLiteral("not a header name");
     }
     if (host_owned_headers().contains(name.toLower())) {

@@ -20,7 +20,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -173,8 +172,7 @@ void HttpService::fetch(App &app, const CallOrigin &origin, const QJsonObject &a
     }
     const auto method =
         optional_text_arg(args, QStringLiteral("method")).value_or(QStringLiteral("GET")).toUpper();
-    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
-    if (!token.match(method).hasMatch()) {
+    if (!is_http_token(method)) {
         reply(failure(fetch_argument_error(QStringLiteral("method"), QStringLiteral("not a method"))));
         return;
     }
