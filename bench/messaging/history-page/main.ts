@@ -9,16 +9,14 @@ import type { SyncPage } from '../../../web/src/messaging/rest/messageCalls';
 import type { DmServerMessage } from '../../../web/src/messaging/rest/serverRecords';
 import { fake_messaging_env } from '../../../web/src/messaging/testing/fakeMessagingEnv';
 import type { LocalMessageRow } from '../../../web/src/messaging/types';
+import { bare_put_batches, drop_user, timed } from '../page/bareIdb';
+import { row_id } from '../page/rows';
 
 const PEER = '00000000-0000-4000-8000-00000000beef';
 const ME = 'me';
 const PAGE = 50;
 const SYNC_PAGE = 500;
 const BATCH = 1000;
-
-function row_id(i: number): string {
-  return `00000000-0000-4000-8000-${i.toString(16).padStart(12, '0')}`;
-}
 
 function server_message(i: number): DmServerMessage {
   const incoming = i % 3 !== 0;
@@ -40,23 +38,9 @@ function cached_row(m: DmServerMessage): LocalMessageRow {
   return { id: m.id, peerId: PEER, from_id: m.from_id, to_id: m.to_id, created_at: m.created_at, plaintext: m.body, delivered: true, read: m.read, seenLocal: true, dmTransport: 'plain' };
 }
 
-async function timed(work: () => Promise<unknown>): Promise<number> {
-  const t0 = performance.now();
-  await work();
-  return performance.now() - t0;
-}
-
 async function use_user(userId: string): Promise<void> {
   db.setActiveUserId(userId);
   await store.put_contact({ user_id: PEER, username: 'peer' });
-}
-
-async function bare_bulk(userId: string, rows: LocalMessageRow[]): Promise<void> {
-  const bare = await db.open_user_db_for(userId);
-  for (let i = 0; i < rows.length; i += BATCH) {
-    const tx = bare.transaction('messages', 'readwrite');
-    await Promise.all([...rows.slice(i, i + BATCH).map((row) => tx.store.put(row)), tx.done]);
-  }
 }
 
 async function bare_walk(userId: string, pages: number): Promise<number> {
@@ -75,7 +59,7 @@ const historyBench = {
   /** Fills the cache of one chat with `count` messages (bare writes: the fill is not measured). */
   async fill(userId: string, count: number): Promise<void> {
     await use_user(userId);
-    await bare_bulk(userId, Array.from({ length: count }, (_, i) => cached_row(server_message(i))));
+    await bare_put_batches(userId, Array.from({ length: count }, (_, i) => cached_row(server_message(i))), BATCH);
   },
   /** The chat opened from the cache (newest page on screen), then `pages` pages back. */
   async open(userId: string, pages: number): Promise<{ open: number; older: number; shown: number }> {
@@ -106,12 +90,9 @@ const historyBench = {
   },
   bareReplay: (userId: string, count: number) => {
     const rows = Array.from({ length: count }, (_, i) => cached_row(server_message(i)));
-    return timed(() => bare_bulk(userId, rows));
+    return timed(() => bare_put_batches(userId, rows, BATCH));
   },
-  async drop(userId: string): Promise<void> {
-    await db.close_all_databases();
-    await db.delete_database(db.user_db_name(userId));
-  },
+  drop: drop_user,
 };
 
 declare global {

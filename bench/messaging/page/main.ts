@@ -4,6 +4,7 @@
 import * as db from '../../../web/src/messaging/db';
 import * as store from '../../../web/src/messaging/messageStore';
 import type { LocalMessageRow } from '../../../web/src/messaging/types';
+import { bare_put_batches, drop_user, timed } from './bareIdb';
 import { CONVERSATIONS, READ_PEER, rows_for, slices } from './rows';
 
 const PAGE = 50;
@@ -15,12 +16,6 @@ export type Reader = 'store' | 'bare';
 const user_of = (tag: string, variant: WriteVariant) => `bench-${tag}-${variant}`;
 // The reads run on the databases that the batch writes filled.
 const read_user = (tag: string, reader: Reader) => user_of(tag, reader === 'store' ? 'store-batch' : 'bare-batch');
-
-async function timed(work: () => Promise<unknown>): Promise<number> {
-  const t0 = performance.now();
-  await work();
-  return performance.now() - t0;
-}
 
 // As many writes in flight as the store's callers keep: one batch of single-row transactions.
 const writes: Record<WriteVariant, (userId: string, rows: LocalMessageRow[]) => Promise<unknown>> = {
@@ -36,13 +31,7 @@ const writes: Record<WriteVariant, (userId: string, rows: LocalMessageRow[]) => 
     db.setActiveUserId(userId);
     for (const slice of slices(rows, BATCH)) await store.put_messages(slice);
   },
-  'bare-batch': async (userId, rows) => {
-    const bare = await db.open_user_db_for(userId);
-    for (const slice of slices(rows, BATCH)) {
-      const tx = bare.transaction('messages', 'readwrite');
-      await Promise.all([...slice.map((row) => tx.store.put(row)), tx.done]);
-    }
-  },
+  'bare-batch': (userId, rows) => bare_put_batches(userId, rows, BATCH),
 };
 
 async function bare_newest_page(userId: string): Promise<LocalMessageRow[]> {
@@ -111,11 +100,6 @@ const storeBench = {
     for (const variant of Object.keys(writes) as WriteVariant[]) await drop_user(user_of(tag, variant));
   },
 };
-
-async function drop_user(userId: string): Promise<void> {
-  await db.close_all_databases();
-  await db.delete_database(db.user_db_name(userId));
-}
 
 declare global {
   interface Window {

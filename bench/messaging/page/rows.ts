@@ -5,7 +5,7 @@ import type { LocalMessageRow } from '../../../web/src/messaging/types';
 export const CONVERSATIONS = 20;
 export const READ_PEER = 'peer-7';
 
-function row_id(i: number): string {
+export function row_id(i: number): string {
   return `00000000-0000-4000-8000-${i.toString(16).padStart(12, '0')}`;
 }
 
