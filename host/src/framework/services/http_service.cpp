@@ -62,7 +62,11 @@ class PendingRequest final : public Resource {
         return true;
     }
 
-    [[nodiscard]] bool wants_more_body() const { return upload && !upload->complete(); }
+    // The body is not complete and little enough of it waits for the network: the page may send
+    // the next piece.
+    [[nodiscard]] bool ready_for_piece() const {
+        return upload && !upload->complete() && upload->buffered() <= HttpService::kUploadBuffer;
+    }
 };
 
 namespace {
@@ -241,7 +245,7 @@ void HttpService::send(App &app, const CallOrigin &origin, const QJsonObject &ar
         }
     }
     pending->waiting = reply;
-    if (pending->wants_more_body() && pending->upload->buffered() <= kUploadBuffer) {
+    if (pending->ready_for_piece()) {
         pending->answer_waiting({});
     }
 }
@@ -259,7 +263,7 @@ void HttpService::start(App &app, const CallOrigin &origin, quint64 id,
         upload->setParent(network_reply);
         request->upload = upload;
         connect(upload, &UploadStream::drained, request->connections.get(), [request] {
-            if (request->wants_more_body() && request->upload->buffered() <= kUploadBuffer) {
+            if (request->ready_for_piece()) {
                 request->answer_waiting({});
             }
         });
