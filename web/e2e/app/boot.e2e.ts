@@ -1,12 +1,10 @@
 // The whole app as a browser loads it from the local service: the session core behind sign-in,
 // and the real-time channel logging in through the provider tree once a seeded user signs in.
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { web_dist } from '../shell/appServer';
 import { useBrowser } from '../support/browser';
-import { startLocalService, type LocalService } from '../support/localService';
+import type { LocalService } from '../support/localService';
+import { signIn, startAppService } from '../support/webApp';
 
 const chromium = useBrowser();
 let service: LocalService;
@@ -14,9 +12,7 @@ let service: LocalService;
 type Seeded = { users: { user_id: string; token: string }[] };
 
 beforeAll(async () => {
-  const dist = web_dist();
-  if (!existsSync(join(dist, 'index.html'))) throw new Error(`no web build at ${dist}`);
-  service = await startLocalService({ testMode: true, args: ['--web', dist] });
+  service = await startAppService({ testMode: true });
 });
 afterAll(async () => {
   await service?.stop();
@@ -45,14 +41,6 @@ async function logins_since(userId: string, since: number): Promise<number> {
   return log.frames.filter((frame) => frame.type === 'auth.response').length;
 }
 
-async function sign_in(page: Page, email: string, password: string) {
-  await page.getByTestId('welcome-screen').waitFor();
-  await page.getByRole('tab', { name: 'Вход' }).click();
-  await page.locator('input[name="email"]').fill(email);
-  await page.locator('input[name="password"]').fill(password);
-  await page.getByRole('button', { name: 'Войти', exact: true }).click();
-}
-
 describe('the app against the local service', () => {
   it('signs a seeded user in and logs the real-time socket in through the provider tree', async () => {
     const seeded = await service.control<Seeded>('/__test/seed', {
@@ -62,7 +50,7 @@ describe('the app against the local service', () => {
     const page = await open_app();
     expect(await logged_in_sockets(userId)).toBe(0);
 
-    await sign_in(page, 'boot_anna@example.test', 'boot-pass-1');
+    await signIn(page, { email: 'boot_anna@example.test', password: 'boot-pass-1' });
     await page.locator('main.shell--main').waitFor();
     // The boot overlay leaves on its own only once the socket has logged in; its way-out
     // button is never needed.

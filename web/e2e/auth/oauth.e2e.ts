@@ -1,16 +1,13 @@
 // Sign-in through the fake provider of the local service, in Debian's Chromium: sign-up and
 // sign-in with each provider, the failures that must end without a session, the browser side of
 // a desktop hand-off, and the OAuth test page.
-import { existsSync, mkdirSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { mkdirSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
-import { startLocalService, type LocalService } from '../support/localService';
+import type { LocalService } from '../support/localService';
+import { startAppService } from '../support/webApp';
 
-const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
-const webDist = process.env.ZEV_WEB_DIST || join(repoRoot, 'web', 'dist');
 const SHOTS = process.env.ZEV_E2E_SHOTS;
 if (SHOTS) mkdirSync(SHOTS, { recursive: true });
 
@@ -18,8 +15,7 @@ const chromium = useBrowser();
 let service: LocalService;
 
 beforeAll(async () => {
-  if (!existsSync(join(webDist, 'test.html'))) throw new Error(`no web build at ${webDist}`);
-  service = await startLocalService({ testMode: true, args: ['--web', webDist] });
+  service = await startAppService({ testMode: true }, 'test.html');
 });
 afterAll(async () => {
   await service?.stop();

@@ -1,16 +1,13 @@
 // A new user's road through sign-in, in Debian's Chromium against the real local service:
 // invite link, registration, the verification mail, sign-in, sign-out, sign-in again; the
 // forgotten password; and the texts of a wrong password and a taken user name.
-import { existsSync, mkdirSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { mkdirSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
-import { startLocalService, type LocalService } from '../support/localService';
+import type { LocalService } from '../support/localService';
+import { signIn, startAppService } from '../support/webApp';
 
-const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
-const webDist = process.env.ZEV_WEB_DIST || join(repoRoot, 'web', 'dist');
 const SHOTS = process.env.ZEV_E2E_SHOTS;
 if (SHOTS) mkdirSync(SHOTS, { recursive: true });
 
@@ -20,8 +17,7 @@ let service: LocalService;
 type Mail = { to: string; subject: string; links: string[] };
 
 beforeAll(async () => {
-  if (!existsSync(join(webDist, 'index.html'))) throw new Error(`no web build at ${webDist}`);
-  service = await startLocalService({ testMode: true, args: ['--web', webDist] });
+  service = await startAppService({ testMode: true });
 });
 afterAll(async () => {
   await service?.stop();
@@ -43,13 +39,6 @@ async function new_page(viewport = { width: 1200, height: 800 }): Promise<Page> 
 
 const field = (page: Page, name: string) => page.locator(`input[name="${name}"]`);
 const message = (page: Page) => page.locator('.welcome-message');
-
-async function sign_in(page: Page, email: string, password: string) {
-  await page.getByRole('tab', { name: 'Вход' }).click();
-  await field(page, 'email').fill(email);
-  await field(page, 'password').fill(password);
-  await page.getByRole('button', { name: 'Войти', exact: true }).click();
-}
 
 /** After a sign-in the boot overlay waits for the socket login; without one it offers the way out. */
 async function leave_boot_overlay(page: Page) {
@@ -112,7 +101,7 @@ describe('a new user with an invite link', () => {
     expect(await message(page).textContent()).toContain('Теперь войдите в аккаунт.');
     await expect.poll(() => new URL(page.url()).pathname).toBe('/');
 
-    await sign_in(page, 'anna.k@example.com', 'first-pass-1');
+    await signIn(page, { email: 'anna.k@example.com', password: 'first-pass-1' });
     await leave_boot_overlay(page);
     expect(await page.evaluate(() => localStorage.getItem('quen_jwt'))).toBeTruthy();
     expect(await page.locator('[data-testid="welcome-screen"]').count()).toBe(0);
@@ -134,7 +123,7 @@ describe('a new user with an invite link', () => {
     await page.getByTestId('welcome-screen').waitFor();
     expect(await page.evaluate(() => localStorage.getItem('quen_jwt'))).toBeNull();
 
-    await sign_in(page, 'anna.k@example.com', 'first-pass-1');
+    await signIn(page, { email: 'anna.k@example.com', password: 'first-pass-1' });
     await leave_boot_overlay(page);
     expect(await page.evaluate(() => localStorage.getItem('quen_jwt'))).toBeTruthy();
   });
@@ -147,7 +136,7 @@ describe('sign-in failures', () => {
     await page.goto(`${service.origin}/`);
     await page.getByTestId('welcome-screen').waitFor();
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/welcome-login.png` });
-    await sign_in(page, 'boris@example.com', 'wrong-pass-1');
+    await signIn(page, { email: 'boris@example.com', password: 'wrong-pass-1' });
     await expect.poll(() => message(page).textContent()).toBe('Неверный email или пароль.');
     expect(await page.getByTestId('boot-overlay').count()).toBe(0);
 
@@ -242,7 +231,7 @@ describe('a forgotten password', () => {
 
     await page.getByRole('button', { name: 'На главную' }).click();
     await page.getByTestId('welcome-screen').waitFor();
-    await sign_in(page, 'dina@example.com', 'old-pass-12');
+    await signIn(page, { email: 'dina@example.com', password: 'old-pass-12' });
     await expect.poll(() => message(page).textContent()).toBe('Неверный email или пароль.');
     await field(page, 'password').fill('new-pass-123');
     await page.getByRole('button', { name: 'Войти', exact: true }).click();

@@ -1,26 +1,21 @@
 // Two people in Debian's Chromium against the local service: a contact request sent from the
 // sidebar, accepted by the other side, the contact shown both ways, presence changing live, and
 // an unread count for a message that arrives while another chat is open.
-import { existsSync } from 'node:fs';
 import { randomUUID } from 'node:crypto';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
-import { startLocalService, type LocalService } from '../support/localService';
+import type { LocalService } from '../support/localService';
+import { openSignedIn, startAppService } from '../support/webApp';
 
-const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
-const webDist = process.env.ZEV_WEB_DIST || join(repoRoot, 'web', 'dist');
 const SHOTS = process.env.ZEV_E2E_SHOTS;
 
 const chromium = useBrowser();
 let service: LocalService;
 
 beforeAll(async () => {
-  if (!existsSync(join(webDist, 'index.html'))) throw new Error(`no web build at ${webDist}`);
-  service = await startLocalService({ testMode: true, args: ['--web', webDist] });
+  service = await startAppService({ testMode: true });
 });
 afterAll(async () => {
   await service?.stop();
@@ -29,13 +24,7 @@ afterAll(async () => {
 type Seeded = { username: string; user_id: string; token: string };
 
 async function signed_in(email: string, password: string): Promise<Page> {
-  const context = await chromium.context({ viewport: { width: 1200, height: 800 } });
-  const page = await context.newPage();
-  await page.goto(`${service.origin}/`);
-  await page.getByRole('tab', { name: 'Вход' }).click();
-  await page.locator('input[name="email"]').fill(email);
-  await page.locator('input[name="password"]').fill(password);
-  await page.getByRole('button', { name: 'Войти', exact: true }).click();
+  const page = await openSignedIn(chromium, service.origin, { email, password }, { viewport: { width: 1200, height: 800 } });
   await page.locator('.topbar__conn', { hasText: 'онлайн // авторизован' }).waitFor({ timeout: 20_000 });
   return page;
 }

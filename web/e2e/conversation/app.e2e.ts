@@ -1,24 +1,20 @@
 // Two people who are each other's contacts, each in their own browser against the local service:
 // one opens the chat from the sidebar and writes, the other sees the chat rise in the sidebar,
 // opens it and reads the text. Screens of the chat as they see it, wide and narrow, both themes.
-import { existsSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
-import { startLocalService, type LocalService } from '../support/localService';
+import type { LocalService } from '../support/localService';
+import { openSignedIn, startAppService } from '../support/webApp';
 
-const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
-const webDist = process.env.ZEV_WEB_DIST || join(repoRoot, 'web', 'dist');
 const shotDir = process.env.ZEV_SCREENSHOT_DIR ?? join(process.env.TMPDIR ?? '/tmp', 'zev-chat-screens');
 
 const chromium = useBrowser();
 let service: LocalService;
 
 beforeAll(async () => {
-  if (!existsSync(join(webDist, 'index.html'))) throw new Error(`no web build at ${webDist}`);
-  service = await startLocalService({ testMode: true, args: ['--web', webDist] });
+  service = await startAppService({ testMode: true });
 });
 afterAll(async () => {
   await service?.stop();
@@ -27,15 +23,7 @@ afterAll(async () => {
 type Person = { username: string; email: string; password: string };
 
 async function signed_in(person: Person, viewport: { width: number; height: number }, theme: string | null): Promise<Page> {
-  const context = await chromium.context({ viewport });
-  if (theme) await context.addInitScript((value) => localStorage.setItem('zev.theme', value), theme);
-  const page = await context.newPage();
-  page.on('pageerror', (error) => console.error(`[${person.username}] page error:`, error.message));
-  await page.goto(`${service.origin}/`);
-  await page.getByRole('tab', { name: 'Вход' }).click();
-  await page.locator('input[name="email"]').fill(person.email);
-  await page.locator('input[name="password"]').fill(person.password);
-  await page.getByRole('button', { name: 'Войти', exact: true }).click();
+  const page = await openSignedIn(chromium, service.origin, person, { viewport, theme });
   await page.getByTestId('boot-overlay').waitFor({ state: 'detached', timeout: 20_000 });
   return page;
 }

@@ -4,14 +4,8 @@ import { existsSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { server_binary, startLocalService } from '../support/localService';
-
-const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
-
-export function web_dist(): string {
-  return process.env.ZEV_WEB_DIST || join(repoRoot, 'web', 'dist');
-}
+import { web_dist } from '../support/webApp';
 
 export type AppServer = { origin: string; port: number; stop(): Promise<void>; kind: 'local-service' | 'static' };
 

@@ -1,24 +1,19 @@
 // The main shell's top bar as a signed-in user sees it in a browser against the local service:
 // user, version and the connection state once the socket has logged in, on both layouts and in
 // both themes. No title bar outside the desktop host.
-import { existsSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
-import { startLocalService, type LocalService } from '../support/localService';
+import type { LocalService } from '../support/localService';
+import { openSignedIn, startAppService } from '../support/webApp';
 
-const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
-const webDist = process.env.ZEV_WEB_DIST || join(repoRoot, 'web', 'dist');
 const SHOTS = process.env.ZEV_E2E_SHOTS;
 
 const chromium = useBrowser();
 let service: LocalService;
 
 beforeAll(async () => {
-  if (!existsSync(join(webDist, 'index.html'))) throw new Error(`no web build at ${webDist}`);
-  service = await startLocalService({ testMode: true, args: ['--web', webDist] });
+  service = await startAppService({ testMode: true });
 });
 afterAll(async () => {
   await service?.stop();
@@ -29,14 +24,7 @@ beforeEach(async () => {
 });
 
 async function signed_in_page(viewport: { width: number; height: number }, theme: string | null = null): Promise<Page> {
-  const context = await chromium.context({ viewport });
-  if (theme) await context.addInitScript((value) => localStorage.setItem('zev.theme', value), theme);
-  const page = await context.newPage();
-  await page.goto(`${service.origin}/`);
-  await page.getByRole('tab', { name: 'Вход' }).click();
-  await page.locator('input[name="email"]').fill('anna@example.com');
-  await page.locator('input[name="password"]').fill('anna-pass-1');
-  await page.getByRole('button', { name: 'Войти', exact: true }).click();
+  const page = await openSignedIn(chromium, service.origin, { email: 'anna@example.com', password: 'anna-pass-1' }, { viewport, theme });
   await page.getByTestId('boot-overlay').waitFor({ state: 'detached', timeout: 20_000 });
   return page;
 }

@@ -1,15 +1,14 @@
 // The legal pages and site files of the build folder, served by the local service for their
 // short paths, in Debian's Chromium: each page with its title, the narrow layout's one scrolling
 // row of links, and the site files byte for byte as built.
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
-import { startLocalService, type LocalService } from '../support/localService';
+import type { LocalService } from '../support/localService';
+import { startAppService, web_dist } from '../support/webApp';
 
-const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
-const webDist = process.env.ZEV_WEB_DIST || join(repoRoot, 'web', 'dist');
+const webDist = web_dist();
 const SHOTS = process.env.ZEV_E2E_SHOTS;
 if (SHOTS) mkdirSync(SHOTS, { recursive: true });
 
@@ -17,8 +16,7 @@ const chromium = useBrowser();
 let service: LocalService;
 
 beforeAll(async () => {
-  if (!existsSync(join(webDist, 'terms.html'))) throw new Error(`no web build with the legal pages at ${webDist}`);
-  service = await startLocalService({ args: ['--web', webDist] });
+  service = await startAppService({}, 'terms.html');
 });
 afterAll(async () => {
   await service?.stop();

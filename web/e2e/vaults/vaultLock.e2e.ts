@@ -2,13 +2,10 @@
 // Chromium): the lock button asks for a new PIN and locks, a locked vault asks for the PIN,
 // refuses a wrong one, opens with the right one, and locks itself again after the auto-lock
 // period. The period is a per-user setting in the user's database; a short one keeps it quick.
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
-import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { web_dist } from '../shell/appServer';
 import { useBrowser } from '../support/browser';
-import { startLocalService, type LocalService } from '../support/localService';
+import type { LocalService } from '../support/localService';
+import { signIn, startAppService } from '../support/webApp';
 
 const chromium = useBrowser();
 let service: LocalService;
@@ -16,22 +13,11 @@ let service: LocalService;
 type Seeded = { users: { user_id: string; token: string }[] };
 
 beforeAll(async () => {
-  const dist = web_dist();
-  if (!existsSync(join(dist, 'index.html'))) throw new Error(`no web build at ${dist}`);
-  service = await startLocalService({ testMode: true, args: ['--web', dist] });
+  service = await startAppService({ testMode: true });
 });
 afterAll(async () => {
   await service?.stop();
 });
-
-async function sign_in(page: Page, email: string, password: string) {
-  await page.getByTestId('welcome-screen').waitFor();
-  await page.getByRole('tab', { name: 'Вход' }).click();
-  await page.locator('input[name="email"]').fill(email);
-  await page.locator('input[name="password"]').fill(password);
-  await page.getByRole('button', { name: 'Войти', exact: true }).click();
-  await page.locator('main.shell--main').waitFor();
-}
 
 describe('a locked vault in the app', () => {
   it('locks with a new PIN, refuses a wrong PIN, opens with the right one and locks again by itself', async () => {
@@ -48,7 +34,8 @@ describe('a locked vault in the app', () => {
 
     const page = await (await chromium.context({ viewport: { width: 1200, height: 800 } })).newPage();
     await page.goto(`${service.origin}/`);
-    await sign_in(page, 'vault_vera@example.test', 'vault-pass-1');
+    await signIn(page, { email: 'vault_vera@example.test', password: 'vault-pass-1' });
+    await page.locator('main.shell--main').waitFor();
     // Auto-lock after three seconds, written where the settings screen keeps it; read at start.
     await page.evaluate(async (name) => {
       const db = await new Promise<IDBDatabase>((done, fail) => {
