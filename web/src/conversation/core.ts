@@ -20,6 +20,10 @@ export {
   useAppEvent,
   on_app_event,
   DropdownMenu,
+  is_in_app_link,
+  link_target_for,
+  useNavigationBack,
+  useOverlayHistoryEntry,
 } from '../shell';
 export type { PaneSpec, AppFeature, ShellSlotProps, DropdownMenuItem } from '../shell';
 export { has_host_bridge, save_dialog, write_file } from '../host';

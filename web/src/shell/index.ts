@@ -92,3 +92,24 @@ export { connection_label, type ConnectionQualityName } from './layout/topBarLab
 export { set_taskbar_badge } from './badges/taskbarBadge';
 export { update_tray_unread } from './badges/trayUnread';
 export { set_app_badge } from './badges/appBadge';
+export type { NavTarget, NavEntry, TopicLabels, DocPane, NavigationActions, DeepLinkTarget, DeepLinkActions } from './navigation';
+export {
+  NAV_STATE_KEY,
+  navigation_mode,
+  read_nav_entry,
+  nav_target_key,
+  is_navigation_state,
+  is_settings_state,
+  useMobileHistory,
+  useNavigationBack,
+  useOverlayHistoryEntry,
+  parse_deep_link,
+  is_uuid_v4,
+  is_in_app_link,
+  link_target_for,
+  useDeepLinks,
+  DEEP_LINK_FAILED_WARNING,
+  useEdgeSwipeBack,
+  usePullToRefresh,
+  useKeyboardInset,
+} from './navigation';

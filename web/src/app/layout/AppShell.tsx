@@ -35,6 +35,8 @@ type Props = {
   notificationBanners?: ReactNode;
   /** The top bar; the shell decides when it shows and what its settings button does. */
   renderTopBar?: (props: { isNarrow: boolean; onOpenSettings(): void }) => ReactNode;
+  /** History, deep links and gestures; mounted signed in or not, so it can clean up after sign-out. */
+  renderNavigation?: (props: Pick<ShellSlotProps, 'isNarrow' | 'isSignedIn' | 'view' | 'navigate'>) => ReactNode;
   location?: { current: () => URL; replace: (address: string) => void };
 };
 
@@ -71,6 +73,7 @@ export function AppShell({
   chatBanners,
   notificationBanners,
   renderTopBar,
+  renderNavigation,
   location = liveLocation,
 }: Props) {
   const auth = useAuth();
@@ -141,6 +144,7 @@ export function AppShell({
         />
       ) : null}
       {main}
+      {renderNavigation?.({ isNarrow, isSignedIn, view, navigate })}
       <HandoffConfirmation />
     </div>
   );

@@ -7,6 +7,7 @@ import { get_session_token } from '../../session';
 import { WelcomeScreen } from '../../session/auth';
 import { DESKTOP_HOST_NAME, boot_phase_store, is_desktop_shell } from '../../shell';
 import { AppConversationSources } from '../wiring/conversationSources';
+import { NavigationWiring } from '../wiring/NavigationWiring';
 import { AppShell } from './AppShell';
 import { AppTopBar } from './AppTopBar';
 import { ChatBanners } from './ChatBanners';
@@ -25,6 +26,7 @@ export function MessengerShell() {
         chatBanners={<ChatBanners />}
         notificationBanners={<DesktopNotifications />}
         renderTopBar={(props) => <AppTopBar {...props} />}
+        renderNavigation={(props) => <NavigationWiring {...props} />}
         connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
         hasSessionToken={hasSessionToken}
         selectionKind={selection?.kind ?? null}

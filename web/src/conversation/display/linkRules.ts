@@ -1,7 +1,7 @@
 // Which text becomes a link and where a link opens. Only absolute http(s) addresses are ever
 // rendered or opened as links; every other scheme stays plain text.
 import { find } from 'linkifyjs';
-import { is_desktop_shell, is_first_party_host, is_http_url, is_native_shell } from '../core';
+import { is_http_url, is_in_app_link, link_target_for } from '../core';
 
 // Bidirectional controls inside an address would let it display as something else
 // ("evil.com\u202Egnp.exe"); a link ends where one begins.
@@ -53,26 +53,7 @@ export function is_download_url(href: string): boolean {
   return dot > path.lastIndexOf('/') && DOWNLOAD_EXTENSIONS.has(path.slice(dot + 1));
 }
 
-const DEEP_LINK_PARAMS = ['openDoc', 'openCard', 'openDmPeer', 'openAiChat'];
-
-/** Links to the client's own root with a deep-link parameter open inside the client. */
-export function is_in_app_link(text: string, page: Location | undefined = globalThis.location): boolean {
-  if (!page) return false;
-  let url: URL;
-  try {
-    url = new URL(text, page.href);
-  } catch {
-    return false;
-  }
-  if (url.pathname !== '/' && url.pathname !== '' && url.pathname !== '/index.html') return false;
-  if (!DEEP_LINK_PARAMS.some((name) => url.searchParams.has(name))) return false;
-  if (url.origin === page.origin) return true;
-  return (is_desktop_shell() || is_native_shell()) && is_first_party_host(url.hostname);
-}
-
-export function link_target_for(text: string): '_self' | '_blank' {
-  return is_in_app_link(text) ? '_self' : '_blank';
-}
+export { is_in_app_link, link_target_for };
 
 /** The host of an address without a leading "www.", or the text itself when it does not parse. */
 export function display_host(href: string): string {

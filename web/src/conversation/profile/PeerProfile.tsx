@@ -1,5 +1,5 @@
 import { useEffect } from 'react';
-import { is_system_user, user_display_name, type AvatarPick } from '../core';
+import { is_system_user, useOverlayHistoryEntry, user_display_name, type AvatarPick } from '../core';
 import { AvatarImage } from './AvatarImage';
 
 export type ProfilePeer = { userId: string; username: string; avatar: AvatarPick | null };
@@ -20,6 +20,7 @@ export type PeerProfileProps = {
 /** The profile dialog of a peer; what its buttons do belongs to the conversation view. */
 export function PeerProfile(props: PeerProfileProps) {
   const { peer, onClose } = props;
+  useOverlayHistoryEntry(onClose);
   useEffect(() => {
     const handleKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') onClose();

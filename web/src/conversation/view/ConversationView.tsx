@@ -9,6 +9,7 @@ import {
   useChat,
   useChatDispatch,
   useChatSelector,
+  useNavigationBack,
   select_selected_conversation,
   NEWS_CHANNEL_USER_ID,
   type ConversationRef,
@@ -56,19 +57,21 @@ export function conversation_scroll_id(ref: ShownRef): string {
 export function ConversationView({ isNarrow, navigate }: ShellSlotProps) {
   const selection = useChatSelector(select_selected_conversation);
   const dispatch = useChatDispatch();
-  const onBack = useCallback(() => {
+  const back = useNavigationBack();
+  const leave = useCallback(() => {
     dispatch({ type: 'set-selected-conversation', conversation: null });
     navigate({ type: 'choose-direct-chat' });
   }, [dispatch, navigate]);
+  const onBack = useCallback(() => back(leave), [back, leave]);
   if (!selection || (selection.kind !== 'dm' && selection.kind !== 'vault')) {
     return <div className="chat-shell chat-shell--empty">// выберите контакт</div>;
   }
-  return <OpenConversation key={conversation_scroll_id(selection)} selection={selection} isNarrow={isNarrow} onBack={onBack} />;
+  return <OpenConversation key={conversation_scroll_id(selection)} selection={selection} isNarrow={isNarrow} onBack={onBack} onLeave={leave} />;
 }
 
-type OpenProps = { selection: Extract<ShownRef, { kind: 'dm' | 'vault' }>; isNarrow: boolean; onBack: () => void };
+type OpenProps = { selection: Extract<ShownRef, { kind: 'dm' | 'vault' }>; isNarrow: boolean; onBack: () => void; onLeave: () => void };
 
-function OpenConversation({ selection, isNarrow, onBack }: OpenProps) {
+function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
   const chat = useChat();
   const { chatState } = chat;
   const dispatch = useChatDispatch();
@@ -167,7 +170,7 @@ function OpenConversation({ selection, isNarrow, onBack }: OpenProps) {
   const onPinnedButton = () =>
     rail.isRailShown ? railPinnedRef.current?.scrollIntoView({ block: 'nearest' }) : setOverlay((shown) => (shown === 'pinned' ? null : 'pinned'));
   const closeOverlay = () => setOverlay(null);
-  const menuItems = useConversationMenu({ selection, header, sources, onRemoved: onBack, onSearch: openSearch });
+  const menuItems = useConversationMenu({ selection, header, sources, onRemoved: onLeave, onSearch: openSearch });
   const searchPanel = (isRail: boolean) => (
     <DmSearchPanel
       conversationKey={key}

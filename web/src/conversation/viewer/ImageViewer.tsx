@@ -1,6 +1,6 @@
 import { useCallback, useRef, useState, type MouseEvent as ReactMouseEvent, type WheelEvent as ReactWheelEvent } from 'react';
 import { TransformComponent, TransformWrapper } from 'react-zoom-pan-pinch';
-import { use_mobile_layout } from '../core';
+import { use_mobile_layout, useOverlayHistoryEntry } from '../core';
 import { useProgressivePicture } from './useProgressivePicture';
 import { useViewerOpenEffects } from './useViewerOpenEffects';
 import { useViewerSwipe } from './useViewerSwipe';
@@ -25,6 +25,7 @@ type Busy = 'save' | 'copy' | null;
 export default function ImageViewer(props: ImageViewerProps) {
   const { fullUrl, previewUrl, onClose, onPrevious, onNext, onSave, onCopy } = props;
   useViewerOpenEffects({ onClose, onPrevious, onNext });
+  useOverlayHistoryEntry(onClose);
   const isNarrow = use_mobile_layout();
   const viewport = useViewport();
   const picture = useProgressivePicture(fullUrl, previewUrl);

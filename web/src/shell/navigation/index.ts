@@ -1,0 +1,12 @@
+export type { NavTarget, NavEntry, TopicLabels, DocPane } from './historyEntries';
+export { NAV_STATE_KEY, navigation_mode, read_nav_entry, nav_target_key, is_navigation_state, is_settings_state } from './historyEntries';
+export { useMobileHistory, type NavigationActions } from './useMobileHistory';
+export { useNavigationBack } from './useNavigationBack';
+export { useOverlayHistoryEntry } from './useOverlayHistoryEntry';
+export type { DeepLinkTarget } from './deepLinks';
+export { parse_deep_link, is_uuid_v4 } from './deepLinks';
+export { is_in_app_link, link_target_for } from './liveLinks';
+export { useDeepLinks, DEEP_LINK_FAILED_WARNING, type DeepLinkActions } from './useDeepLinks';
+export { useEdgeSwipeBack } from './useEdgeSwipeBack';
+export { usePullToRefresh } from './usePullToRefresh';
+export { useKeyboardInset } from './useKeyboardInset';
