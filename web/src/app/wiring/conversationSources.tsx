@@ -1,8 +1,10 @@
 // What the chat screens read about the session, contacts and pins, joined from the features that
-// own those facts. The contact requests go out over the socket as the sidebar's layout sends them.
+// own those facts, and the attachment transfer their cards load pictures and files with. The
+// contact requests go out over the socket as the sidebar's layout sends them.
 import { useMemo, type ReactNode } from 'react';
 import { useContacts, type Contact } from '../../contacts';
-import { ConversationSourcesProvider, type ConversationSources, type SidebarContact } from '../../conversation';
+import { AttachmentTransferProvider, ConversationSourcesProvider, type ConversationSources, type SidebarContact } from '../../conversation';
+import { attachment_transfer } from '../../messaging';
 import { useRealtime } from '../../realtime';
 import { useAuth } from '../../session/auth';
 
@@ -45,5 +47,9 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
     }),
     [userId, identityRow?.username, realtime.socketLoggedIn, send, contacts, contactsState.incoming, contactsState.presenceByUserId, unreadCounts],
   );
-  return <ConversationSourcesProvider sources={sources}>{children}</ConversationSourcesProvider>;
+  return (
+    <ConversationSourcesProvider sources={sources}>
+      <AttachmentTransferProvider transfer={attachment_transfer}>{children}</AttachmentTransferProvider>
+    </ConversationSourcesProvider>
+  );
 }
