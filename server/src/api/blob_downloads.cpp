@@ -3,6 +3,7 @@
 // it is a raster image, audio or video (blob_response), so no upload ever runs as a page here.
 #include "api/blob_storage.h"
 #include "api/routes.h"
+#include "api/topic_message_records.h"
 #include "blobs/blob_response.h"
 #include "blobs/content_types.h"
 #include "http/app.h"
@@ -14,10 +15,15 @@ namespace {
 
 using boost::json::object;
 
-// Who may read a blob: the two sides of a direct-chat blob, the owner of a vault blob's vault.
+// Who may read a blob: the two sides of a direct-chat blob, the viewers of a topic blob's topic,
+// the owner of a vault blob's vault.
 bool may_read(app_context &app, const store::blob_record &blob, const std::string &user_id) {
     if (blob.kind == "dm")
         return blob.owner_id == user_id || blob.peer_id == user_id;
+    if (blob.kind == "workspace" && blob.workspace_id && blob.topic_id)
+        return app.db.read([&](store::connection &db) {
+            return std::holds_alternative<topic_place>(topic_place_of(db, *blob.workspace_id, *blob.topic_id, user_id));
+        });
     if (blob.kind == "vault" && blob.vault_id)
         return app.db.read([&](store::connection &db) { return store::owned_vault(db, *blob.vault_id, user_id); })
             .has_value();
@@ -32,6 +38,10 @@ std::optional<store::blob_record> readable_blob(request_context &ctx, std::strin
         return std::nullopt;
     auto blob = ctx.app.db.read([&](store::connection &db) { return store::find_blob(db, blob_id); });
     if (!blob || !blob->confirmed || blob->kind != kind || !may_read(ctx.app, *blob, ctx.user().id))
+        return std::nullopt;
+    // A topic blob is named under its own workspace only.
+    if (const auto workspace = ctx.params.find("workspace_id");
+        workspace != ctx.params.end() && blob->workspace_id != workspace->second)
         return std::nullopt;
     return blob;
 }
@@ -71,6 +81,11 @@ net::awaitable<response> signed_url(request_context &ctx, std::string_view kind,
 
 net::awaitable<response> dm_download(request_context &ctx) { co_return co_await download(ctx, "dm"); }
 net::awaitable<response> vault_download(request_context &ctx) { co_return co_await download(ctx, "vault"); }
+net::awaitable<response> topic_download(request_context &ctx) { co_return co_await download(ctx, "workspace"); }
+
+net::awaitable<response> topic_signed_url(request_context &ctx) {
+    co_return co_await signed_url(ctx, "workspace", "", ctx.query("mime").value_or(""));
+}
 
 net::awaitable<response> dm_signed_url(request_context &ctx) {
     auto display = ctx.query("display").value_or("");
@@ -103,6 +118,9 @@ void add_blob_download_routes(app_context &app) {
     app.routes.add(http::verb::get, "/api/dm-uploads/:blob_id/signed-url", access::signed_in, dm_signed_url);
     app.routes.add(http::verb::get, "/api/vault-upload/:blob_id", access::signed_in, vault_download);
     app.routes.add(http::verb::get, "/api/vault-upload/:blob_id/signed-url", access::signed_in, vault_signed_url);
+    app.routes.add(http::verb::get, "/api/workspaces/:workspace_id/blobs/:blob_id", access::signed_in, topic_download);
+    app.routes.add(http::verb::get, "/api/workspaces/:workspace_id/blobs/:blob_id/signed-url", access::signed_in,
+                   topic_signed_url);
     app.routes.add(http::verb::get, "/_blob/:token", access::anyone, signed_get);
 }
 

@@ -1,9 +1,11 @@
 // Uploads: the presigned three steps (presign, PUT to the storage URL, confirm) and the direct
-// uploads of vault and direct-chat attachments. Every blob is bound to who uploaded it and where
+// uploads of topic, vault and direct-chat attachments. Every blob is bound to who uploaded it and where
 // it belongs; bytes are only ever named by the server's own ids.
 #include "api/blob_storage.h"
 #include "api/dm_records.h"
 #include "api/routes.h"
+#include "api/topic_message_records.h"
+#include "realtime/frames.h"
 #include "auth/keys.h"
 #include "blobs/content_types.h"
 #include "http/app.h"
@@ -11,6 +13,7 @@
 #include "store/users.h"
 #include "store/vaults.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace zev::server::api {
@@ -50,6 +53,57 @@ std::string upload_url(app_context &app, const std::string &blob_id, std::int64_
            "&sig=" + app.url_signer.storage_signature(blob_id, static_cast<std::uint64_t>(byte_size), expires);
 }
 
+// The refusal when the caller may not see the topic (or the ids are not ids), else nothing.
+std::optional<response> refuse_topic(app_context &app, const std::optional<std::string> &workspace_id,
+                                     const std::optional<std::string> &topic_id, const std::string &user_id) {
+    if (!workspace_id || !realtime::is_uuid_text(*workspace_id))
+        return invalid_input("workspace_id");
+    if (!topic_id || !realtime::is_uuid_text(*topic_id))
+        return invalid_input("topic_id");
+    const auto place = app.db.read(
+        [&](store::connection &db) { return topic_place_of(db, *workspace_id, *topic_id, user_id); });
+    if (const auto *refusal = std::get_if<topic_refusal>(&place))
+        return topic_refusal_response(*refusal);
+    return std::nullopt;
+}
+
+bool is_sha256_hex(const std::optional<std::string> &text) {
+    return text && text->size() == 64 &&
+           std::all_of(text->begin(), text->end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+response presign_topic_upload(request_context &ctx, const object &body, std::int64_t size) {
+    auto &app = ctx.app;
+    const auto workspace_id = read_text(body, "workspace_id");
+    const auto topic_id = read_text(body, "topic_id");
+    const auto hash = read_text(body, "content_sha256_hex");
+    if (!is_sha256_hex(hash))
+        return invalid_input("content_sha256_hex");
+    if (auto refused = refuse_topic(app, workspace_id, topic_id, ctx.user().id))
+        return std::move(*refused);
+    // Equal bytes already in this topic need no transfer. Only this topic's: a blob of another
+    // topic may be private to people who cannot read this one.
+    const auto existing = app.db.read(
+        [&](store::connection &db) { return store::topic_blob_with_content(db, *topic_id, *hash, size); });
+    if (existing)
+        return json_response(http::status::ok, object{{"blob_id", *existing}, {"upload_url", nullptr}, {"deduplicated", true}});
+    drop_expired_uploads(app);
+    store::blob_record blob;
+    blob.id = auth::random_uuid_v4();
+    blob.kind = "workspace";
+    blob.owner_id = ctx.user().id;
+    blob.workspace_id = workspace_id;
+    blob.topic_id = topic_id;
+    blob.content_type = "application/octet-stream";
+    blob.byte_size = size;
+    blob.created_at = app.now_ms();
+    blob.upload_expires_at = app.now_s() + pending_upload_life_s;
+    app.db.write([&](store::write_transaction &tx) { store::insert_blob(tx.db, blob); });
+    return json_response(http::status::ok, object{{"blob_id", blob.id},
+                                                  {"upload_url", upload_url(app, blob.id, size)},
+                                                  {"deduplicated", false}});
+}
+
 net::awaitable<response> presign(request_context &ctx) {
     auto &app = ctx.app;
     if (!app.settings().presign_available)
@@ -63,9 +117,8 @@ net::awaitable<response> presign(request_context &ctx) {
         co_return invalid_input("byte_size");
     if (*size > max_blob_bytes)
         co_return too_large();
-    // Topic uploads need workspaces, which this service does not keep yet: no topic is found.
     if (*domain == "workspace")
-        co_return error_response(http::status::not_found, "NOT_FOUND");
+        co_return presign_topic_upload(ctx, body, *size);
     const auto vault_id = read_text(body, "vault_id");
     if (!vault_id)
         co_return invalid_input("vault_id");
@@ -141,16 +194,25 @@ net::awaitable<response> confirm(request_context &ctx) {
     if (!size)
         co_return invalid_input("byte_size");
     const auto blob = app.db.read([&](store::connection &db) { return store::find_blob(db, *blob_id); });
-    // Only the uploader confirms, and only into the vault the blob was presigned for.
+    // Only the uploader confirms, and only into the vault or topic the blob was presigned for,
+    // while they may still see that topic.
+    const bool topic = *domain == "workspace";
     if (!blob || blob->owner_id != ctx.user().id || blob->kind != *domain ||
-        (*domain == "vault" && blob->vault_id != read_text(body, "vault_id")))
+        (!topic && blob->vault_id != read_text(body, "vault_id")) ||
+        (topic && (blob->workspace_id != read_text(body, "workspace_id") || blob->topic_id != read_text(body, "topic_id"))))
         co_return error_response(http::status::not_found, "NOT_FOUND");
+    if (topic) {
+        if (auto refused = refuse_topic(app, blob->workspace_id, blob->topic_id, ctx.user().id))
+            co_return std::move(*refused);
+    }
     if (blob->confirmed)
         co_return json_response(http::status::ok, object{{"blob_id", blob->id}});
     if (!blob->sha256 || !app.blob_files.exists(blob->id))
         co_return error_response(http::status::conflict, "OBJECT_NOT_FOUND");
     if (*size != blob->byte_size)
         co_return error_response(http::status::bad_request, "SIZE_MISMATCH", "Размер не совпадает с заявленным");
+    if (topic && read_text(body, "content_sha256_hex") != blob->sha256)
+        co_return error_response(http::status::bad_request, "HASH_MISMATCH", "Содержимое не совпадает с заявленным");
     confirm_received_blob(app, *blob);
     co_return json_response(http::status::ok, object{{"blob_id", blob->id}});
 }
@@ -179,6 +241,25 @@ net::awaitable<response> vault_upload(request_context &ctx) {
     blob.kind = "vault";
     blob.owner_id = ctx.user().id;
     blob.vault_id = vault_id;
+    blob.created_at = app.now_ms();
+    store_uploaded_blob(app, blob, ctx.req.body());
+    co_return json_response(http::status::ok, object{{"blob_id", blob.id}});
+}
+
+net::awaitable<response> topic_upload(request_context &ctx) {
+    auto &app = ctx.app;
+    const auto workspace_id = ctx.params.at("workspace_id");
+    const auto topic_id = ctx.params.at("topic_id");
+    if (auto refused = refuse_topic(app, workspace_id, topic_id, ctx.user().id))
+        co_return std::move(*refused);
+    if (auto refused = refuse_body(ctx))
+        co_return std::move(*refused);
+    store::blob_record blob;
+    blob.id = auth::random_uuid_v4();
+    blob.kind = "workspace";
+    blob.owner_id = ctx.user().id;
+    blob.workspace_id = workspace_id;
+    blob.topic_id = topic_id;
     blob.created_at = app.now_ms();
     store_uploaded_blob(app, blob, ctx.req.body());
     co_return json_response(http::status::ok, object{{"blob_id", blob.id}});
@@ -217,6 +298,8 @@ void add_blob_upload_routes(app_context &app) {
     app.routes.add(http::verb::post, "/api/blob-confirm", access::signed_in, confirm);
     app.routes.add(http::verb::post, "/api/vault-upload", access::signed_in, vault_upload);
     app.routes.add(http::verb::post, "/api/dm-uploads", access::signed_in, dm_upload);
+    app.routes.add(http::verb::post, "/api/workspaces/:workspace_id/topics/:topic_id/blobs", access::signed_in,
+                   topic_upload);
 }
 
 } // namespace zev::server::api

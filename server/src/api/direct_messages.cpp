@@ -1,14 +1,14 @@
 // Reading direct messages: a conversation's history in pages, messages by id, and the sync
 // feed that replays a user's events after a cursor.
 #include "api/dm_records.h"
+#include "api/history_query.h"
 #include "api/routes.h"
 #include "http/app.h"
 #include "http/request_context.h"
 #include "http/response.h"
 #include "realtime/frames.h"
 
-#include <charconv>
-#include <cmath>
+#include <algorithm>
 
 namespace zev::server::api {
 namespace {
@@ -16,46 +16,12 @@ namespace {
 using boost::json::object;
 
 constexpr int max_page = 500;
-constexpr std::size_t max_ids = 100;
-
-// A whole number from the query, or nothing when absent; a malformed value is an error.
-struct number_query {
-    std::optional<std::int64_t> value;
-    bool valid = true;
-};
-
-number_query read_number(const request_context &ctx, std::string_view key) {
-    const auto text = ctx.query(key);
-    if (!text)
-        return {};
-    double value = 0;
-    const auto *end = text->data() + text->size();
-    auto [stop, ec] = std::from_chars(text->data(), end, value);
-    if (ec != std::errc{} || stop != end || !std::isfinite(value) || std::fabs(value) > 9e15)
-        return {std::nullopt, false};
-    return {static_cast<std::int64_t>(std::floor(value)), true};
-}
 
 std::optional<int> page_limit(const request_context &ctx, int fallback) {
     const auto limit = read_number(ctx, "limit");
     if (!limit.valid)
         return std::nullopt;
     return static_cast<int>(std::clamp<std::int64_t>(limit.value.value_or(fallback), 1, max_page));
-}
-
-std::optional<std::vector<std::string>> id_list(std::string_view text) {
-    std::vector<std::string> ids;
-    while (!text.empty()) {
-        const auto comma = text.find(',');
-        const auto part = text.substr(0, comma);
-        if (!realtime::is_uuid_text(part) || ids.size() == max_ids)
-            return std::nullopt;
-        ids.emplace_back(part);
-        if (comma == std::string_view::npos)
-            break;
-        text.remove_prefix(comma + 1);
-    }
-    return ids;
 }
 
 boost::json::array to_json(const std::vector<store::dm_message> &messages) {
@@ -70,27 +36,14 @@ net::awaitable<response> history(request_context &ctx) {
     if (!realtime::is_uuid_text(peer_id))
         co_return invalid_input("peer_id");
     const auto &me = ctx.user().id;
-    if (const auto ids_text = ctx.query("ids")) {
-        const auto ids = id_list(*ids_text);
-        if (!ids)
-            co_return invalid_input("ids");
-        auto found = ctx.app.db.read(
-            [&](store::connection &db) { return store::dm_messages_by_ids(db, me, peer_id, *ids); });
-        co_return json_response(http::status::ok, object{{"peer_id", peer_id}, {"messages", to_json(found)}});
-    }
-    const auto limit = page_limit(ctx, 100);
-    const auto before = read_number(ctx, "before");
-    const auto before_id = ctx.query("before_id");
-    if (!limit)
-        co_return invalid_input("limit");
-    if (!before.valid || before.value.has_value() != before_id.has_value() ||
-        (before_id && !realtime::is_uuid_text(*before_id)))
-        co_return invalid_input("before");
-    std::optional<store::history_cursor> cursor;
-    if (before.value)
-        cursor = store::history_cursor{*before.value, *before_id};
-    auto page = ctx.app.db.read(
-        [&](store::connection &db) { return store::dm_history(db, me, peer_id, *limit, cursor); });
+    auto request = read_page_request(ctx, 100, max_page);
+    if (auto *refused = std::get_if<response>(&request))
+        co_return std::move(*refused);
+    const auto &query = std::get<page_request>(request);
+    auto page = ctx.app.db.read([&](store::connection &db) {
+        return query.ids ? store::dm_messages_by_ids(db, me, peer_id, *query.ids)
+                         : store::dm_history(db, me, peer_id, query.limit, query.cursor);
+    });
     co_return json_response(http::status::ok, object{{"peer_id", peer_id}, {"messages", to_json(page)}});
 }
 

@@ -30,6 +30,8 @@ void add_all_routes(app_context &app) {
     realtime::install(app);
     add_contact_hooks(app);
     add_direct_message_routes(app);
+    add_vault_note_routes(app);
+    add_topic_message_routes(app);
 }
 
 } // namespace zev::server::api

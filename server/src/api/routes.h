@@ -36,5 +36,8 @@ void add_vault_pin_routes(app_context &app);
 void add_vault_routes(app_context &app);
 void add_blob_upload_routes(app_context &app);
 void add_blob_download_routes(app_context &app);
+void add_vault_note_routes(app_context &app);
+void add_topic_message_routes(app_context &app);
+void add_topic_message_frames(app_context &app);
 
 } // namespace zev::server::api

@@ -51,11 +51,11 @@ std::optional<std::string> file_with_content(connection &db, std::string_view sh
     return first_text(stmt);
 }
 
-std::optional<std::string> workspace_blob_with_content(connection &db, std::string_view workspace_id,
-                                                       std::string_view sha256, std::int64_t byte_size) {
-    auto stmt = db.prepare("SELECT id FROM blobs WHERE confirmed = 1 AND kind = 'workspace' AND workspace_id = ?1 "
+std::optional<std::string> topic_blob_with_content(connection &db, std::string_view topic_id,
+                                                   std::string_view sha256, std::int64_t byte_size) {
+    auto stmt = db.prepare("SELECT id FROM blobs WHERE confirmed = 1 AND kind = 'workspace' AND topic_id = ?1 "
                            "AND sha256 = ?2 AND byte_size = ?3 ORDER BY created_at LIMIT 1");
-    stmt.bind(1, workspace_id).bind(2, sha256).bind(3, byte_size);
+    stmt.bind(1, topic_id).bind(2, sha256).bind(3, byte_size);
     return first_text(stmt);
 }
 

@@ -33,9 +33,9 @@ struct blob_record {
 // A confirmed blob with these bytes, whose file can serve another blob.
 [[nodiscard]] std::optional<std::string> file_with_content(connection &db, std::string_view sha256,
                                                            std::int64_t byte_size);
-// A confirmed blob of the workspace with these bytes (topic uploads skip the transfer then).
-[[nodiscard]] std::optional<std::string> workspace_blob_with_content(connection &db, std::string_view workspace_id,
-                                                                     std::string_view sha256, std::int64_t byte_size);
+// A confirmed blob of the topic with these bytes (topic uploads skip the transfer then).
+[[nodiscard]] std::optional<std::string> topic_blob_with_content(connection &db, std::string_view topic_id,
+                                                                 std::string_view sha256, std::int64_t byte_size);
 [[nodiscard]] bool file_in_use(connection &db, std::string_view file_id);
 // Ids of the files that blobs of the vault use (to drop once the vault is gone).
 [[nodiscard]] std::vector<std::string> files_of_vault(connection &db, std::string_view vault_id);

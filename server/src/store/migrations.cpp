@@ -287,6 +287,39 @@ CREATE TABLE desktop_handoffs (
     wrong_secrets INTEGER NOT NULL DEFAULT 0
 );
 )sql"},
+    // Messages of workspace topics (a server id, and the author's own id for the send so that a
+    // resend is the same message), their reactions, and the notes of vaults.
+    migration{9, R"sql(
+CREATE TABLE topic_messages (
+    id           TEXT PRIMARY KEY,
+    workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    topic_id     TEXT NOT NULL REFERENCES topics(id) ON DELETE CASCADE,
+    author_id    TEXT NOT NULL,
+    client_id    TEXT NOT NULL,
+    body         TEXT NOT NULL,
+    reply_to     TEXT,
+    created_at   INTEGER NOT NULL,
+    edited       INTEGER NOT NULL DEFAULT 0,
+    deleted      INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (author_id, client_id)
+);
+CREATE INDEX topic_messages_history ON topic_messages (topic_id, created_at, id);
+CREATE TABLE topic_message_reactions (
+    message_id TEXT NOT NULL REFERENCES topic_messages(id) ON DELETE CASCADE,
+    user_id    TEXT NOT NULL,
+    emoji      TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (message_id, user_id, emoji)
+);
+CREATE TABLE vault_notes (
+    id         TEXT PRIMARY KEY,
+    vault_id   TEXT NOT NULL REFERENCES vaults(id) ON DELETE CASCADE,
+    body       TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    deleted    INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX vault_notes_history ON vault_notes (vault_id, created_at, id);
+)sql"},
 };
 
 int current_version(database &db) {
