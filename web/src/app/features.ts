@@ -6,7 +6,7 @@ import type { AppFeature } from '../shell';
 import { settingsFeature } from '../settings';
 import { updatesFeature } from '../updates';
 import { vaultsFeature } from '../vaults';
-import { workspacesFeature } from '../workspaces';
+import { topicRailFeature, workspacesFeature } from '../workspaces';
 
 export const APP_FEATURES: readonly AppFeature[] = [
   updatesFeature,
@@ -14,5 +14,6 @@ export const APP_FEATURES: readonly AppFeature[] = [
   conversationFeature,
   vaultsFeature,
   workspacesFeature,
+  topicRailFeature,
   settingsFeature,
 ];

@@ -2,6 +2,7 @@
 // fills this from the features that own those facts; without a provider the screens show an
 // empty contact list and no pins.
 import { createContext, useContext, type ReactNode } from 'react';
+import type { AvatarPick } from './core';
 import type { ContactsSource, PinsSource } from './sidebar/sidebarTypes';
 
 /** The signed-in user and the socket, as far as the chat screens need them. */
@@ -13,12 +14,24 @@ export type SessionSource = {
   sendPresence(status: 'typing' | 'idle'): void;
 };
 
+/** A workspace topic as its conversation header and bubbles show it. */
+export type TopicViewInfo = {
+  workspaceName: string;
+  topicName: string;
+  isPrivate: boolean;
+  /** The user's role in the workspace ("owner", "admin", "member"), null when unknown. */
+  role: string | null;
+  members: ReadonlyArray<{ userId: string; username: string; role: string; avatar: AvatarPick | null }>;
+};
+
 export type ConversationSources = {
   session: SessionSource;
   contacts: ContactsSource;
   pins: PinsSource | null;
   /** A vault's name and icon key, when the vault list knows it. */
   vaultOf?: (vaultId: string) => { name: string; iconKey: string } | null;
+  /** Loads what the open topic's view shows; refused when the user may not see the topic. */
+  loadTopicView?: (workspaceId: string, topicId: string, signal: AbortSignal) => Promise<TopicViewInfo>;
 };
 
 const EMPTY_CONTACTS: ContactsSource = {

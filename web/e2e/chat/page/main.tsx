@@ -5,6 +5,7 @@ import { createRoot } from 'react-dom/client';
 import { RootProviders } from '../../../src/app/RootProviders';
 import { useChat, useChatDispatch, type ChatAction, type ChatContextValue } from '../../../src/messaging';
 import { replace_all_contacts } from '../../../src/messaging/contactsStore';
+import { save_identity_row } from '../../../src/messaging/db';
 import type { StoredContact } from '../../../src/messaging/types';
 import { useRealtime } from '../../../src/realtime';
 import { register_realtime_feature } from '../../../src/realtime/featureDeps';
@@ -16,6 +17,8 @@ declare global {
     chatDispatch?: (action: ChatAction) => void;
     auth?: AuthContextValue;
     socketState?: () => { conn: string; socketLoggedIn: boolean; isWsLeader: boolean };
+    /** Gives the signed-in user's identity record a key pair, as a device that holds one has. */
+    storeIdentityKeys?: (publicKeyEdB64: string, secretKeyEdB64: string) => Promise<void>;
   }
 }
 
@@ -24,6 +27,9 @@ function Probe() {
   const realtime = useRealtime();
   window.auth = auth;
   window.socketState = () => ({ conn: realtime.conn, socketLoggedIn: realtime.socketLoggedIn, isWsLeader: realtime.isWsLeader });
+  window.storeIdentityKeys = async (publicKeyEdB64, secretKeyEdB64) => {
+    if (auth.identityRow) await save_identity_row({ ...auth.identityRow, publicKeyEdB64, secretKeyEdB64 });
+  };
   return auth.identityRow ? <ChatProbe /> : null;
 }
 

@@ -7,6 +7,7 @@ import { AttachmentTransferProvider, ConversationSourcesProvider, type Conversat
 import { attachment_transfer } from '../../messaging';
 import { useRealtime } from '../../realtime';
 import { useAuth } from '../../session/auth';
+import { load_topic_view } from './topicView';
 
 function as_sidebar_contact(row: Contact): SidebarContact {
   const createdAt = row.created_at;
@@ -44,6 +45,7 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
         acceptContactRequest: (fromId) => void send('contacts.accept', { from_id: fromId }),
       },
       pins: null,
+      loadTopicView: load_topic_view,
     }),
     [userId, identityRow?.username, realtime.socketLoggedIn, send, contacts, contactsState.incoming, contactsState.presenceByUserId, unreadCounts],
   );

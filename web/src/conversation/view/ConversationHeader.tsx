@@ -19,6 +19,8 @@ type Props = {
   /** A direct chat's peer, or null for a vault. */
   peer: HeaderPeer | null;
   vault: { name: string; iconKey: string } | null;
+  /** A workspace topic: its name and its workspace's. */
+  topic?: { name: string; workspaceName: string } | null;
   menuItems: DropdownMenuItem[];
   pinnedCount: number;
   onBack?: () => void;
@@ -27,16 +29,22 @@ type Props = {
   onSearchButton?: () => void;
 };
 
-function title_of(peer: HeaderPeer | null, vault: Props['vault'], isNarrow: boolean): { shown: string; full: string } {
+function title_of(peer: HeaderPeer | null, vault: Props['vault'], topic: Props['topic'], isNarrow: boolean): { shown: string; full: string } {
   if (vault) return { shown: cut_title(vault.name, 22), full: vault.name };
+  if (topic) return { shown: `#${cut_title(topic.name, isNarrow ? 18 : 14)}`, full: `#${topic.name}` };
   const full = peer?.label ?? '…';
   return { shown: isNarrow ? cut_title(full, 18) : full, full };
 }
 
-export function ConversationHeader({ isNarrow, peer, vault, menuItems, pinnedCount, onBack, onOpenProfile, onPinnedButton, onSearchButton }: Props) {
-  const title = title_of(peer, vault, isNarrow);
+export function ConversationHeader({ isNarrow, peer, vault, topic, menuItems, pinnedCount, onBack, onOpenProfile, onPinnedButton, onSearchButton }: Props) {
+  const title = title_of(peer, vault, topic, isNarrow);
+  const subtitle = topic ? (isNarrow ? cut_title(topic.workspaceName, 32) : '') : (peer?.subtitle ?? '');
   const isOnline = peer !== null && (peer.isBot || peer.presence !== 'offline');
-  const picture = vault ? (
+  const picture = topic ? (
+    <span className="chat-head__avatar chat-head__avatar--icon" aria-hidden="true">
+      {(topic.name.trim()[0] ?? '#').toUpperCase()}
+    </span>
+  ) : vault ? (
     <span className="chat-head__avatar chat-head__avatar--icon">
       <MaskIcon name={vault.iconKey} size={22} />
     </span>
@@ -64,7 +72,7 @@ export function ConversationHeader({ isNarrow, peer, vault, menuItems, pinnedCou
         <div className="chat-head__title" title={title.full} dir="auto">
           {title.shown}
         </div>
-        {peer?.subtitle ? <div className="chat-head__subtitle">{peer.subtitle}</div> : null}
+        {subtitle ? <div className="chat-head__subtitle">{subtitle}</div> : null}
       </div>
       <div className="chat-head__actions">
         {onPinnedButton ? (

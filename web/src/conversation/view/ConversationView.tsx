@@ -38,6 +38,7 @@ import { useConversationMenu } from './useConversationMenu';
 import { useFileDrop } from './useFileDrop';
 import { useHeaderPeer } from './useHeaderPeer';
 import { useSendQueue } from './sendQueue';
+import { useTopicView } from './useTopicView';
 import './ConversationView.css';
 
 type ShownRef = Extract<ConversationRef, { kind: 'dm' | 'vault' | 'workspace-topic' }>;
@@ -63,13 +64,13 @@ export function ConversationView({ isNarrow, navigate }: ShellSlotProps) {
     navigate({ type: 'choose-direct-chat' });
   }, [dispatch, navigate]);
   const onBack = useCallback(() => back(leave), [back, leave]);
-  if (!selection || (selection.kind !== 'dm' && selection.kind !== 'vault')) {
+  if (!selection || (selection.kind !== 'dm' && selection.kind !== 'vault' && selection.kind !== 'workspace-topic')) {
     return <div className="chat-shell chat-shell--empty">// выберите контакт</div>;
   }
   return <OpenConversation key={conversation_scroll_id(selection)} selection={selection} isNarrow={isNarrow} onBack={onBack} onLeave={leave} />;
 }
 
-type OpenProps = { selection: Extract<ShownRef, { kind: 'dm' | 'vault' }>; isNarrow: boolean; onBack: () => void; onLeave: () => void };
+type OpenProps = { selection: ShownRef; isNarrow: boolean; onBack: () => void; onLeave: () => void };
 
 function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
   const chat = useChat();
@@ -84,9 +85,17 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
   const isBot = is_ai_bot(peerId);
   const header = useHeaderPeer(peerId, sources.contacts);
   const vault = selection.kind === 'vault' ? (sources.vaultOf?.(selection.vaultId) ?? { name: '…', iconKey: 'vault' }) : null;
+  const topicRef = selection.kind === 'workspace-topic' ? selection : null;
+  const topicView = useTopicView(topicRef, sources);
+  const topicHeader = topicRef ? { name: topicView.info?.topicName ?? '…', workspaceName: topicView.info?.workspaceName ?? '' } : null;
 
   const messages = chatState.messages;
-  const { visible, byMessageId } = useMemo(() => aggregate_reactions(messages, ownUserId), [messages, ownUserId]);
+  const topicReactions = chatState.workspaceReactionsByMessageId;
+  const { visible, byMessageId } = useMemo(() => {
+    const aggregated = aggregate_reactions(messages, ownUserId);
+    // In topics the service counts the reactions.
+    return topicRef ? { ...aggregated, byMessageId: { ...aggregated.byMessageId, ...topicReactions } } : aggregated;
+  }, [messages, ownUserId, topicRef, topicReactions]);
   const rowsById = useMemo(() => new Map(messages.map((row) => [row.id, row])), [messages]);
   const visibleIds = useMemo(() => visible.map((row) => row.id), [visible]);
   const authorOf = useCallback((id: string) => rowsById.get(id)?.from_id ?? null, [rowsById]);
@@ -123,7 +132,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
   const jumpTo = useCallback((messageId: string) => setPinnedJump((last) => ({ id: messageId, keepAfterScroll: false, nonce: (last?.nonce ?? 0) + 1 })), []);
   const closeMenu = useCallback(() => setOpenMenuId(null), []);
   const context = useBubbleContext({
-    kind: selection.kind === 'vault' ? 'vault' : 'dm',
+    kind: selection.kind === 'vault' ? 'vault' : selection.kind === 'workspace-topic' ? 'topic' : 'dm',
     ownUserId,
     ownName,
     peerName: header.displayName,
@@ -135,11 +144,12 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
     services: chat,
     onJumpTo: scroll.scrollToMessage,
     onOpenProfile: peerId && !isBot ? setProfileUserId : undefined,
+    resolveAuthor: topicRef ? topicView.resolveAuthor : undefined,
     closeMenu,
   });
   const permissionInputs = useMemo(
-    () => ({ kind: context.kind, ownUserId, canPin: false, canForward: false, pinnedIds: new Set<string>() }),
-    [context.kind, ownUserId],
+    () => ({ kind: context.kind, ownUserId, memberRole: topicView.info?.role ?? null, canPin: false, canForward: false, pinnedIds: new Set<string>() }),
+    [context.kind, ownUserId, topicView.info?.role],
   );
   const permissionsOf = useCallback((row: (typeof messages)[number]) => row_permissions(row, permissionInputs), [permissionInputs]);
 
@@ -150,7 +160,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
     rowsById,
     ownUserId,
     ownName,
-    peerLabel: header.label,
+    peerLabel: topicRef ? `@${topicView.resolveAuthor(chatState.chatReplyTo?.from_id ?? '')?.name ?? '…'}` : header.label,
     supportsAttachments: capabilities.supportsComposerAttachments,
     isNarrow,
     sendsTyping: selection.kind === 'dm' && !isBot && peerId !== NEWS_CHANNEL_USER_ID,
@@ -220,12 +230,13 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
           isNarrow={isNarrow}
           peer={peerId ? header : null}
           vault={vault}
+          topic={topicHeader}
           menuItems={menuItems}
           pinnedCount={chatState.pinnedMessages.length}
           onBack={onBack}
           onOpenProfile={peerId && !isBot ? () => setProfileUserId(peerId) : undefined}
           onPinnedButton={capabilities.supportsMessageActions ? onPinnedButton : undefined}
-          onSearchButton={onSearchButton}
+          onSearchButton={topicRef ? undefined : onSearchButton}
         />
         {!rail.isRailShown && overlay === 'search' ? searchPanel(false) : null}
         <ConversationBanners
@@ -257,7 +268,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
         <RightRail width={rail.railWidth} onWidthChange={rail.setRailWidth} onWidthCommit={rail.commitRailWidth}>
           {capabilities.supportsMessageActions ? <div ref={railPinnedRef}>{pinnedPanel(true)}</div> : null}
           <ChatFilesPanel rows={messages} onSelect={jumpTo} />
-          {searchPanel(true)}
+          {topicRef ? null : searchPanel(true)}
         </RightRail>
       ) : null}
       {profileUserId ? (

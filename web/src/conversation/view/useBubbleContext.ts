@@ -2,7 +2,7 @@
 // ref, so the context stays the same object while the rows change and memoised rows hold.
 import { useMemo, useRef } from 'react';
 import { envelope_list_preview, envelope_preview_text, parse_envelope, useChatDispatch, type ChatServices, type LocalMessageRow } from '../core';
-import type { BubbleContext, BubbleHandlers } from '../display/bubbleTypes';
+import type { BubbleContext, BubbleHandlers, RemoteAuthor } from '../display/bubbleTypes';
 
 export type BubbleContextInputs = {
   kind: BubbleContext['kind'];
@@ -19,6 +19,8 @@ export type BubbleContextInputs = {
   onOpenProfile?: (userId: string) => void;
   onForward?: (row: LocalMessageRow) => void;
   onTogglePin?: (row: LocalMessageRow, isPinned: boolean) => void;
+  /** Topics: the names and pictures of other authors. */
+  resolveAuthor?: (userId: string) => RemoteAuthor | null;
   closeMenu: () => void;
 };
 
@@ -56,7 +58,7 @@ export function useBubbleContext(inputs: BubbleContextInputs): BubbleContext {
     };
   }, [dispatch]);
 
-  const { kind, ownUserId, ownName, peerName, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, onForward, onTogglePin, onOpenProfile } = inputs;
+  const { kind, ownUserId, ownName, peerName, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, onForward, onTogglePin, onOpenProfile, resolveAuthor } = inputs;
   const hasForward = !!onForward;
   const hasPin = !!onTogglePin;
   const hasProfile = !!onOpenProfile;
@@ -71,6 +73,7 @@ export function useBubbleContext(inputs: BubbleContextInputs): BubbleContext {
       isNarrow,
       areActionsAllowed,
       mentions: null,
+      resolveAuthor,
       areLinkPreviewsOff,
       isLowBandwidth: false,
       // Absent handlers hide their actions in the bubble's menu.
@@ -81,6 +84,6 @@ export function useBubbleContext(inputs: BubbleContextInputs): BubbleContext {
         onOpenProfile: hasProfile ? handlers.onOpenProfile : undefined,
       },
     }),
-    [ownUserId, ownName, peerName, kind, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, handlers, hasForward, hasPin, hasProfile],
+    [ownUserId, ownName, peerName, kind, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, handlers, hasForward, hasPin, hasProfile, resolveAuthor],
   );
 }

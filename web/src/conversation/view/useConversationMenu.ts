@@ -1,10 +1,10 @@
-// The items of "Меню чата" for a direct chat or a vault.
+// The items of "Меню чата" for a direct chat or a vault. A topic's menu is not built here: it has none yet.
 import { useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationRef, type DropdownMenuItem } from '../core';
 import type { ConversationSources } from '../sources';
 import type { HeaderPeerView } from './useHeaderPeer';
 
 type Inputs = {
-  selection: Extract<ConversationRef, { kind: 'dm' | 'vault' }>;
+  selection: Extract<ConversationRef, { kind: 'dm' | 'vault' | 'workspace-topic' }>;
   header: HeaderPeerView;
   sources: ConversationSources;
   /** After the open chat's contact was removed. */
@@ -16,6 +16,7 @@ type Inputs = {
 
 export function useConversationMenu({ selection, header, sources, onRemoved, onSearch, confirm = (text) => window.confirm(text) }: Inputs): DropdownMenuItem[] {
   const dispatch = useChatDispatch();
+  if (selection.kind === 'workspace-topic') return [];
   const items: DropdownMenuItem[] = [{ id: 'search-dm-local', label: 'Поиск в чате', onSelect: onSearch }];
   const { pins } = sources;
   if (selection.kind === 'vault') {
