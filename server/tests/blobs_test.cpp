@@ -1,7 +1,7 @@
 // The pieces under blob storage: file names from ids only, signed URLs that cannot be bent,
 // the served types, byte ranges and the PIN throttle.
 #include "auth/keys.h"
-#include "auth/pin_throttle.h"
+#include "auth/failure_throttle.h"
 #include "blobs/blob_files.h"
 #include "blobs/blob_response.h"
 #include "blobs/content_types.h"
@@ -172,8 +172,8 @@ TEST(BlobResponse, AnswersOneRangeAndRefusesOnesOutside)
 TEST(PinThrottle, FiveWrongPinsWithinFifteenMinutesLockUntilTheWindowPasses)
 {
     using namespace std::chrono;
-    auth::pin_throttle throttle;
-    const auto start = auth::pin_throttle::clock::time_point{} + hours{100};
+    auth::failure_throttle throttle{5, std::chrono::minutes(15)};
+    const auto start = auth::failure_throttle::clock::time_point{} + hours{100};
     // Four spread out, the fifth ten minutes after the first.
     for (int i = 0; i < 4; ++i)
         throttle.record_failure("u", start + minutes{i});

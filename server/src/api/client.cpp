@@ -2,6 +2,7 @@
 #include "api/routes.h"
 #include "http/app.h"
 #include "http/response.h"
+#include "store/admin.h"
 
 namespace zev::server::api {
 namespace {
@@ -25,11 +26,28 @@ net::awaitable<response> client_requirements(request_context &ctx) {
     co_return json_response(http::status::ok, body);
 }
 
+// The platform the client runs on, kept per user: the release changelog's "android" audience.
+net::awaitable<response> report_platform(request_context &ctx) {
+    ZEV_READ_JSON_BODY(body);
+    const auto *platform = body.if_contains("platform");
+    if (!platform || !platform->is_string())
+        co_return invalid_input("platform");
+    const std::string_view name = platform->as_string();
+    if (name != "desktop" && name != "ios" && name != "android" && name != "web")
+        co_return invalid_input("platform");
+    auto &app = ctx.app;
+    app.db.write([&](store::write_transaction &tx) {
+        store::set_client_platform(tx.db, ctx.user().id, name, app.now_ms());
+    });
+    co_return json_response(http::status::ok, boost::json::object{{"ok", true}});
+}
+
 } // namespace
 
 void add_client_routes(app_context &app) {
     app.routes.add(http::verb::get, "/health", access::anyone, health);
     app.routes.add(http::verb::get, "/api/client/requirements", access::anyone, client_requirements);
+    app.routes.add(http::verb::post, "/api/client/platform", access::signed_in, report_platform);
 }
 
 } // namespace zev::server::api

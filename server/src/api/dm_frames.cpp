@@ -30,15 +30,6 @@ void refuse(frame_context &ctx, std::string_view code, std::string_view message)
     ctx.origin->send_error(code, message, ctx.frame_id);
 }
 
-object relay_payload(const store::dm_message &m, std::int64_t seq) {
-    object payload{{"id", m.id}, {"from_id", m.from_id}, {"to_id", m.to_id}, {"created_at", m.created_at}};
-    add_dm_content(payload, m);
-    if (m.reply_to)
-        payload["reply_to"] = *m.reply_to;
-    payload["seq"] = seq;
-    return payload;
-}
-
 // Numbers the event for the user and sends the frame to all their sockets after the commit.
 void announce(app_context &app, store::write_transaction &tx, const std::string &user_id,
               const std::string &message_id, std::string_view event, std::string type, object payload) {
@@ -81,7 +72,7 @@ void handle_send(frame_context &ctx, const object &payload) {
         message.created_seq = store::add_dm_event(tx.db, ctx.user_id, message.id, "message_created");
         store::insert_dm_message(tx.db, message);
         const auto recipient_seq = store::add_dm_event(tx.db, *to, message.id, "message_created");
-        tx.after_commit([&app, to = *to, relay = relay_payload(message, recipient_seq)] {
+        tx.after_commit([&app, to = *to, relay = dm_relay_payload(message, recipient_seq)] {
             realtime::publish(app, to, "msg.relay", relay);
         });
         return outcome::stored;

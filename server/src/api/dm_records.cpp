@@ -103,6 +103,15 @@ boost::json::object dm_message_json(const store::dm_message &m) {
     return out;
 }
 
+boost::json::object dm_relay_payload(const store::dm_message &m, std::int64_t seq) {
+    boost::json::object payload{{"id", m.id}, {"from_id", m.from_id}, {"to_id", m.to_id}, {"created_at", m.created_at}};
+    add_dm_content(payload, m);
+    if (m.reply_to)
+        payload["reply_to"] = *m.reply_to;
+    payload["seq"] = seq;
+    return payload;
+}
+
 bool may_write_to(store::connection &db, const std::string &from, const std::string &to) {
     constexpr std::string_view news_channel_id = "00000000-0000-4000-8000-000000000001";
     if (to == from || to == news_channel_id)

@@ -18,6 +18,8 @@ inline constexpr std::size_t max_dm_body_bytes = 256 * 1024;
 
 // The DmServerMessage record.
 [[nodiscard]] boost::json::object dm_message_json(const store::dm_message &message);
+// The msg.relay payload of a new message for its recipient, with the recipient's `seq`.
+[[nodiscard]] boost::json::object dm_relay_payload(const store::dm_message &message, std::int64_t seq);
 // The content of a relay or edit frame: `body`, or the legacy fields in its place.
 void add_dm_content(boost::json::object &payload, const store::dm_message &message);
 

@@ -16,7 +16,6 @@ namespace {
 using boost::json::object;
 
 constexpr std::int64_t invite_lifetime_ms = 7LL * 24 * 3600 * 1000;
-constexpr std::size_t max_invite_comment = 500;
 
 net::awaitable<response> create_invite(request_context &ctx) {
     auto &app = ctx.app;
@@ -35,16 +34,10 @@ net::awaitable<response> create_invite(request_context &ctx) {
     }
     if (!app.within_rate_limit("invites:" + user.id, 20, std::chrono::hours(24)))
         co_return rate_limited_response();
-    const auto secret = auth::random_link_secret();
-    app.db.write([&](store::write_transaction &tx) {
-        const auto now = app.now_ms();
-        store::store_invite(tx.db, auth::random_uuid_v4(), auth::sha256_hex(secret), user.id, comment, now,
-                            now + invite_lifetime_ms);
-    });
-    const auto path = "/signup/" + secret;
-    object answer{{"signup_path", path}};
+    const auto invite = issue_registration_invite(app, user.id, comment);
+    object answer{{"signup_path", invite.signup_path}};
     if (!app.settings().invites_signup_path_only)
-        answer["signup_url"] = app.public_base_url() + path;
+        answer["signup_url"] = invite.signup_url;
     co_return json_response(http::status::ok, answer);
 }
 
@@ -73,6 +66,17 @@ net::awaitable<response> list_invites(request_context &ctx) {
 }
 
 } // namespace
+
+invite_link issue_registration_invite(app_context &app, const std::string &creator_id, const std::string &comment) {
+    const auto secret = auth::random_link_secret();
+    app.db.write([&](store::write_transaction &tx) {
+        const auto now = app.now_ms();
+        store::store_invite(tx.db, auth::random_uuid_v4(), auth::sha256_hex(secret), creator_id, comment, now,
+                            now + invite_lifetime_ms);
+    });
+    const auto path = "/signup/" + secret;
+    return {secret, path, app.public_base_url() + path};
+}
 
 bool may_create_registration_invites(const app_context &app, const store::user_record &user) {
     const auto &inviters = app.config.inviter_usernames;

@@ -19,6 +19,9 @@ void add_all_routes(app_context &app) {
     add_topic_routes(app);
     add_pin_routes(app);
     add_preference_routes(app);
+    add_admin_routes(app);
+    add_admin_action_routes(app);
+    add_release_routes(app);
     add_oauth_routes(app);
     add_desktop_handoff_routes(app);
     add_fake_oauth_routes(app);

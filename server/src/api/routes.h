@@ -28,6 +28,9 @@ void add_workspace_routes(app_context &app);
 void add_topic_routes(app_context &app);
 void add_pin_routes(app_context &app);
 void add_preference_routes(app_context &app);
+void add_admin_routes(app_context &app);
+void add_admin_action_routes(app_context &app);
+void add_release_routes(app_context &app);
 // These register socket handlers: call them after realtime::install.
 void add_contact_hooks(app_context &app);
 void add_direct_message_routes(app_context &app);

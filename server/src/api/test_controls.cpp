@@ -29,6 +29,7 @@ net::awaitable<response> reset(request_context &ctx) {
     app.mail.clear();
     app.blob_files.clear();
     app.pin_throttle.clear();
+    app.admin_credential_throttle.clear();
     app.shift_clock(0);
     co_return ok_response();
 }

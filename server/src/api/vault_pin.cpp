@@ -28,8 +28,8 @@ std::variant<std::string, response> read_pin(const object &body, std::string_vie
     return std::string(value->as_string());
 }
 
-auth::pin_throttle::clock::time_point now_of(const app_context &app) {
-    return auth::pin_throttle::clock::time_point{std::chrono::milliseconds{app.now_ms()}};
+auth::failure_throttle::clock::time_point now_of(const app_context &app) {
+    return auth::failure_throttle::clock::time_point{std::chrono::milliseconds{app.now_ms()}};
 }
 
 std::optional<std::string> stored_hash(app_context &app, const std::string &user_id) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "auth/jwt.h"
-#include "auth/pin_throttle.h"
+#include "auth/failure_throttle.h"
 #include "blobs/blob_files.h"
 #include "blobs/url_signing.h"
 #include "http/config.h"
@@ -52,7 +52,10 @@ struct app_context {
     // Uploaded bytes under data_dir/blobs, and the signatures of blob and storage URLs.
     blobs::blob_files blob_files;
     blobs::url_signer url_signer;
-    auth::pin_throttle pin_throttle;
+    // Wrong vault PINs per user: five per 15 minutes.
+    auth::failure_throttle pin_throttle{5, std::chrono::minutes(15)};
+    // Wrong administrator credentials per address: five per minute.
+    auth::failure_throttle admin_credential_throttle{5, std::chrono::minutes(1)};
     // GET /__test/log?kind=…: each area registers its recorder at start-up.
     std::map<std::string, std::function<boost::json::array()>, std::less<>> test_logs;
     // How pins find the vaults and messages other areas keep; each area fills its part.

@@ -95,6 +95,29 @@ std::optional<std::string> optional_text(const boost::json::value &value, std::o
     return std::nullopt;
 }
 
+// The credential without the line break an editor leaves at the end of the file.
+std::string trimmed_secret(std::string text) {
+    const auto end = text.find_last_not_of(" \t\r\n");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    const auto start = text.find_first_not_of(" \t\r\n");
+    text.erase(0, start == std::string::npos ? text.size() : start);
+    return text;
+}
+
+std::optional<std::string> read_secret_file(const boost::json::value &value, std::string &out) {
+    if (!value.is_string())
+        return "expected a text";
+    std::ifstream in(std::filesystem::path(std::string(value.as_string())), std::ios::binary);
+    if (!in)
+        return "cannot read the file";
+    std::stringstream text;
+    text << in.rdbuf();
+    out = trimmed_secret(std::move(text).str());
+    if (out.empty())
+        return "the file is empty";
+    return std::nullopt;
+}
+
 } // namespace
 
 std::filesystem::path default_data_dir() {
@@ -144,7 +167,9 @@ std::optional<std::string> apply_settings_file(server_config &config, const std:
                 error = "expected a text";
             else
                 config.update_key_file = std::string(value.as_string());
-        } else if (key == "admin_usernames")
+        } else if (key == "admin_secret_file")
+            error = read_secret_file(value, config.admin_secret);
+        else if (key == "admin_usernames")
             error = read_string_list(value, config.admin_usernames);
         else if (key == "inviter_usernames")
             error = read_string_list(value, config.inviter_usernames);
@@ -232,6 +257,8 @@ parsed_args parse_args(int argc, char **argv) {
         return {std::nullopt, "--port 65535 leaves no next port for TLS: give --tls-port\n", 2};
     else
         config.tls_port = config.port == 0 ? 0 : static_cast<std::uint16_t>(config.port + 1);
+    if (const char *secret = std::getenv("QUEN_ADMIN_SECRET"); secret)
+        config.admin_secret = trimmed_secret(secret);
     if (settings_file) {
         if (auto error = apply_settings_file(config, *settings_file))
             return {std::nullopt, *error + "\n", 2};

@@ -69,6 +69,10 @@ struct server_config {
         "http://localhost:4173",   "http://127.0.0.1:4173",
     };
     std::vector<std::string> admin_usernames;
+    // The emergency administrator credential, read from the file the admin_secret_file setting
+    // names, else from QUEN_ADMIN_SECRET in the environment. Empty: emergency access is off.
+    // Never logged, never sent.
+    std::string admin_secret;
     std::vector<std::string> inviter_usernames;
     std::vector<std::string> integration_manager_usernames;
     // The client id each provider of the fake OAuth stand-in accepts, as the web build sends it.

@@ -1,5 +1,6 @@
 #include "http/pipeline.h"
 
+#include "http/admin_access.h"
 #include "http/app.h"
 #include "http/cors.h"
 #include "http/response.h"
@@ -57,11 +58,7 @@ std::optional<response> check_access(access level, request_context &ctx) {
     case access::signed_in:
         return authenticate(ctx);
     case access::administrator:
-        if (auto failure = authenticate(ctx))
-            return failure;
-        if (!app.is_administrator(ctx.user()))
-            return error_response(http::status::forbidden, "FORBIDDEN_ADMIN");
-        return std::nullopt;
+        return authorize_administrator(ctx);
     case access::test_mode:
         if (!app.config.test_mode || !is_loopback_listener(app))
             return error_response(http::status::not_found, "NOT_FOUND");

@@ -30,8 +30,10 @@ struct request_context {
 
     [[nodiscard]] std::optional<std::string> query(std::string_view key) const;
 
-    // The caller of a signed_in or administrator route, checked before the handler runs.
+    // The caller of a signed_in or administrator route, checked before the handler runs. An
+    // administrator route called with the emergency credential has no user.
     [[nodiscard]] const store::user_record &user() const;
+    [[nodiscard]] bool has_user() const { return user_.has_value(); }
     void set_user(store::user_record user);
 
   private:

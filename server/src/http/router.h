@@ -18,7 +18,7 @@ using route_handler = std::function<net::awaitable<response>(request_context &)>
 enum class access {
     anyone,        // no token (the public routes of the contract)
     signed_in,     // a valid bearer token; the handler reads ctx.user()
-    administrator, // a signed-in user with the admin flag or listed in admin_usernames
+    administrator, // an administrator's session, or the emergency credential under /api/admin/
     test_mode,     // the /__test/ controls: test mode, a loopback listener, JSON, no foreign page
     loopback,      // the stand-ins' own pages (/__fake/…): only while the listener is loopback-bound
 };

@@ -320,6 +320,21 @@ CREATE TABLE vault_notes (
 );
 CREATE INDEX vault_notes_history ON vault_notes (vault_id, created_at, id);
 )sql"},
+    // The premium credits administrators add to a user's balance, and the platform each user's
+    // client last reported (the release changelog's "android" audience).
+    migration{10, R"sql(
+CREATE TABLE premium_credits (
+    user_id    TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    balance    INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE TABLE client_platforms (
+    user_id     TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    platform    TEXT NOT NULL CHECK (platform IN ('desktop', 'ios', 'android', 'web')),
+    reported_at INTEGER NOT NULL
+);
+CREATE INDEX client_platforms_platform ON client_platforms (platform);
+)sql"},
 };
 
 int current_version(database &db) {
