@@ -24,8 +24,10 @@ export {
   link_target_for,
   useNavigationBack,
   useOverlayHistoryEntry,
+  PinMenu,
+  useLongPress,
 } from '../shell';
-export type { PaneSpec, AppFeature, ShellSlotProps, DropdownMenuItem } from '../shell';
+export type { PaneSpec, AppFeature, ShellSlotProps, DropdownMenuItem, Point } from '../shell';
 export { has_host_bridge, save_dialog, write_file } from '../host';
 export { api_fetch, bearer_headers, get_session_token } from '../session';
 export { on_tab_message } from '../realtime';
@@ -69,6 +71,7 @@ export {
   NEWS_CHANNEL_USER_ID,
   latest_visible_message,
   list_messages_for,
+  useVault,
 } from '../messaging';
 export type {
   ConversationRef,
@@ -91,6 +94,7 @@ export type {
   UploadProgress,
   UserDb,
   VoiceRef,
+  Vault,
 } from '../messaging';
 export { is_native_shell as is_mobile_host } from '../shell';
 /** The mobile host's pickers, loaded the first time the attach menu uses them. */

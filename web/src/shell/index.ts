@@ -78,6 +78,8 @@ export { VersionBlockedScreen, VERSION_BLOCKED_TEXT } from './layout/VersionBloc
 export { LogoMark, logo_mark } from './layout/LogoMark';
 export { MaskIcon, mask_icon } from './layout/MaskIcon';
 export { DropdownMenu, dropdown_menu, type DropdownMenuItem } from './layout/DropdownMenu';
+export { useLongPress, LongPressTracker, clamp_menu_position, LONG_PRESS_MS, LONG_PRESS_SLOP_PX, type Point } from './layout/longPress';
+export { PinMenu } from './layout/PinMenu';
 export {
   DesktopNotificationBanner,
   WebPushBanner,

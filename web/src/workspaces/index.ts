@@ -59,7 +59,7 @@ export { read_last_topic, remember_last_topic } from './lastTopic';
 export { useTopicListEpoch, useWorkspaceListEpoch } from './listEpochs';
 export { refresh_topic_list, schedule_mark_topic_read } from './topicListScheduler';
 
-export { PinsProvider, usePins, type PinsContextValue } from './pins/PinsProvider';
+export { PinsProvider, usePins, useOptionalPins, type PinsContextValue } from './pins/PinsProvider';
 export { pinned_first } from './pins/personalPins';
 export type { Pin, PinEntityType, PinnedTopic, PinnedMessage, PinContext, PinContextType } from './pins/pinRecords';
 export { pin_context_for, dm_pin_context_id } from './pins/pinRecords';
@@ -71,4 +71,7 @@ export {
   change_topic_notify_mode,
   on_topic_notify_prefs_changed,
 } from './pins/notifyModes';
+export { NotifyTail } from './sidebar/NotifyTail';
+export { notify_tail_model } from './sidebar/notifyTail';
+export { WorkspaceAvatar } from './sidebar/WorkspaceAvatar';
 export { useHotWorkspaceChoice, hot_workspace_error_text, type HotWorkspaceChoice } from './pins/hotWorkspace';

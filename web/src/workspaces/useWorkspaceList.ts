@@ -8,6 +8,11 @@ import { clear_workspace_list_cache, on_workspace_appended, read_workspace_list_
 
 export type WorkspaceList = { workspaces: Workspace[]; loading: boolean; error: string };
 
+/** The list with the workspace at its end, once. */
+export function with_appended(list: readonly Workspace[], workspace: Workspace): Workspace[] {
+  return [...list.filter((item) => item.id !== workspace.id), workspace];
+}
+
 export function useWorkspaceList(userId: string | null, load: () => Promise<Workspace[]> = list_workspaces): WorkspaceList {
   const epoch = useWorkspaceListEpoch();
   const [list, setList] = useState<WorkspaceList>(() => {
@@ -40,7 +45,7 @@ export function useWorkspaceList(userId: string | null, load: () => Promise<Work
   useEffect(
     () =>
       on_workspace_appended((workspace) =>
-        setList((current) => ({ ...current, workspaces: [...current.workspaces.filter((item) => item.id !== workspace.id), workspace] })),
+        setList((current) => ({ ...current, workspaces: with_appended(current.workspaces, workspace) })),
       ),
     [],
   );

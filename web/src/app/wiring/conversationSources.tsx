@@ -7,6 +7,7 @@ import { AttachmentTransferProvider, ConversationSourcesProvider, type Conversat
 import { attachment_transfer } from '../../messaging';
 import { useRealtime } from '../../realtime';
 import { useAuth } from '../../session/auth';
+import { useOptionalPins } from '../../workspaces';
 import { load_topic_view } from './topicView';
 
 function as_sidebar_contact(row: Contact): SidebarContact {
@@ -28,6 +29,7 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
   const contacts = useMemo(() => contactsState.contacts.map(as_sidebar_contact), [contactsState.contacts]);
   const unreadCounts = useMemo(() => Object.fromEntries(contactsState.unreadCounts), [contactsState.unreadCounts]);
   const send = realtime.sendRealtimeCommand;
+  const pins = useOptionalPins();
   const sources = useMemo<ConversationSources>(
     () => ({
       session: {
@@ -44,10 +46,10 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
         sendContactRequest: (username) => void send('contacts.request', { username }),
         acceptContactRequest: (fromId) => void send('contacts.accept', { from_id: fromId }),
       },
-      pins: null,
+      pins,
       loadTopicView: load_topic_view,
     }),
-    [userId, identityRow?.username, realtime.socketLoggedIn, send, contacts, contactsState.incoming, contactsState.presenceByUserId, unreadCounts],
+    [userId, identityRow?.username, realtime.socketLoggedIn, send, contacts, contactsState.incoming, contactsState.presenceByUserId, unreadCounts, pins],
   );
   return (
     <ConversationSourcesProvider sources={sources}>

@@ -4,6 +4,9 @@ import { memo, useCallback, useMemo, useState, type FormEvent, type KeyboardEven
 import {
   DropdownMenu,
   MaskIcon,
+  PinMenu,
+  useLongPress,
+  type Point,
   envelope_list_preview,
   select_selected_conversation,
   useChatDispatch,
@@ -15,8 +18,6 @@ import { sidebar_preview_time_label, type PresenceStatus } from '../display/time
 import { AvatarImage } from '../profile/AvatarImage';
 import { useConversationSources } from '../sources';
 import { dm_list_order, normalize_contact_name } from './dmListOrder';
-import { useLongPress, type Point } from './longPress';
-import { PinMenu } from './PinMenu';
 import type { SidebarContact, SidebarPreview } from './sidebarTypes';
 import { useChatPreviews } from './useChatPreviews';
 import './ChatsSection.css';

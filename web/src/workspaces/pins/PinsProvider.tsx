@@ -1,5 +1,5 @@
 // The user's personal pins (contacts, workspaces, vaults) for every list that puts them first.
-import { useCallback, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
+import { useCallback, useContext, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
 import { useRealtime } from '../../realtime';
 import { useAuth } from '../../session/auth';
 import { strict_context } from '../../shell';
@@ -19,6 +19,11 @@ const [PinsContext, usePinsValue] = strict_context<PinsContextValue>('usePins mu
 
 export function usePins(): PinsContextValue {
   return usePinsValue();
+}
+
+/** The pins, or null in a tree that has no pins provider (lists then show nothing pinned). */
+export function useOptionalPins(): PinsContextValue | null {
+  return useContext(PinsContext);
 }
 
 export type PinsApi = { list: typeof list_pins; pin: typeof pin_entity; unpin: typeof unpin_entity };

@@ -1,8 +1,9 @@
 // The one-item menu that pins or unpins a sidebar entity, opened by a long press or right click.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { MaskIcon } from '../core';
+import { MaskIcon } from './MaskIcon';
 import { clamp_menu_position, type Point } from './longPress';
+import './PinMenu.css';
 
 type Props = { at: Point; isPinned: boolean; onToggle: () => void; onClose: () => void };
 
