@@ -1,6 +1,7 @@
 // Two people who are each other's contacts, each in their own browser against the local service:
 // one opens the chat from the sidebar and writes, the other sees the chat rise in the sidebar,
-// opens it and reads the text. Screens of the chat as they see it, wide and narrow, both themes.
+// opens it and reads the text; the first forwards the answer into a vault of her own. Screens of
+// the chat as they see it, wide and narrow, both themes.
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -29,12 +30,22 @@ async function signed_in(person: Person, viewport: { width: number; height: numb
 }
 
 let pairs = 0;
-async function seed_pair(): Promise<[Person, Person]> {
+async function seed_pair(): Promise<[Person, Person, string]> {
   pairs += 1;
   const names = [`anna${pairs}`, `boris${pairs}`];
   const [first, second] = names.map((username) => ({ username, email: `${username}@example.test`, password: `${username}-pass-1`, verified: true }));
-  await service.control('/__test/seed', { users: [first, second], contacts: [names] });
-  return [first, second];
+  const seeded = await service.control<{ users: { token: string }[] }>('/__test/seed', { users: [first, second], contacts: [names] });
+  return [first, second, seeded.users[0].token];
+}
+
+/** A vault of the first person's own, made before she signs in so her list holds it. */
+async function create_vault(token: string, name: string): Promise<void> {
+  const answer = await fetch(`${service.origin}/api/vaults`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ name }),
+  });
+  expect(answer.ok).toBe(true);
 }
 
 describe('two people writing to each other', () => {
@@ -43,7 +54,8 @@ describe('two people writing to each other', () => {
     ['narrow', 'vessa'],
   ])('the text one sends reaches the other\'s conversation view (%s, %s)', { timeout: 150_000 }, async (layout, theme) => {
     const viewport = layout === 'wide' ? { width: 1200, height: 800 } : { width: 400, height: 800 };
-    const [anna, boris] = await seed_pair();
+    const [anna, boris, annaToken] = await seed_pair();
+    if (layout === 'wide') await create_vault(annaToken, 'Архив');
     const annaPage = await signed_in(anna, viewport, theme === 'basalt' ? null : theme);
     const borisPage = await signed_in(boris, viewport, theme === 'basalt' ? null : theme);
 
@@ -66,6 +78,17 @@ describe('two people writing to each other', () => {
     await borisPage.keyboard.type('И тебе привет');
     await borisPage.keyboard.press('Enter');
     await annaPage.locator('.message-list__row', { hasText: 'И тебе привет' }).waitFor({ timeout: 20_000 });
+
+    if (layout === 'wide') {
+      // Anna keeps the answer: she forwards it into her vault, the dialog names the vault and
+      // closes by itself.
+      await annaPage.locator('.message-list__row', { hasText: 'И тебе привет' }).locator('.bubble__content').click();
+      await annaPage.getByRole('menuitem', { name: 'Переслать' }).click();
+      const dialog = annaPage.getByRole('dialog', { name: 'Переслать сообщение' });
+      await dialog.locator('.forward-dialog__entry', { hasText: 'Архив' }).click();
+      await dialog.getByText('Переслано в Архив').waitFor();
+      await dialog.waitFor({ state: 'detached' });
+    }
 
     await annaPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-sender.png`) });
     await borisPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-receiver.png`) });

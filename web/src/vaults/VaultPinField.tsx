@@ -13,6 +13,11 @@ type Props = {
   onSubmit: (pin: string) => Promise<unknown>;
   onCancel: () => void;
   id?: string;
+  /** The input's name and accessible label, when they differ from the id and the shown label. */
+  inputName?: string;
+  inputLabel?: string;
+  /** Reaching the fifth digit submits by itself; off, only Enter submits. */
+  submitsAtFive?: boolean;
 };
 
 /** Digits only, at most five: everything else typed or pasted is dropped. */
@@ -22,7 +27,7 @@ export function pin_digits(text: string): string {
 
 const stop = (event: SyntheticEvent) => event.stopPropagation();
 
-export function VaultPinField({ label, error, onSubmit, onCancel, id }: Props) {
+export function VaultPinField({ label, error, onSubmit, onCancel, id, inputName, inputLabel, submitsAtFive = true }: Props) {
   const [digits, setDigits] = useState('');
   const busy = useRef(false);
   const input = useRef<HTMLInputElement>(null);
@@ -46,7 +51,7 @@ export function VaultPinField({ label, error, onSubmit, onCancel, id }: Props) {
   const handleChange = (event: ChangeEvent<HTMLInputElement>) => {
     const next = pin_digits(event.target.value);
     setDigits(next);
-    if (next.length === PIN_LENGTH) submit(next);
+    if (submitsAtFive && next.length === PIN_LENGTH) submit(next);
   };
 
   const handleKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -62,16 +67,18 @@ export function VaultPinField({ label, error, onSubmit, onCancel, id }: Props) {
         <input
           ref={input}
           id={id}
+          name={inputName}
           className="vault-pin__input"
           type="text"
           inputMode="numeric"
           autoComplete="off"
           autoCorrect="off"
+          autoCapitalize="off"
           spellCheck={false}
           data-lpignore="true"
           data-1p-ignore="true"
           data-form-type="other"
-          aria-label={label}
+          aria-label={inputLabel ?? label}
           value={digits}
           maxLength={PIN_LENGTH}
           onChange={handleChange}

@@ -23,6 +23,7 @@ import { RightRail } from '../rail/RightRail';
 import { useRailLayout } from '../rail/useRailLayout';
 import type { PinnedJump } from '../scroll/scrollModel';
 import { useConversationScroll } from '../scroll/useConversationScroll';
+import { open_forward_dialog } from '../forward/forwardDraft';
 import { normalize_contact_name } from '../sidebar/dmListOrder';
 import { DmSearchPanel } from '../search/DmSearchPanel';
 import { PinnedMessagesPanel } from '../search/PinnedMessagesPanel';
@@ -145,10 +146,11 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
     onJumpTo: scroll.scrollToMessage,
     onOpenProfile: peerId && !isBot ? setProfileUserId : undefined,
     resolveAuthor: topicRef ? topicView.resolveAuthor : undefined,
+    onForward: (row) => open_forward_dialog(row, selection),
     closeMenu,
   });
   const permissionInputs = useMemo(
-    () => ({ kind: context.kind, ownUserId, memberRole: topicView.info?.role ?? null, canPin: false, canForward: false, pinnedIds: new Set<string>() }),
+    () => ({ kind: context.kind, ownUserId, memberRole: topicView.info?.role ?? null, canPin: false, canForward: true, pinnedIds: new Set<string>() }),
     [context.kind, ownUserId, topicView.info?.role],
   );
   const permissionsOf = useCallback((row: (typeof messages)[number]) => row_permissions(row, permissionInputs), [permissionInputs]);
