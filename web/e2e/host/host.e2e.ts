@@ -240,9 +240,11 @@ describe('links that leave the application', () => {
       { name: 'ctrl', href: 'https://example.test/ctrl', init: { ctrlKey: true }, taken: true },
       { name: 'shift', href: 'https://example.test/shift', init: { shiftKey: true }, taken: true },
       { name: 'inner element', href: 'https://example.test/child', target: '_blank', child: true, taken: true },
-      { name: 'plain', href: 'https://example.test/plain', taken: false },
-      { name: 'alt', href: 'https://example.test/alt', target: '_blank', init: { altKey: true }, taken: false },
-      { name: 'meta', href: 'https://example.test/meta', target: '_blank', init: { metaKey: true }, taken: false },
+      // The opener leaves these to the page, whose own listener sends every primary-button
+      // click on an outside link to the system browser, through the same opener.
+      { name: 'plain', href: 'https://example.test/plain', taken: true },
+      { name: 'alt', href: 'https://example.test/alt', target: '_blank', init: { altKey: true }, taken: true },
+      { name: 'meta', href: 'https://example.test/meta', target: '_blank', init: { metaKey: true }, taken: true },
       { name: 'middle', href: 'https://example.test/middle', target: '_blank', init: { button: 1 }, taken: false },
       { name: 'javascript', href: 'javascript:void(0)', target: '_blank', taken: false },
       // Our own pages go to the public web origin, which the system browser can load.

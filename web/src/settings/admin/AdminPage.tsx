@@ -10,7 +10,7 @@ import { useAdminConsole } from './useAdminConsole';
 export default function AdminPage() {
   const admin = useAdminConsole();
   return (
-    <main className="admin-page" data-testid="admin-page" data-access={admin.access} data-busy={admin.isBusy ? 'true' : 'false'}>
+    <main className="admin-page" data-screen="admin" data-testid="admin-page" data-access={admin.access} data-busy={admin.isBusy ? 'true' : 'false'}>
       <AdminHeader console={admin} />
       {admin.isAuthorized && (
         <>
