@@ -61,6 +61,12 @@ export async function launch_chat_host(): Promise<ChatHost> {
     else process.env.ZEV_BUILD_DIR = previousBuildDir;
   }
   await host.page.waitFor(() => typeof (window as unknown as { __ZEV_HOST__?: unknown }).__ZEV_HOST__ === 'object', { timeoutMs: 20_000 });
+  // The bridge is there before the app's module has run. A test that takes the page over must
+  // wait for the app to have mounted, or the app mounts later into the test's own root and
+  // replaces what the test drew (a slow machine makes that likely).
+  await host.page.waitFor(() => document.readyState === 'complete' && (document.getElementById('root')?.childElementCount ?? 0) > 0, {
+    timeoutMs: 30_000,
+  });
   return {
     host,
     scratch,
