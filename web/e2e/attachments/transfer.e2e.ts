@@ -1,13 +1,12 @@
 // Attachments through the client's own transfer code in Debian's Chromium against the local
 // service: presign → PUT to the TLS storage listener → confirm, and back by authorised GET.
 // The page is served by the service itself, so the app's API origin is the service.
-import { readdirSync, statSync } from 'node:fs';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
 import { startLocalService, type LocalService } from '../support/localService';
 import { make_test_video } from './mediaFixtures';
+import { largest_round_trip, prepared_picture, prepared_video, presigned_urls, round_trip, stored_blob_files } from './pageSteps';
 import { startAttachmentsPage } from './testPage';
 
 const browser = useBrowser();
@@ -18,19 +17,7 @@ let vaultId: string;
 
 type Seeded = { users: { user_id: string; token: string }[] };
 
-/** Files in the service's blob store: what is really kept on disk. */
-function stored_files(): number {
-  const walk = (dir: string): number =>
-    readdirSync(dir).reduce((count, name) => {
-      const path = join(dir, name);
-      return count + (statSync(path).isDirectory() ? walk(path) : 1);
-    }, 0);
-  try {
-    return walk(join(service.dataDir, 'blobs'));
-  } catch {
-    return 0;
-  }
-}
+const stored_files = () => stored_blob_files(service.dataDir);
 
 beforeAll(async () => {
   site = await startAttachmentsPage();
@@ -50,66 +37,28 @@ afterAll(async () => {
   await site?.stop();
 });
 
-/** Uploads the bytes (base64) to the vault through presign, reads them back, and compares. */
-async function round_trip(base64: string): Promise<{ blobId: string; identical: boolean; phases: string[] }> {
-  return page.evaluate(
-    async ({ data, vault }) => {
-      const { attachments } = window.zevAttachments;
-      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-      const phases: string[] = [];
-      const { blob_id } = await attachments.upload_vault_blob(vault, bytes, { report: (p) => phases.push(p.phase) });
-      const back = await attachments.download_vault_blob(blob_id);
-      const same = back.length === bytes.length && (await attachments.sha256_hex(back)) === (await attachments.sha256_hex(bytes));
-      return { blobId: blob_id, identical: same, phases: [...new Set(phases)] };
-    },
-    { data: base64, vault: vaultId },
-  );
-}
+const round_trip_to_vault = (data: string) => page.evaluate(round_trip, { data, vault: vaultId });
 
 describe('attachments through the local service in Chromium', () => {
   it('sends a picture, a short video and a 25 MB file up through presign and gets them back byte-identical', async () => {
-    const picture = await page.evaluate(async () => {
-      const canvas = new OffscreenCanvas(640, 480);
-      const context = canvas.getContext('2d')!;
-      context.fillStyle = '#c33';
-      context.fillRect(0, 0, 640, 480);
-      const file = new File([await canvas.convertToBlob({ type: 'image/png' })], 'p.png', { type: 'image/png' });
-      const prepared = await window.zevAttachments.attachments.prepare_image_for_upload(file);
-      let binary = '';
-      for (const byte of prepared.plainBytes) binary += String.fromCharCode(byte);
-      return btoa(binary);
-    });
-    const image = await round_trip(picture);
+    const picture = await page.evaluate(prepared_picture);
+    const image = await round_trip_to_vault(picture);
     expect(image.identical).toBe(true);
     expect(image.phases).toEqual(expect.arrayContaining(['uploading', 'verifying']));
 
-    const video = await page.evaluate(async (clip) => {
-      const bytes = Uint8Array.from(atob(clip), (c) => c.charCodeAt(0));
-      const prepared = await window.zevAttachments.attachments.prepare_picked_file(new File([bytes], 'clip.webm', { type: 'video/webm' }));
-      let binary = '';
-      for (const byte of prepared.plainBytes) binary += String.fromCharCode(byte);
-      return { mime: prepared.mime, data: btoa(binary) };
-    }, make_test_video().toString('base64'));
+    const video = await page.evaluate(prepared_video, { clip: make_test_video().toString('base64') });
     expect(video.mime).toBe('video/mp4');
-    expect((await round_trip(video.data)).identical).toBe(true);
+    expect((await round_trip_to_vault(video.data)).identical).toBe(true);
 
-    // The largest file the policy allows, made in the page (random, so nothing compresses it).
-    const large = await page.evaluate(async (vault) => {
-      const { attachments } = window.zevAttachments;
-      const bytes = new Uint8Array(attachments.MAX_ATTACHMENT_BYTES);
-      for (let at = 0; at < bytes.length; at += 65_536) crypto.getRandomValues(bytes.subarray(at, at + 65_536));
-      const { blob_id } = await attachments.upload_vault_blob(vault, bytes);
-      const back = await attachments.download_vault_blob(blob_id);
-      return { size: back.length, same: (await attachments.sha256_hex(back)) === (await attachments.sha256_hex(bytes)) };
-    }, vaultId);
+    const large = await page.evaluate(largest_round_trip, { vault: vaultId });
     expect(large).toEqual({ size: 26_214_400, same: true });
   }, 180_000);
 
   it('keeps the same file sent twice once on disk', async () => {
     const bytes = Buffer.from('the same attachment, twice — '.repeat(2000)).toString('base64');
     const before = stored_files();
-    const first = await round_trip(bytes);
-    const second = await round_trip(bytes);
+    const first = await round_trip_to_vault(bytes);
+    const second = await round_trip_to_vault(bytes);
     expect(first.blobId).not.toBe(second.blobId);
     expect(second.identical).toBe(true);
     expect(stored_files()).toBe(before + 1);
@@ -117,28 +66,18 @@ describe('attachments through the local service in Chromium', () => {
 
   it('refuses an altered or expired storage URL with 403 and stores nothing', async () => {
     const before = stored_files();
-    const outcome = await page.evaluate(async (vault) => {
-      const token = localStorage.getItem('quen_jwt');
-      const presign = await fetch('/api/blob-presign', {
-        method: 'POST',
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-        body: JSON.stringify({ domain: 'vault', vault_id: vault, byte_size: 5 }),
-      });
-      const { upload_url: url } = (await presign.json()) as { upload_url: string };
-      const put = (target: string) =>
-        fetch(target, { method: 'PUT', headers: { 'Content-Type': 'application/octet-stream' }, body: new Uint8Array(5) }).then((r) => r.status);
-      const altered = url.replace(/sig=(.)/, (_m, c: string) => `sig=${c === 'A' ? 'B' : 'A'}`);
-      const stretched = url.replace(/exp=(\d+)/, (_m, s: string) => `exp=${Number(s) + 3600}`);
-      return { url, altered: await put(altered), stretched: await put(stretched) };
-    }, vaultId);
+    const urls = await page.evaluate(presigned_urls, { api: service.origin, vault: vaultId });
+    const put = (url: string) =>
+      page.evaluate(
+        (target) => fetch(target, { method: 'PUT', headers: { 'Content-Type': 'application/octet-stream' }, body: new Uint8Array(5) }).then((r) => r.status),
+        url,
+      );
+    const outcome = { url: urls.url, altered: await put(urls.altered), stretched: await put(urls.stretched) };
     expect(outcome.url.startsWith('https://127.0.0.1:')).toBe(true);
     expect([outcome.altered, outcome.stretched]).toEqual([403, 403]);
     await service.control('/__test/clock', { offset_ms: 11 * 60 * 1000 });
     try {
-      const expired = await page.evaluate(
-        (url) => fetch(url, { method: 'PUT', headers: { 'Content-Type': 'application/octet-stream' }, body: new Uint8Array(5) }).then((r) => r.status),
-        outcome.url,
-      );
+      const expired = await put(outcome.url);
       expect(expired).toBe(403);
     } finally {
       await service.control('/__test/clock', { offset_ms: 0 });

@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
 import type { LocalService } from '../support/localService';
 import { startAppService, web_dist } from '../support/webApp';
+import { LEGAL_PAGES } from './legalPages';
 
 const webDist = web_dist();
 const SHOTS = process.env.ZEV_E2E_SHOTS;
@@ -22,17 +23,8 @@ afterAll(async () => {
   await service?.stop();
 });
 
-const PAGES: [string, string][] = [
-  ['/terms', 'Пользовательское соглашение - Пелмар'],
-  ['/privacy', 'Политика обработки персональных данных - Пелмар'],
-  ['/privacy-consent', 'Согласие на обработку персональных данных - Пелмар'],
-  ['/offer', 'Публичная оферта - Пелмар'],
-  ['/aup', 'Правила допустимого использования - Пелмар'],
-  ['/cookies', 'Политика использования файлов cookie - Пелмар'],
-];
-
 describe('legal pages', () => {
-  it.each(PAGES)('%s answers its page, with or without ".html" or a trailing "/"', async (path, title) => {
+  it.each(LEGAL_PAGES)('%s answers its page, with or without ".html" or a trailing "/"', async (path, title) => {
     for (const variant of [path, `${path}.html`, `${path}/`]) {
       const res = await fetch(`${service.origin}${variant}`);
       expect(res.status, variant).toBe(200);

@@ -16,3 +16,13 @@ export function click_button(label: string) {
   button?.click();
   return Boolean(button);
 }
+
+/** As `fill`, for an input found by a CSS selector. */
+export function fill_selected(selector: string, value: string) {
+  const input = document.querySelector<HTMLInputElement>(selector);
+  if (!input) return false;
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+  setter.call(input, value);
+  input.dispatchEvent(new Event('input', { bubbles: true }));
+  return true;
+}

@@ -1,10 +1,12 @@
 // The built web application as the tests meet it whole: served by the local service, and signed
-// in through the welcome screen the way a person does it.
+// in through the welcome screen the way a person does it (in Chromium or in the desktop host).
 import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { BrowserContext, BrowserContextOptions, Page } from 'playwright-core';
+import type { HostPage } from './host';
 import { startLocalService, type LocalService, type LocalServiceOptions } from './localService';
+import { click_button, fill } from './pageInput';
 
 const repoRoot = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
 
@@ -46,4 +48,13 @@ export async function openSignedIn(
   await page.goto(`${origin}/`);
   await signIn(page, person);
   return page;
+}
+
+/** The same welcome-screen sign-in inside the desktop host's page; the caller waits for the state it needs. */
+export async function signInHost(page: HostPage, person: Person): Promise<void> {
+  await page.waitFor(() => document.querySelector('[data-testid="welcome-screen"]') !== null, { timeoutMs: 30_000 });
+  if (!(await page.evaluate(click_button, 'Вход'))) throw new Error('no "Вход" tab on the welcome screen');
+  await page.waitFor(() => document.querySelector('input[name="email"]') !== null);
+  const filled = (await page.evaluate(fill, 'email', person.email)) && (await page.evaluate(fill, 'password', person.password));
+  if (!filled || !(await page.evaluate(click_button, 'Войти'))) throw new Error('the sign-in form is not complete');
 }

@@ -6,6 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
 import type { LocalService } from '../support/localService';
 import { signIn, startAppService } from '../support/webApp';
+import { set_vault_autolock } from './autolock';
 
 const chromium = useBrowser();
 let service: LocalService;
@@ -37,20 +38,7 @@ describe('a locked vault in the app', () => {
     await signIn(page, { email: 'vault_vera@example.test', password: 'vault-pass-1' });
     await page.locator('main.shell--main').waitFor();
     // Auto-lock after three seconds, written where the settings screen keeps it; read at start.
-    await page.evaluate(async (name) => {
-      const db = await new Promise<IDBDatabase>((done, fail) => {
-        const request = indexedDB.open(name);
-        request.onsuccess = () => done(request.result);
-        request.onerror = () => fail(request.error);
-      });
-      await new Promise<void>((done, fail) => {
-        const tx = db.transaction('meta', 'readwrite');
-        tx.objectStore('meta').put({ minutes: 0.05 }, 'vault.autolock_minutes');
-        tx.oncomplete = () => done();
-        tx.onerror = () => fail(tx.error);
-      });
-      db.close();
-    }, `quen-user-${userId}`);
+    await page.evaluate(set_vault_autolock, { database: `quen-user-${userId}`, minutes: 0.05 });
     await page.reload();
     await page.locator('main.shell--main').waitFor();
 
