@@ -76,6 +76,17 @@ describe('kept unread counts', () => {
     expect(await kept()).toEqual({});
   });
 
+  it('add a burst sharing one transaction onto the counts stored before it', async () => {
+    await store.put_messages([incoming('m1', 'anna'), incoming('m2', 'anna'), incoming('m3', 'bob')]);
+    await Promise.all([
+      store.put_messages([incoming('m4', 'anna'), incoming('m1', 'anna', { read: true }), incoming('m5', 'bob'), incoming('m6', 'cat')]),
+      store.patch_message('m2', { seenLocal: true }),
+      store.delete_message('m3'),
+    ]);
+    expect(await kept()).toEqual({ anna: 1, bob: 1, cat: 1 });
+    expect(await kept()).toEqual(await recount());
+  });
+
   // Random sequences of every kind of write, some awaited one by one and some issued together so
   // they share transactions: the kept counts must always equal a full recount.
   it.each([1, 2, 3, 4, 5, 6, 7, 8])('equal a full recount after random writes (seed %i)', async (seed) => {

@@ -19,9 +19,17 @@ export interface UnreadCountRow {
 
 type Delta = { unread: number; unseen: number };
 
-/** What one transaction's writes do to the counts, stored once at its end. */
+/**
+ * What one transaction's writes do to the counts, stored once at its end. Given the transaction's
+ * counts store, it reads a conversation's stored count as soon as a write first changes it: the
+ * read then queues behind the transaction's writes and is back by the time they are, so the end
+ * of a batch costs only the count writes, not a read and then a write.
+ */
 export class UnreadTally {
   private readonly deltas = new Map<ConversationKey, Delta>();
+  private readonly stored = new Map<ConversationKey, Promise<UnreadCountRow | undefined>>();
+
+  constructor(private readonly counts: IDBObjectStore | null = null) {}
 
   /** A row written (`after`), deleted (`after` undefined) or created (`before` undefined). */
   note(before: LocalMessageRow | undefined, after: LocalMessageRow | undefined): void {
@@ -31,19 +39,25 @@ export class UnreadTally {
 
   private change(row: LocalMessageRow | undefined, sign: 1 | -1): void {
     if (!row || !is_unseen_incoming(row)) return;
-    const delta = this.deltas.get(row.peerId) ?? { unread: 0, unseen: 0 };
+    let delta = this.deltas.get(row.peerId);
+    if (!delta) {
+      this.deltas.set(row.peerId, (delta = { unread: 0, unseen: 0 }));
+      if (this.counts) this.stored.set(row.peerId, read_count(this.counts, row.peerId));
+    }
     delta.unseen += sign;
     if (counts_as_unread(row)) delta.unread += sign;
-    this.deltas.set(row.peerId, delta);
   }
 
   /** Adds the noted changes to the stored counts; a conversation with nothing unseen is dropped. */
   store(counts: IDBObjectStore): Promise<void> {
-    const changed = [...this.deltas].filter(([, d]) => d.unread !== 0 || d.unseen !== 0);
+    const noted = [...this.deltas];
+    const early = new Map(this.stored);
     this.deltas.clear();
+    this.stored.clear();
     return Promise.all(
-      changed.map(async ([peerId, delta]) => {
-        const stored = (await request_result(counts.get(peerId))) as UnreadCountRow | undefined;
+      noted.map(async ([peerId, delta]) => {
+        const stored = await (early.get(peerId) ?? read_count(counts, peerId));
+        if (delta.unread === 0 && delta.unseen === 0) return;
         await write_count(counts, {
           peerId,
           unread: (stored?.unread ?? 0) + delta.unread,
@@ -52,6 +66,10 @@ export class UnreadTally {
       }),
     ).then(() => undefined);
   }
+}
+
+function read_count(counts: IDBObjectStore, peerId: ConversationKey): Promise<UnreadCountRow | undefined> {
+  return request_result(counts.get(peerId)) as Promise<UnreadCountRow | undefined>;
 }
 
 function write_count(counts: IDBObjectStore, row: UnreadCountRow): Promise<unknown> {

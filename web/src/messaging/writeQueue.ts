@@ -98,8 +98,9 @@ function run_in_one_transaction(db: IDBDatabase, jobs: Job[]): Promise<Outcome> 
     tx.oncomplete = () => resolve();
     tx.onabort = () => reject(tx.error ?? new DOMException('write transaction aborted', 'AbortError'));
   });
-  const tally = new UnreadTally();
-  const stores = { messages: tx.objectStore('messages'), meta: tx.objectStore('meta'), unreadCounts: tx.objectStore(UNREAD_COUNTS_STORE), tally };
+  const unreadCounts = tx.objectStore(UNREAD_COUNTS_STORE);
+  const tally = new UnreadTally(unreadCounts);
+  const stores = { messages: tx.objectStore('messages'), meta: tx.objectStore('meta'), unreadCounts, tally };
   // One context per user: the writes of a batch were nearly always asked for by the same one.
   const contexts = new Map<string | null, WriteContext>();
   const context_of = (job: Job): WriteContext => {
