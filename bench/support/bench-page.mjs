@@ -47,20 +47,34 @@ const packagesOfTheWebApp = {
   },
 };
 
+const CONTENT_TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+};
+
 // Builds `pageRoot` into `root`, serves it and launches Chromium. The caller opens pages on
 // `origin` and must call `close()` when done, which also removes the built files.
-export async function openBenchBrowser(pageRoot, tmpPrefix) {
+// `withApp` builds the page as the web app is built (its React plugin and public files), for pages
+// that draw the app's own screens with their style sheets and icons.
+export async function openBenchBrowser(pageRoot, tmpPrefix, { withApp = false } = {}) {
   const { build } = await import(webRequire.resolve('vite'));
   const { chromium } = webRequire('playwright-core');
+  const appPlugins = withApp ? [(await import(webRequire.resolve('@vitejs/plugin-react'))).default()] : [];
 
   const outDir = await mkdtemp(join(tmpdir(), tmpPrefix));
   await build({
     configFile: false,
     root: pageRoot,
     logLevel: 'error',
-    plugins: [packagesOfTheWebApp],
+    plugins: [packagesOfTheWebApp, ...appPlugins],
+    publicDir: withApp ? join(webRoot, 'public') : false,
     define: await buildSettingsDefine(),
-    build: { outDir, emptyOutDir: true, target: 'chrome102' },
+    build: { outDir, emptyOutDir: true, target: 'chrome102', cssTarget: ['chrome102'] },
   });
 
   const server = createServer(async (req, res) => {
@@ -68,7 +82,7 @@ export async function openBenchBrowser(pageRoot, tmpPrefix) {
     if (!file.startsWith(outDir + sep)) return res.writeHead(403).end();
     try {
       const body = await readFile(file);
-      res.writeHead(200, { 'Content-Type': extname(file) === '.html' ? 'text/html' : 'text/javascript' }).end(body);
+      res.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'text/javascript' }).end(body);
     } catch {
       res.writeHead(404).end();
     }

@@ -22,6 +22,8 @@ const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '../..');
 const buildDir = process.env.ZEV_BUILD_DIR || join(repo, 'build');
 const ASSET_TYPES = new Set(['script', 'stylesheet', 'font']);
+// The first screen's scripts and style sheets, Brotli-compressed (fonts are counted apart).
+const GOAL_CODE_BROTLI = 250_000;
 
 const scratch = [];
 let dist = process.argv[2] ? resolve(process.argv[2]) : null;
@@ -121,6 +123,9 @@ try {
   const ratio = (key) => (app.total[key] / bare.total[key]).toFixed(2);
   console.log(`\nfirst screen: ${app.total.raw} bytes, gzip ${app.total.gzip}, brotli ${app.total.brotli} in ${app.rows.length} files`);
   console.log(`first screen / floor: raw ${ratio('raw')}x, gzip ${ratio('gzip')}x, brotli ${ratio('brotli')}x`);
+  const code = app.rows.filter((r) => /\.(js|css)$/.test(r.file)).reduce((sum, r) => sum + r.brotli, 0);
+  const verdict = code <= GOAL_CODE_BROTLI ? 'met' : 'missed';
+  console.log(`goal: scripts and styles of the first screen <= ${GOAL_CODE_BROTLI} bytes Brotli: ${code} bytes, ${verdict}`);
 } finally {
   await bench.close();
   service.stop();

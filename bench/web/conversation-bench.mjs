@@ -1,0 +1,93 @@
+#!/usr/bin/env node
+// A long cached conversation in Debian's Chromium, in the app's sidebar and conversation view
+// over the real message store, beside the floor of a plain list of the same stored rows (bare
+// cursor walk, plain text in a plain reversed column) measured in the same round:
+//   choosing the conversation: ms from the click to the frame that paints its newest message,
+//   on a freshly loaded page;
+//   scrolling back through 2,000 messages, older pages loading as the top comes near: the length
+//   of every frame, as the 95th percentile and the share over 16.7 ms.
+// The order of the variants rotates from round to round; ratios are paired round by round.
+// Goal: frames' 95th percentile under 16.7 ms while scrolling back.
+//   node bench/web/conversation-bench.mjs [counts...] [--rounds N] [--back M]
+//   (default: 10000 100000, 3 rounds, 2,000 messages back; a smaller M for a quick look on a busy machine)
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { benchCounts, benchRounds, openBenchBrowser } from '../support/bench-page.mjs';
+import { growth, median, ratioSummary, rotated, summary } from '../support/stats.mjs';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const counts = benchCounts();
+const rounds = benchRounds(3);
+const backAt = process.argv.indexOf('--back');
+const BACK = backAt >= 0 && Number(process.argv[backAt + 1]) > 0 ? Number(process.argv[backAt + 1]) : 2000;
+const FRAME_MS = 1000 / 60;
+const VARIANTS = ['app', 'bare'];
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+const { browser, origin, close } = await openBenchBrowser(join(here, 'conversation-page'), 'zev-conversation-bench-', { withApp: true });
+try {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  const call = (method, ...args) => page.evaluate(([m, a]) => window.conversationBench[m](...a), [method, args]);
+  const load = async () => {
+    await page.goto(`${origin}/`);
+    await page.waitForFunction(() => typeof window.conversationBench === 'object');
+  };
+  await load();
+  console.log(`conversation benchmark (Chromium ${browser.version()}), ${rounds} rounds, order rotating, load average ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+
+  const figures = {};
+  for (const count of counts) {
+    const user = `conversation-bench-${count}-${Date.now()}`;
+    const newestId = await call('fill', user, count);
+    const f = { open: { app: [], bare: [] }, p95: { app: [], bare: [] }, slow: { app: [], bare: [] }, frames: { app: 0, bare: 0 } };
+    for (let round = 0; round < rounds; round += 1) {
+      for (const variant of rotated(VARIANTS, round)) {
+        await load();
+        await call('mount', variant, user);
+        f.open[variant].push(await call('open', newestId));
+        const run = await call('scrollBack', count, BACK);
+        if (run.rowsShown <= BACK) console.error(`  ${variant}: only ${run.rowsShown} rows shown after ${run.frames.length} frames`);
+        f.p95[variant].push(percentile(run.frames, 95));
+        f.slow[variant].push((100 * run.frames.filter((ms) => ms > FRAME_MS + 0.5).length) / run.frames.length);
+        f.frames[variant] = run.frames.length;
+      }
+    }
+    await load();
+    await call('drop', user);
+    figures[count] = f;
+
+    const line = (label, values, unit = 'ms') => console.log(`  ${label.padEnd(44)} ${summary(values, unit)}`);
+    console.log(`\n${count.toLocaleString('en')} cached messages in the chat (median (min–max) of ${rounds} rounds)`);
+    line('app: choose the chat to newest row painted', f.open.app);
+    line('plain list: the same', f.open.bare);
+    line(`app: scroll back ${BACK} messages, frame p95`, f.p95.app);
+    line(`plain list: the same, frame p95`, f.p95.bare);
+    line('app: frames over 16.7 ms', f.slow.app, '%');
+    line('plain list: frames over 16.7 ms', f.slow.bare, '%');
+    console.log(`  frames in the last scroll: app ${f.frames.app}, plain list ${f.frames.bare}`);
+    console.log('  ratios to the plain list, paired by round:');
+    console.log(`    choose to painted      ${ratioSummary(f.open.app, f.open.bare)}`);
+    console.log(`    scroll frame p95       ${ratioSummary(f.p95.app, f.p95.bare)}`);
+    const ok = median(f.p95.app) < FRAME_MS;
+    console.log(`  goal: frame p95 under ${FRAME_MS.toFixed(1)} ms while scrolling back: ${ok ? 'met' : 'missed'} (${median(f.p95.app).toFixed(1)} ms)`);
+  }
+
+  if (counts.length > 1) {
+    const [small, large] = [counts[0], counts[counts.length - 1]];
+    const a = figures[small];
+    const b = figures[large];
+    console.log(`\ngrowth from ${small.toLocaleString('en')} to ${large.toLocaleString('en')} cached messages (medians)`);
+    for (const v of VARIANTS) {
+      console.log(`  ${v.padEnd(5)} choose to painted   ${growth(small, a.open[v], large, b.open[v])}`);
+      console.log(`  ${v.padEnd(5)} scroll frame p95    ${growth(small, a.p95[v], large, b.p95[v])}`);
+    }
+  }
+} finally {
+  await close();
+}
