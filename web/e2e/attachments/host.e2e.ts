@@ -17,7 +17,7 @@ import { fill_selected } from '../support/pageInput';
 import { signInHost } from '../support/webApp';
 import { set_vault_autolock } from '../vaults/autolock';
 import { make_test_video } from './mediaFixtures';
-import { largest_round_trip, prepared_picture, prepared_video, presigned_urls, round_trip, stored_blob_files } from './pageSteps';
+import { largest_round_trip, prepared_picture, prepared_video, presigned_urls, round_trip, send_twice, stored_blob_files } from './pageSteps';
 
 const settings = loadBuildSettings();
 const apiOrigin = new URL(settings.api_origin);
@@ -93,13 +93,7 @@ describe.skipIf(!canRun)('vault files in the desktop host', () => {
   }, 180_000);
 
   it('keeps the same file sent twice once on disk', async () => {
-    const bytes = Buffer.from('the same attachment from the desktop, twice — '.repeat(2000)).toString('base64');
-    const before = stored_files();
-    const first = await round_trip_to_vault(bytes);
-    const second = await round_trip_to_vault(bytes);
-    expect(first.blobId).not.toBe(second.blobId);
-    expect(second.identical).toBe(true);
-    expect(stored_files()).toBe(before + 1);
+    expect(await send_twice(round_trip_to_vault, service.dataDir)).toEqual({ ownIds: true, identical: true, filesAdded: 1 });
   });
 
   it('is refused with 403 for an altered or expired storage URL, and nothing is stored', async () => {
@@ -119,6 +113,9 @@ describe.skipIf(!canRun)('vault files in the desktop host', () => {
 });
 
 describe.skipIf(!canRun)('a locked vault in the desktop host', () => {
+  // Hashing a PIN on a busy machine can take seconds: waits for states are generous.
+  const WAIT_MS = 30_000;
+
   it('locks with a new PIN, refuses a wrong PIN, opens with the right one and locks again by itself', async () => {
     const page = host.page;
     // Auto-lock after three seconds; the app reads the period when it starts.
@@ -135,33 +132,40 @@ describe.skipIf(!canRun)('a locked vault in the desktop host', () => {
         const button = document.querySelector<HTMLButtonElement>(`${at} button[aria-label="${name}"]`);
         button?.click();
         return Boolean(button);
-      }, { args: [row, label], timeoutMs: 30_000 });
+      }, { args: [row, label], timeoutMs: WAIT_MS });
     const obscured = () => page.evaluate((at: string) => document.querySelector(`${at} .vault-row__name`)!.classList.contains('vault-title-obscured'), row);
     const pin_label = () => page.evaluate((at: string) => document.querySelector(at)?.getAttribute('aria-label') ?? null, pin);
 
     await press('Заблокировать хранилище');
-    await page.waitFor((at: string) => document.querySelector(at) !== null, { args: [pin] });
+    await page.waitFor((at: string) => document.querySelector(at) !== null, { args: [pin], timeoutMs: WAIT_MS });
     expect(await pin_label()).toBe('Задайте пин-код для блокировки');
     expect(await page.evaluate(fill_selected, pin, '24680')).toBe(true);
-    await page.waitFor((at: string) => document.querySelector(`${at} button[aria-label="Разблокировать"]`) !== null, { args: [row] });
+    await page.waitFor((at: string) => document.querySelector(`${at} button[aria-label="Разблокировать"]`) !== null, { args: [row], timeoutMs: WAIT_MS });
     expect(await obscured()).toBe(true);
 
     await page.evaluate((at: string) => document.querySelector<HTMLElement>(`${at} .vault-row__main`)!.click(), row);
-    await page.waitFor((at: string) => document.querySelector(at) !== null, { args: [pin] });
+    await page.waitFor((at: string) => document.querySelector(at) !== null, { args: [pin], timeoutMs: WAIT_MS });
     expect(await pin_label()).toBe('Введите пин-код');
     await page.evaluate(fill_selected, pin, '11111');
-    await page.waitFor((at: string) => document.querySelector(`${at} .vault-pin__label`)?.textContent === 'Неверный пин-код', { args: [row] });
+    await page.waitFor((at: string) => document.querySelector(`${at} .vault-pin__label`)?.textContent === 'Неверный пин-код', { args: [row], timeoutMs: WAIT_MS });
     expect(await obscured()).toBe(true);
 
     // The field takes digits again once the refused check has finished and emptied it.
-    await page.waitFor((at: string) => document.querySelector<HTMLInputElement>(at)?.value === '', { args: [pin] });
+    await page.waitFor((at: string) => document.querySelector<HTMLInputElement>(at)?.value === '', { args: [pin], timeoutMs: WAIT_MS });
     await page.evaluate(fill_selected, pin, '24680');
-    await page.waitFor((at: string) => document.querySelector(`${at} button[aria-label="Заблокировать"]`) !== null, { args: [row] });
-    expect(await obscured()).toBe(false);
-    expect(await page.evaluate((at: string) => document.querySelector(at) === null, pin)).toBe(true);
+    // Read in the same look as the button, so the short auto-lock period cannot pass in between.
+    const opened = await page.waitFor(
+      (at: string) =>
+        document.querySelector(`${at} button[aria-label="Заблокировать"]`) && {
+          obscured: document.querySelector(`${at} .vault-row__name`)!.classList.contains('vault-title-obscured'),
+          asksPin: document.querySelector(`${at} input.vault-pin__input`) !== null,
+        },
+      { args: [row], timeoutMs: WAIT_MS },
+    );
+    expect(opened).toEqual({ obscured: false, asksPin: false });
 
     // The period runs out: the vault closes again without anyone touching it.
-    await page.waitFor((at: string) => document.querySelector(`${at} button[aria-label="Разблокировать"]`) !== null, { args: [row], timeoutMs: 15_000 });
+    await page.waitFor((at: string) => document.querySelector(`${at} button[aria-label="Разблокировать"]`) !== null, { args: [row], timeoutMs: WAIT_MS });
     expect(await obscured()).toBe(true);
-  });
+  }, 180_000);
 });

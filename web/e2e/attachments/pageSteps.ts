@@ -78,3 +78,19 @@ export async function presigned_urls({ api, vault }: { api: string; vault: strin
     stretched: url.replace(/exp=(\d+)/, (_m, s: string) => `exp=${Number(s) + 3600}`),
   };
 }
+
+/**
+ * Sends the same bytes twice through `send` (a round trip in some page): whether both came back
+ * under their own ids, byte-identical, and how many files the store gained for them.
+ */
+export async function send_twice(send: (data: string) => Promise<RoundTrip>, dataDir: string) {
+  const data = Buffer.from('the same attachment, twice — '.repeat(2000)).toString('base64');
+  const before = stored_blob_files(dataDir);
+  const first = await send(data);
+  const second = await send(data);
+  return {
+    ownIds: first.blobId !== second.blobId,
+    identical: first.identical && second.identical,
+    filesAdded: stored_blob_files(dataDir) - before,
+  };
+}

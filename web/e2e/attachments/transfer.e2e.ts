@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
 import { startLocalService, type LocalService } from '../support/localService';
 import { make_test_video } from './mediaFixtures';
-import { largest_round_trip, prepared_picture, prepared_video, presigned_urls, round_trip, stored_blob_files } from './pageSteps';
+import { largest_round_trip, prepared_picture, prepared_video, presigned_urls, round_trip, send_twice, stored_blob_files } from './pageSteps';
 import { startAttachmentsPage } from './testPage';
 
 const browser = useBrowser();
@@ -55,13 +55,7 @@ describe('attachments through the local service in Chromium', () => {
   }, 180_000);
 
   it('keeps the same file sent twice once on disk', async () => {
-    const bytes = Buffer.from('the same attachment, twice — '.repeat(2000)).toString('base64');
-    const before = stored_files();
-    const first = await round_trip_to_vault(bytes);
-    const second = await round_trip_to_vault(bytes);
-    expect(first.blobId).not.toBe(second.blobId);
-    expect(second.identical).toBe(true);
-    expect(stored_files()).toBe(before + 1);
+    expect(await send_twice(round_trip_to_vault, service.dataDir)).toEqual({ ownIds: true, identical: true, filesAdded: 1 });
   });
 
   it('refuses an altered or expired storage URL with 403 and stores nothing', async () => {
