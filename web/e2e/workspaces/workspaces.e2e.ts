@@ -3,7 +3,8 @@
 // member sees it arrive live, is refused owner-only calls made directly, and another member never
 // sees the private topic it is not allowed in. Personal pins, notification modes and the
 // favourite workspace (saved, then rolled back when the service refuses) run through the
-// client's own providers.
+// client's own providers. In the built app, a narrow window walks from the workspace list to a
+// topic and back, and the topic's header menu changes the topic for the member and the owner.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,6 +16,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadBuildSettings } from '../../buildSettings';
 import { useBrowser } from '../support/browser';
 import { startLocalService, type LocalService } from '../support/localService';
+import { startAppService } from '../support/webApp';
 import './page/pageApi';
 
 type Seeded = { username: string; user_id: string; token: string };
@@ -213,5 +215,119 @@ describe('workspaces between users', () => {
     // Removed, the member loses the workspace live.
     await owner.evaluate(([id, user]) => window.wsPage.api.remove_member(id, user), [workspaceId, people.member.user_id] as const);
     await until(member, (id) => !window.wsPage.state.workspaces.some((w) => w.id === id), workspaceId);
+  });
+});
+
+describe('workspace screens in the built app', () => {
+  type Person = Seeded & { email: string; password: string };
+  let app: LocalService;
+  let owner: Person;
+  let member: Person;
+  let workspaceId: string;
+  let topicId: string;
+
+  async function rest<T>(person: Person, method: string, path: string, body?: unknown): Promise<T> {
+    const res = await fetch(`${app.origin}${path}`, {
+      method,
+      headers: { authorization: `Bearer ${person.token}`, 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (!res.ok) throw new Error(`${method} ${path}: ${res.status}`);
+    return (await res.json()) as T;
+  }
+  const topic_of = async (person: Person) =>
+    (await rest<{ topics: Array<{ id: string; name: string; notify_mode: string }> }>(person, 'GET', `/api/workspaces/${workspaceId}/topics`)).topics.find(
+      (topic) => topic.id === topicId,
+    );
+
+  async function open_app(person: Person, viewport: { width: number; height: number }): Promise<Page> {
+    const page = await (await browser.context({ viewport })).newPage();
+    page.on('pageerror', (error) => console.error(`[${person.username}]`, error.message));
+    await page.goto(`${app.origin}/`);
+    await page.getByRole('tab', { name: 'Вход' }).click();
+    await page.locator('input[name="email"]').fill(person.email);
+    await page.locator('input[name="password"]').fill(person.password);
+    await page.getByRole('button', { name: 'Войти', exact: true }).click();
+    await page.getByTestId('boot-overlay').waitFor({ state: 'detached', timeout: 20_000 });
+    return page;
+  }
+
+  beforeAll(async () => {
+    app = await startAppService({ testMode: true });
+    const users = ['wsa_owner', 'wsa_member'].map((username) => ({ username, email: `${username}@example.test`, password: `${username}-pass-1`, verified: true }));
+    const seeded = await app.control<{ users: Seeded[] }>('/__test/seed', { users });
+    [owner, member] = users.map((user, index) => ({ ...user, ...seeded.users[index] }));
+    workspaceId = (await rest<{ workspace: { id: string } }>(owner, 'POST', '/api/workspaces', { name: 'Команда' })).workspace.id;
+    await rest(owner, 'POST', `/api/workspaces/${workspaceId}/members`, { username: member.username });
+    topicId = (await rest<{ topic: { id: string } }>(owner, 'POST', `/api/workspaces/${workspaceId}/topics`, { name: 'планы' })).topic.id;
+    await rest(owner, 'POST', `/api/workspaces/${workspaceId}/topics`, { name: 'доска', topic_type: 'kanban' });
+  });
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it('a narrow window opens the topics of a workspace, a topic, and steps back; the menu of the member sets the notification mode', async () => {
+    const page = await open_app(member, { width: 400, height: 800 });
+    await page.getByRole('navigation', { name: 'Основная навигация' }).getByText('ПРОСТРАНСТВА').click();
+    await page.locator('.ws-row', { hasText: 'Команда' }).click();
+
+    const screen = page.locator('.workspace-topics-screen');
+    await screen.getByText('Подпространства', { exact: true }).waitFor();
+    await expect.poll(() => screen.locator('.topic-row .topic-row__name').allTextContents()).toEqual(['general', 'планы', 'доска']);
+    // The screen opens nothing by itself.
+    expect(await page.locator('.chat-head').count()).toBe(0);
+
+    await screen.locator('.topic-row', { hasText: 'планы' }).click();
+    await page.locator('.chat-head__title', { hasText: '#планы' }).waitFor();
+    await page.locator('.chat-head').getByText('Команда').waitFor();
+
+    // The member's menu: the notification modes and leaving, nothing a manager does.
+    await page.getByRole('button', { name: 'Меню', exact: true }).click();
+    const menu = page.getByRole('menu');
+    await menu.getByRole('menuitem', { name: 'Уведомления: только @упоминания' }).waitFor();
+    expect(await menu.getByRole('menuitem', { name: 'Переименовать тему' }).count()).toBe(0);
+    await menu.getByRole('menuitem', { name: 'Покинуть пространство' }).waitFor();
+    await menu.getByRole('menuitem', { name: 'Уведомления: только @упоминания' }).click();
+    await expect.poll(async () => (await topic_of(member))?.notify_mode).toBe('mentions');
+    // The owner's own mode stays as it was.
+    expect((await topic_of(owner))?.notify_mode).toBe('all');
+
+    // Back leads to the topics screen, then to the list with the workspaces tab.
+    await page.locator('.chat-head').getByRole('button', { name: 'Назад' }).click();
+    await screen.locator('.topic-row', { hasText: 'планы' }).waitFor();
+    expect(await page.locator('.chat-head').count()).toBe(0);
+    await screen.getByRole('button', { name: 'Назад' }).click();
+    await page.locator('.ws-row', { hasText: 'Команда' }).waitFor();
+    expect(await screen.count()).toBe(0);
+    await page.context().close();
+  });
+
+  it('the owner renames a topic from its header menu on a wide window; the general topic is refused', async () => {
+    const page = await open_app(owner, { width: 1200, height: 800 });
+    const dialogs: string[] = [];
+    page.on('dialog', (dialog) => {
+      dialogs.push(dialog.message());
+      void (dialog.type() === 'prompt' ? dialog.accept('  <b>итоги</b> ') : dialog.dismiss());
+    });
+    await page.locator('.ws-row', { hasText: 'Команда' }).click();
+    const rail = page.locator('.topic-rail');
+    await rail.locator('.topic-row', { hasText: 'планы' }).click();
+    await page.locator('.chat-head__title', { hasText: '#планы' }).waitFor();
+
+    await page.getByRole('button', { name: 'Меню темы' }).click();
+    await page.getByRole('menuitem', { name: 'Переименовать тему' }).click();
+    await page.locator('.chat-head__title', { hasText: '#<b>итоги</b>' }).waitFor();
+    await rail.locator('.topic-row__name', { hasText: '<b>итоги</b>' }).waitFor();
+    expect(dialogs).toEqual(['Новое имя подпространства:']);
+    await expect.poll(async () => (await topic_of(owner))?.name).toBe('<b>итоги</b>');
+
+    // "general" is refused on the error line before anything is asked.
+    await rail.locator('.topic-row', { hasText: 'general' }).click();
+    await page.locator('.chat-head__title', { hasText: '#general' }).waitFor();
+    await page.getByRole('button', { name: 'Меню темы' }).click();
+    await page.getByRole('menuitem', { name: 'Удалить тему' }).click();
+    await page.getByText('Нельзя удалить тему general').waitFor();
+    expect(dialogs).toHaveLength(1);
+    await page.context().close();
   });
 });

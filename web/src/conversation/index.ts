@@ -64,7 +64,7 @@ export { VoiceRecorderButton } from './voice/VoiceRecorderButton';
 export type { VoiceRecording } from './voice/voiceRecorder';
 
 export { conversationFeature } from './feature';
-export { ConversationSourcesProvider, useConversationSources, type ConversationSources, type SessionSource, type TopicViewInfo } from './sources';
+export { ConversationSourcesProvider, useConversationSources, type ConversationSources, type SessionSource, type TopicViewInfo, type TopicActions, type TopicNotifyMode } from './sources';
 export type { ContactsSource, PinsSource, PinEntity, SidebarContact, IncomingRequest, SidebarPreview } from './sidebar/sidebarTypes';
 export { ChatsSection, ChatsSection as contacts_list } from './sidebar/ChatsSection';
 export { ConversationView, ConversationView as conversation_view, conversation_scroll_id } from './view/ConversationView';

@@ -14,7 +14,12 @@ export type SessionSource = {
   sendPresence(status: 'typing' | 'idle'): void;
 };
 
-/** A workspace topic as its conversation header and bubbles show it. */
+export type TopicNotifyMode = 'all' | 'mentions' | 'none';
+
+/** What the user's role lets the topic's menu offer. */
+export type TopicPermissions = { pin: boolean; rename: boolean; remove: boolean; setAi: boolean; leave: boolean };
+
+/** A workspace topic as its conversation header, menu and bubbles show it. */
 export type TopicViewInfo = {
   workspaceName: string;
   topicName: string;
@@ -22,6 +27,29 @@ export type TopicViewInfo = {
   /** The user's role in the workspace ("owner", "admin", "member"), null when unknown. */
   role: string | null;
   members: ReadonlyArray<{ userId: string; username: string; role: string; avatar: AvatarPick | null }>;
+  /** Whether the topic is pinned for the whole workspace. */
+  isPinned?: boolean;
+  /** False once the topic is hidden from the AI. */
+  aiAllowed?: boolean;
+  permissions?: TopicPermissions;
+};
+
+export type TopicRef = { workspaceId: string; topicId: string };
+
+/** The changes a topic's menu makes; each throws with the text to show when it fails. */
+export type TopicActions = {
+  /** The mode that decides for the topic, the local preference included. */
+  notifyModeOf(topic: TopicRef): TopicNotifyMode;
+  /** The text that refuses renaming or deleting this topic before asking anything, or null. */
+  refusalOf(topicName: string, action: 'rename' | 'delete'): string | null;
+  onNotifyModesChanged(listener: () => void): () => void;
+  setNotifyMode(topic: TopicRef, mode: TopicNotifyMode, isPrivate: boolean): Promise<void>;
+  setPinned(topic: TopicRef, pinned: boolean): Promise<void>;
+  /** The new name, or null when the typed one was blank or unchanged. */
+  rename(topic: TopicRef, currentName: string, typedName: string, isPrivate: boolean): Promise<string | null>;
+  remove(topic: TopicRef, name: string): Promise<void>;
+  setAiAllowed(topic: TopicRef, allowed: boolean, isPrivate: boolean): Promise<void>;
+  leaveWorkspace(workspaceId: string): Promise<void>;
 };
 
 export type ConversationSources = {
@@ -32,6 +60,8 @@ export type ConversationSources = {
   vaultOf?: (vaultId: string) => { name: string; iconKey: string } | null;
   /** Loads what the open topic's view shows; refused when the user may not see the topic. */
   loadTopicView?: (workspaceId: string, topicId: string, signal: AbortSignal) => Promise<TopicViewInfo>;
+  /** Without them a topic's header has no menu. */
+  topicActions?: TopicActions;
 };
 
 const EMPTY_CONTACTS: ContactsSource = {

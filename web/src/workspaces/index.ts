@@ -1,6 +1,6 @@
 // Workspaces, topics, members, pins and notification modes. Nothing else leaves this folder.
 export { workspacesFeature } from './feature';
-export { topicRailFeature } from './rail/feature';
+export { topicRailFeature } from './topics/feature';
 
 export type {
   Workspace,

@@ -1,13 +1,14 @@
 // What the chat screens read about the session, contacts and pins, joined from the features that
 // own those facts, and the attachment transfer their cards load pictures and files with. The
 // contact requests go out over the socket as the sidebar's layout sends them.
-import { useMemo, type ReactNode } from 'react';
+import { useCallback, useMemo, type ReactNode } from 'react';
 import { useContacts, type Contact } from '../../contacts';
 import { AttachmentTransferProvider, ConversationSourcesProvider, type ConversationSources, type SidebarContact } from '../../conversation';
 import { attachment_transfer } from '../../messaging';
 import { useRealtime } from '../../realtime';
 import { useAuth } from '../../session/auth';
 import { useOptionalPins } from '../../workspaces';
+import { topic_actions } from './topicActions';
 import { load_topic_view } from './topicView';
 
 function as_sidebar_contact(row: Contact): SidebarContact {
@@ -30,6 +31,12 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
   const unreadCounts = useMemo(() => Object.fromEntries(contactsState.unreadCounts), [contactsState.unreadCounts]);
   const send = realtime.sendRealtimeCommand;
   const pins = useOptionalPins();
+  // Kept while the user stays, so an open topic is not loaded again with every presence change.
+  const loadTopicView = useCallback(
+    (workspaceId: string, topicId: string, signal: AbortSignal) => load_topic_view(workspaceId, topicId, signal, userId),
+    [userId],
+  );
+  const topicActions = useMemo(() => topic_actions(userId), [userId]);
   const sources = useMemo<ConversationSources>(
     () => ({
       session: {
@@ -47,9 +54,22 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
         acceptContactRequest: (fromId) => void send('contacts.accept', { from_id: fromId }),
       },
       pins,
-      loadTopicView: load_topic_view,
+      loadTopicView,
+      topicActions,
     }),
-    [userId, identityRow?.username, realtime.socketLoggedIn, send, contacts, contactsState.incoming, contactsState.presenceByUserId, unreadCounts, pins],
+    [
+      userId,
+      identityRow?.username,
+      realtime.socketLoggedIn,
+      send,
+      contacts,
+      contactsState.incoming,
+      contactsState.presenceByUserId,
+      unreadCounts,
+      pins,
+      loadTopicView,
+      topicActions,
+    ],
   );
   return (
     <ConversationSourcesProvider sources={sources}>

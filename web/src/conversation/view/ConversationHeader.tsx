@@ -86,7 +86,7 @@ export function ConversationHeader({ isNarrow, peer, vault, topic, menuItems, pi
             <MaskIcon name="search" size={18} />
           </button>
         ) : null}
-        {menuItems.length > 0 ? <DropdownMenu items={menuItems} title={isNarrow ? 'Меню' : 'Меню чата'} className="chat-head__menu" /> : null}
+        {menuItems.length > 0 ? <DropdownMenu items={menuItems} title={isNarrow ? 'Меню' : topic ? 'Меню темы' : 'Меню чата'} className="chat-head__menu" /> : null}
       </div>
     </header>
   );

@@ -39,6 +39,7 @@ import { useConversationMenu } from './useConversationMenu';
 import { useFileDrop } from './useFileDrop';
 import { useHeaderPeer } from './useHeaderPeer';
 import { useSendQueue } from './sendQueue';
+import { useTopicMenu } from './useTopicMenu';
 import { useTopicView } from './useTopicView';
 import './ConversationView.css';
 
@@ -56,7 +57,7 @@ export function conversation_scroll_id(ref: ShownRef): string {
   }
 }
 
-export function ConversationView({ isNarrow, navigate }: ShellSlotProps) {
+export function ConversationView({ isNarrow, navigate, view }: ShellSlotProps) {
   const selection = useChatSelector(select_selected_conversation);
   const dispatch = useChatDispatch();
   const back = useNavigationBack();
@@ -64,16 +65,42 @@ export function ConversationView({ isNarrow, navigate }: ShellSlotProps) {
     dispatch({ type: 'set-selected-conversation', conversation: null });
     navigate({ type: 'choose-direct-chat' });
   }, [dispatch, navigate]);
-  const onBack = useCallback(() => back(leave), [back, leave]);
+  // On the narrow layout a topic is left for its workspace's topics screen; the wide layout keeps
+  // the workspace's rail beside the emptied pane.
+  const topicWorkspace = selection?.kind === 'workspace-topic' && view.sidebarWorkspace?.id === selection.workspaceId ? view.sidebarWorkspace : null;
+  const leaveTopic = useCallback(() => {
+    dispatch({ type: 'set-selected-conversation', conversation: null });
+    if (isNarrow && topicWorkspace) navigate({ type: 'choose-workspace', workspace: topicWorkspace, isNarrow: true });
+  }, [dispatch, navigate, isNarrow, topicWorkspace]);
+  const onBack = useCallback(() => back(topicWorkspace ? leaveTopic : leave), [back, leave, leaveTopic, topicWorkspace]);
+  const onTopicGone = useCallback(
+    (reason: 'deleted' | 'left') => (reason === 'deleted' ? back(leaveTopic) : leave()),
+    [back, leave, leaveTopic],
+  );
   if (!selection || (selection.kind !== 'dm' && selection.kind !== 'vault' && selection.kind !== 'workspace-topic')) {
     return <div className="chat-shell chat-shell--empty">// выберите контакт</div>;
   }
-  return <OpenConversation key={conversation_scroll_id(selection)} selection={selection} isNarrow={isNarrow} onBack={onBack} onLeave={leave} />;
+  return (
+    <OpenConversation
+      key={conversation_scroll_id(selection)}
+      selection={selection}
+      isNarrow={isNarrow}
+      onBack={onBack}
+      onLeave={leave}
+      onTopicGone={onTopicGone}
+    />
+  );
 }
 
-type OpenProps = { selection: ShownRef; isNarrow: boolean; onBack: () => void; onLeave: () => void };
+type OpenProps = {
+  selection: ShownRef;
+  isNarrow: boolean;
+  onBack: () => void;
+  onLeave: () => void;
+  onTopicGone: (reason: 'deleted' | 'left') => void;
+};
 
-function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
+function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone }: OpenProps) {
   const chat = useChat();
   const { chatState } = chat;
   const dispatch = useChatDispatch();
@@ -182,7 +209,17 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave }: OpenProps) {
   const onPinnedButton = () =>
     rail.isRailShown ? railPinnedRef.current?.scrollIntoView({ block: 'nearest' }) : setOverlay((shown) => (shown === 'pinned' ? null : 'pinned'));
   const closeOverlay = () => setOverlay(null);
-  const menuItems = useConversationMenu({ selection, header, sources, onRemoved: onLeave, onSearch: openSearch });
+  const chatMenuItems = useConversationMenu({ selection, header, sources, onRemoved: onLeave, onSearch: openSearch });
+  const topicMenuItems = useTopicMenu({
+    topic: topicRef,
+    info: topicView.info,
+    actions: sources.topicActions,
+    isNarrow,
+    onInfoChange: topicView.patchInfo,
+    onPinnedList: () => setOverlay((shown) => (shown === 'pinned' ? null : 'pinned')),
+    onTopicGone,
+  });
+  const menuItems = topicRef ? topicMenuItems : chatMenuItems;
   const searchPanel = (isRail: boolean) => (
     <DmSearchPanel
       conversationKey={key}

@@ -1,4 +1,4 @@
-// The items of "Меню чата" for a direct chat or a vault. A topic's menu is not built here: it has none yet.
+// The items of "Меню чата" for a direct chat or a vault. A topic's menu is useTopicMenu's.
 import { useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationRef, type DropdownMenuItem } from '../core';
 import type { ConversationSources } from '../sources';
 import type { HeaderPeerView } from './useHeaderPeer';

@@ -9,6 +9,8 @@ import type { ConversationSources, TopicViewInfo } from '../sources';
 export type TopicView = {
   info: TopicViewInfo | null;
   resolveAuthor: (userId: string) => RemoteAuthor | null;
+  /** Takes what a menu action changed into the loaded facts. */
+  patchInfo: (patch: Partial<TopicViewInfo>) => void;
 };
 
 export function author_of(userId: string, info: TopicViewInfo | null, contacts: readonly SidebarContact[]): RemoteAuthor {
@@ -38,5 +40,6 @@ export function useTopicView(topic: { workspaceId: string; topicId: string } | n
   }, [workspaceId, topicId, load]);
   const contacts = sources.contacts.contacts;
   const resolveAuthor = useCallback((userId: string) => author_of(userId, info, contacts), [info, contacts]);
-  return { info, resolveAuthor };
+  const patchInfo = useCallback((patch: Partial<TopicViewInfo>) => setInfo((current) => (current ? { ...current, ...patch } : current)), []);
+  return { info, resolveAuthor, patchInfo };
 }

@@ -1,0 +1,159 @@
+// The topics of one workspace as a list: the rows in display order, the first page's loading,
+// errors and empty texts, the button for further pages, and the shared pin (a button on the wide
+// rail, a long press on the narrow screen). The rail and the narrow topics screen both draw it.
+import { memo, useCallback, useState, type KeyboardEvent } from 'react';
+import { MaskIcon, PinMenu, useLongPress, type Point } from '../../shell';
+import { topic_notify_mode } from '../pins/notifyModes';
+import type { Topic } from '../records';
+import { NotifyTail } from '../sidebar/NotifyTail';
+import type { TopicPages } from '../useTopicPages';
+import { topic_initial, topic_preview_line, topic_time_label } from './topicRowText';
+import './TopicList.css';
+
+export type TopicListVariant = 'rail' | 'screen';
+
+type RowProps = {
+  workspaceId: string;
+  topic: Topic;
+  isSelected: boolean;
+  isPinned: boolean;
+  variant: TopicListVariant;
+  canPin: boolean;
+  ownUserId: string | null;
+  nameOf: (userId: string) => string | null;
+  onOpen: (topic: Topic) => void;
+  onTogglePin: (topic: Topic) => void;
+  onMenu: (topic: Topic, at: Point) => void;
+};
+
+const LEADING_GLYPHS: Partial<Record<Topic['topic_type'], string>> = { documentation: 'files', kanban: 'square-kanban' };
+
+function TopicLeading({ topic }: { topic: Topic }) {
+  const colour = topic.color_variant ? ` topic-row__icon--${topic.color_variant}` : '';
+  const glyph = topic.icon_key ?? LEADING_GLYPHS[topic.topic_type];
+  return (
+    <span className={`topic-row__icon${colour}`} aria-hidden="true">
+      {glyph ? <MaskIcon name={glyph} size={18} /> : topic_initial(topic.name)}
+      {topic.topic_visibility === 'private' ? <MaskIcon name="lock-keyhole" size={10} className="topic-row__lock" /> : null}
+    </span>
+  );
+}
+
+const TopicRow = memo(function TopicRow({ workspaceId, topic, isSelected, isPinned, variant, canPin, ownUserId, nameOf, onOpen, onTogglePin, onMenu }: RowProps) {
+  const press = useLongPress(variant === 'screen' && canPin ? (at) => onMenu(topic, at) : null);
+  // Boards and libraries open in views of their own, which topics do not have here yet.
+  const isOpenable = topic.topic_type === 'chat';
+  const open = () => {
+    if (isOpenable) onOpen(topic);
+  };
+  const preview = topic_preview_line(topic, ownUserId, nameOf);
+  const pinLabel = isPinned ? 'Открепить подпространство' : 'Закрепить подпространство';
+  const handleKey = (event: KeyboardEvent) => {
+    if (event.key === 'Enter' && event.target === event.currentTarget) open();
+  };
+  return (
+    <li
+      className={isSelected ? 'topic-row topic-row--selected' : 'topic-row'}
+      role="button"
+      tabIndex={0}
+      aria-current={isSelected ? 'true' : undefined}
+      aria-disabled={isOpenable ? undefined : 'true'}
+      data-topic-id={topic.id}
+      title={`Открыть подпространство «${topic.name}»`}
+      onClick={open}
+      onKeyDown={handleKey}
+      {...press}
+    >
+      <TopicLeading topic={topic} />
+      <span className="topic-row__body">
+        <span className="topic-row__line">
+          <span className="topic-row__name" dir="auto">
+            {topic.name}
+          </span>
+          {isPinned ? <MaskIcon name="pin" size={12} className="topic-row__pin-mark" /> : null}
+          <span className="topic-row__time">{topic_time_label(topic.last_message_at ?? topic.created_at)}</span>
+        </span>
+        <span className={preview.isMuted ? 'topic-row__preview topic-row__preview--muted' : 'topic-row__preview'} dir="auto">
+          {preview.text}
+        </span>
+      </span>
+      <NotifyTail unread={topic.unread_count} mentions={topic.mention_count} mode={topic_notify_mode(workspaceId, topic.id)} isCompact={variant === 'screen'} />
+      {variant === 'rail' && canPin ? (
+        <button
+          type="button"
+          className={isPinned ? 'topic-row__pin topic-row__pin--on' : 'topic-row__pin'}
+          aria-label={pinLabel}
+          title={pinLabel}
+          onClick={(event) => {
+            event.stopPropagation();
+            onTogglePin(topic);
+          }}
+        >
+          <MaskIcon name={isPinned ? 'pin-off' : 'pin'} size={14} />
+        </button>
+      ) : null}
+    </li>
+  );
+});
+
+type Props = {
+  workspaceId: string;
+  pages: TopicPages;
+  variant: TopicListVariant;
+  selectedTopicId: string | null;
+  canCreate: boolean;
+  canPin: boolean;
+  ownUserId: string | null;
+  nameOf: (userId: string) => string | null;
+  onOpen: (topic: Topic) => void;
+};
+
+function empty_text(variant: TopicListVariant, canCreate: boolean): string {
+  if (variant === 'screen') return canCreate ? 'Подпространств пока нет. Создайте первое.' : 'Подпространства пока не созданы';
+  return canCreate ? 'создайте подпространство через меню ⋮' : 'в этом пространстве пока нет подпространств';
+}
+
+export function TopicList({ workspaceId, pages, variant, selectedTopicId, canCreate, canPin, ownUserId, nameOf, onOpen }: Props) {
+  const [menu, setMenu] = useState<{ topic: Topic; at: Point } | null>(null);
+  const pinnedIds = pages.pinnedIds;
+  const { setTopicPinned } = pages;
+  const togglePin = useCallback((topic: Topic) => void setTopicPinned(topic.id, !pinnedIds.includes(topic.id)), [setTopicPinned, pinnedIds]);
+  const openMenu = useCallback((topic: Topic, at: Point) => setMenu({ topic, at }), []);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const topics = pages.displayTopics;
+  return (
+    <div className={`topic-list topic-list--${variant}`}>
+      {pages.error ? (
+        <p className="topic-list__error" role="alert">
+          {pages.error}
+        </p>
+      ) : null}
+      {topics.length === 0 && !pages.loaded && !pages.error ? <p className="topic-list__note">загрузка…</p> : null}
+      {topics.length === 0 && pages.loaded ? <p className="topic-list__note">{empty_text(variant, canCreate)}</p> : null}
+      <ul className="topic-list__rows" aria-label="Подпространства">
+        {topics.map((topic) => (
+          <TopicRow
+            key={topic.id}
+            workspaceId={workspaceId}
+            topic={topic}
+            isSelected={topic.id === selectedTopicId}
+            isPinned={pinnedIds.includes(topic.id)}
+            variant={variant}
+            canPin={canPin}
+            ownUserId={ownUserId}
+            nameOf={nameOf}
+            onOpen={onOpen}
+            onTogglePin={togglePin}
+            onMenu={openMenu}
+          />
+        ))}
+      </ul>
+      {pages.hasMore ? (
+        <button type="button" className="topic-list__more" disabled={!pages.canLoadMore} onClick={pages.loadMore}>
+          {pages.loadingMore ? 'загрузка…' : 'ещё подпространств'}
+        </button>
+      ) : null}
+      {menu ? <PinMenu at={menu.at} isPinned={pinnedIds.includes(menu.topic.id)} onToggle={() => togglePin(menu.topic)} onClose={closeMenu} /> : null}
+    </div>
+  );
+}

@@ -1,0 +1,114 @@
+// The narrow layout's screen of one workspace: its header with the way back and the workspace's
+// menu, then its topics. Choosing a topic opens it in place of this screen; the screen itself
+// never opens one.
+import { useCallback } from 'react';
+import { useChatDispatch } from '../../messaging';
+import { useAuth } from '../../session/auth';
+import { DropdownMenu, useNavigationBack, type DropdownMenuItem, type ShellSlotProps } from '../../shell';
+import { rename_workspace } from '../actions';
+import { raise_workspace_list_epoch } from '../listEpochs';
+import { usePins } from '../pins/PinsProvider';
+import type { Topic } from '../records';
+import { can } from '../roles';
+import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
+import { useTopicPages } from '../useTopicPages';
+import { useWorkspaceList } from '../useWorkspaceList';
+import { delete_workspace, remove_member } from '../workspaceApi';
+import { TopicList } from './TopicList';
+import { topics_screen_menu, type TopicsScreenAction } from './topicsScreenMenu';
+import { useMemberNames } from './useMemberNames';
+
+const error_text = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
+  const shown = view.workspaceTopicsView;
+  const userId = useAuth().identityRow?.userId ?? null;
+  const list = useWorkspaceList(userId);
+  const pins = usePins();
+  const dispatch = useChatDispatch();
+  const back = useNavigationBack();
+  const workspaceId = shown?.id ?? null;
+  const pages = useTopicPages(workspaceId, null);
+  const nameOf = useMemberNames(workspaceId);
+  const close = useCallback(() => back(() => navigate({ type: 'leave-workspace-topics' })), [back, navigate]);
+  const open = useCallback(
+    (topic: Topic) => {
+      if (!workspaceId) return;
+      dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: topic.id } });
+      navigate({ type: 'leave-workspace-topics' });
+    },
+    [dispatch, navigate, workspaceId],
+  );
+  if (!shown) return null;
+
+  // The loaded list knows the newest name and the user's role; the screen's record may be older.
+  const workspace = list.workspaces.find((item) => item.id === shown.id) ?? shown;
+  const role = workspace.role;
+  const isPinned = pins.isPinned('workspace', shown.id);
+  const run = (action: TopicsScreenAction) => {
+    switch (action) {
+      case 'toggle-workspace-pin':
+        void pins.togglePin('workspace', shown.id);
+        return;
+      case 'rename-workspace': {
+        const typed = window.prompt('Новое имя пространства:', workspace.name);
+        if (typed === null) return;
+        rename_workspace(workspace, typed).then(
+          (changed) => changed && raise_workspace_list_epoch(),
+          (error: unknown) => window.alert(error_text(error)),
+        );
+        return;
+      }
+      case 'delete-workspace':
+        if (!window.confirm(`Удалить пространство «${workspace.name}»? Все подпространства и сообщения будут удалены.`)) return;
+        delete_workspace(shown.id).then(
+          () => {
+            raise_workspace_list_epoch();
+            close();
+          },
+          (error: unknown) => window.alert(error_text(error)),
+        );
+        return;
+      case 'leave-workspace':
+        if (!userId || !window.confirm(`Покинуть пространство «${workspace.name}»? Вы потеряете доступ к подпространствам и сообщениям.`)) return;
+        remove_member(shown.id, userId).then(
+          () => {
+            raise_workspace_list_epoch();
+            close();
+          },
+          (error: unknown) => window.alert(error_text(error)),
+        );
+        return;
+    }
+  };
+  const menuItems: DropdownMenuItem[] = topics_screen_menu(role, isPinned).map((entry) => ({ ...entry, onSelect: () => run(entry.id) }));
+
+  return (
+    <section className="workspace-topics-screen" aria-label={`Подпространства: ${workspace.name}`}>
+      <header className="workspace-topics-screen__head">
+        <button type="button" className="workspace-topics-screen__back" aria-label="Назад" onClick={close}>
+          {'<'}
+        </button>
+        <WorkspaceAvatar workspace={workspace} size="small" />
+        <div className="workspace-topics-screen__titles">
+          <div className="workspace-topics-screen__name" title={workspace.name} dir="auto">
+            {workspace.name}
+          </div>
+          <div className="workspace-topics-screen__subtitle">Подпространства</div>
+        </div>
+        <DropdownMenu items={menuItems} title="Меню пространства" className="workspace-topics-screen__menu" />
+      </header>
+      <TopicList
+        workspaceId={shown.id}
+        pages={pages}
+        variant="screen"
+        selectedTopicId={null}
+        canCreate={can(role, 'create-topic')}
+        canPin={can(role, 'pin-topic')}
+        ownUserId={userId}
+        nameOf={nameOf}
+        onOpen={open}
+      />
+    </section>
+  );
+}

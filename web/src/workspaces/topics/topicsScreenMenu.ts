@@ -1,0 +1,15 @@
+// Which workspace actions the narrow topics screen's menu offers, by the user's role and pin.
+import { can } from '../roles';
+
+export type TopicsScreenAction = 'rename-workspace' | 'toggle-workspace-pin' | 'delete-workspace' | 'leave-workspace';
+
+export type TopicsScreenEntry = { id: TopicsScreenAction; label: string; danger?: boolean };
+
+export function topics_screen_menu(role: string | null | undefined, isPinned: boolean): TopicsScreenEntry[] {
+  const entries: TopicsScreenEntry[] = [];
+  if (can(role, 'rename-workspace')) entries.push({ id: 'rename-workspace', label: 'Переименовать пространство' });
+  entries.push({ id: 'toggle-workspace-pin', label: isPinned ? 'Открепить пространство' : 'Закрепить пространство' });
+  if (can(role, 'delete-workspace')) entries.push({ id: 'delete-workspace', label: 'Удалить пространство', danger: true });
+  if (can(role, 'leave-workspace')) entries.push({ id: 'leave-workspace', label: 'Покинуть пространство', danger: true });
+  return entries;
+}
