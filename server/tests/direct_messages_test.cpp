@@ -1,6 +1,7 @@
 #include "support/service_fixture.h"
 #include "support/ws_client.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace zev::server::testing {
@@ -223,6 +224,55 @@ TEST_F(DirectMessages, SyncReplaysEveryEventAfterTheCursorWithTheMessagesState) 
     EXPECT_EQ(get_as("bob", "/api/sync?after=-5").json().at("events").as_array().size(), 4u);
     EXPECT_EQ(get_as("bob", "/api/sync?after=x").status, 400u);
     EXPECT_EQ(get_as("carol", "/api/sync?after=0").json().at("events").as_array().size(), 0u);
+}
+
+TEST_F(DirectMessages, EitherSideMayPinAMessageOfTheirChatAndOnlyOfIt) {
+    const auto &[low, high] = std::minmax(users["alice"].id, users["bob"].id);
+    const auto context = "dm:" + low + ":" + high;
+    send_to_bob(uuid(8), R"({"content_type":"text","body":"<img src=x onerror=alert(1)>"})");
+    bob.expect("msg.relay");
+    alice.send_frame("msg.send", object{{"to", ai_bot}, {"body", "to the bot"}}, uuid(9));
+    alice.expect("msg.ack");
+    send_to_bob(uuid(10), "gone");
+    bob.expect("msg.relay");
+    alice.send_frame("msg.delete", object{{"message_id", uuid(10)}});
+    alice.expect("msg.delete.relay");
+    bob.expect("msg.delete.relay");
+
+    const auto pin_as = [&](const std::string &name, const std::string &message_id) {
+        const object body{{"context_type", "dm"}, {"context_id", context}, {"message_id", message_id}};
+        return service.send(http::verb::put, "/api/pinned-messages", boost::json::serialize(body),
+                            {{"Authorization", "Bearer " + users[name].token}, {"Content-Type", "application/json"}});
+    };
+    const auto pinned = pin_as("bob", uuid(8));
+    ASSERT_EQ(pinned.status, 200u) << pinned.body;
+    const auto pin = pinned.json().at("pin");
+    EXPECT_EQ(pin.at("from_id").as_string(), users["alice"].id);
+    EXPECT_EQ(pin.at("author_username").as_string(), "alice");
+    EXPECT_EQ(pin.at("pinned_by").as_string(), users["bob"].id);
+    EXPECT_EQ(pin.at("body_preview").as_string(), R"({"content_type":"text","body":"<img src=x onerror=alert(1)>"})");
+    // Both sides hear of it, so an open chat reloads its list.
+    EXPECT_EQ(alice.expect("dm.msgpin.relay").payload().at("context_id").as_string(), context);
+    EXPECT_EQ(bob.expect("dm.msgpin.relay").payload().at("context_id").as_string(), context);
+
+    const auto listed = get_as("alice", "/api/pinned-messages?context_type=dm&context_id=" + context).json().at("pins");
+    ASSERT_EQ(listed.as_array().size(), 1u);
+    EXPECT_EQ(listed.as_array()[0], pin);
+
+    const struct {
+        const char *why;
+        std::string user, message_id;
+        unsigned status;
+    } refusals[] = {
+        {"a message of another chat of the caller", "alice", uuid(9), 404},
+        {"a deleted message", "bob", uuid(10), 404},
+        {"an id nobody sent", "bob", uuid(11), 404},
+        {"a caller outside the chat", "carol", uuid(8), 404},
+    };
+    for (const auto &refusal : refusals)
+        EXPECT_EQ(pin_as(refusal.user, refusal.message_id).status, refusal.status) << refusal.why;
+    EXPECT_EQ(get_as("carol", "/api/pinned-messages?context_type=dm&context_id=" + context).status, 404u);
+    EXPECT_EQ(get_as("bob", "/api/pinned-messages?context_type=dm&context_id=" + context).json().at("pins").as_array().size(), 1u);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "http/request_context.h"
 #include "http/response.h"
 #include "realtime/frames.h"
+#include "store/pins.h"
+#include "store/users.h"
 
 #include <algorithm>
 
@@ -77,6 +79,21 @@ net::awaitable<response> sync(request_context &ctx) {
 void add_direct_message_routes(app_context &app) {
     app.routes.add(http::verb::get, "/api/messages/:peer_id", access::signed_in, history);
     app.routes.add(http::verb::get, "/api/sync", access::signed_in, sync);
+    // Only a message of this very pair: an id from another chat must not lend its text to a pin.
+    app.pin_lookups.direct_message = [](store::connection &db, std::string_view user_a, std::string_view user_b,
+                                        std::string_view message_id) -> std::optional<store::pinned_message_summary> {
+        const auto message = store::find_dm_message(db, message_id);
+        if (!message || message->deleted)
+            return std::nullopt;
+        const bool of_pair = (message->from_id == user_a && message->to_id == user_b) ||
+                             (message->from_id == user_b && message->to_id == user_a);
+        if (!of_pair)
+            return std::nullopt;
+        const auto author = store::find_user_by_id(db, message->from_id);
+        return store::pinned_message_summary{message->created_at, message->body,
+                                             author ? std::optional(author->username) : std::nullopt,
+                                             message->from_id};
+    };
     add_direct_message_frames(app);
 }
 
