@@ -3,6 +3,7 @@
 // process (JSON bodies, no foreign page).
 #include "api/account_rules.h"
 #include "api/routes.h"
+#include "api/workspace_records.h"
 #include "http/app.h"
 #include "http/response.h"
 #include "realtime/hub.h"
@@ -28,6 +29,7 @@ net::awaitable<response> reset(request_context &ctx) {
     app.limiter.clear();
     app.mail.clear();
     app.blob_files.clear();
+    workspace_avatar_files(app).clear();
     app.pin_throttle.clear();
     app.admin_credential_throttle.clear();
     app.shift_clock(0);

@@ -22,6 +22,14 @@ value optional_json(const std::optional<std::int64_t> &number) {
 
 } // namespace
 
+std::string workspace_avatar_url(std::string_view avatar_id) {
+    return "/media/workspace-avatars/" + std::string(avatar_id);
+}
+
+object avatar_urls_json(std::string_view url) {
+    return object{{"original_url", url}, {"original_list_url", url}, {"terminal_url", url}, {"terminal_list_url", url}};
+}
+
 std::variant<workspace_caller, response> caller_in(store::connection &db, std::string_view workspace_id,
                                                    std::string_view user_id) {
     auto membership = store::find_membership(db, workspace_id, user_id);
@@ -41,8 +49,8 @@ object workspace_json(const store::membership &membership, const store::unread_t
         {"unread_count", totals.unread},
         {"mention_count", totals.mentions},
         {"ai_enabled", workspace.ai_enabled},
-        {"avatar_url", nullptr},
-        {"avatar", nullptr},
+        {"avatar_url", workspace.avatar_id ? value(workspace_avatar_url(*workspace.avatar_id)) : value(nullptr)},
+        {"avatar", workspace.avatar_id ? value(avatar_urls_json(workspace_avatar_url(*workspace.avatar_id))) : value(nullptr)},
     };
 }
 

@@ -3,6 +3,7 @@
 // What the workspace routes share: the caller's place in a workspace, the JSON records of
 // workspaces, topics and members, and the notice that a workspace changed.
 
+#include "blobs/blob_files.h"
 #include "http/net.h"
 #include "store/database.h"
 #include "store/topics.h"
@@ -47,6 +48,15 @@ struct workspace_caller {
     if (auto *name##_refusal = std::get_if<::zev::server::response>(&name##_found))                          \
         return std::move(*name##_refusal);                                                                   \
     const auto &name = std::get<::zev::server::api::workspace_caller>(name##_found)
+
+// Where a stored workspace picture is served, and the URL set that names it for every use.
+[[nodiscard]] std::string workspace_avatar_url(std::string_view avatar_id);
+[[nodiscard]] boost::json::object avatar_urls_json(std::string_view url);
+
+// The stored workspace pictures, under data_dir/workspace-avatars and named by server ids.
+[[nodiscard]] blobs::blob_files workspace_avatar_files(const app_context &app);
+// Registered with the workspace routes: the picture upload and the public picture GET.
+void add_workspace_avatar_routes(app_context &app);
 
 [[nodiscard]] boost::json::object workspace_json(const store::membership &membership,
                                                  const store::unread_totals &totals);

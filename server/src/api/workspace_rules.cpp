@@ -35,6 +35,7 @@ bool may(std::string_view role, workspace_action action) {
     switch (action) {
     case workspace_action::create_topic:
     case workspace_action::rename_workspace:
+    case workspace_action::change_avatar:
     case workspace_action::switch_ai:
     case workspace_action::manage_topic:
         return who != actor::member;

@@ -13,6 +13,7 @@ namespace zev::server::api {
 enum class workspace_action {
     create_topic,
     rename_workspace,
+    change_avatar,
     switch_ai,
     delete_workspace,
     change_roles,

@@ -51,7 +51,7 @@ net::awaitable<response> create_workspace(request_context &ctx) {
         if (store::count_owned_workspaces(tx.db, user.id) >= static_cast<std::int64_t>(max_owned_workspaces))
             return error_response(http::status::conflict, "TOO_MANY_WORKSPACES", "Слишком много пространств");
         const auto now = app.now_ms();
-        store::membership created{store::workspace_row{auth::random_uuid_v4(), *name, user.id, false, "free", now}, "owner",
+        store::membership created{store::workspace_row{auth::random_uuid_v4(), *name, user.id, false, "free", now, std::nullopt}, "owner",
                                   now};
         store::insert_workspace(tx.db, created.workspace);
         store::insert_member(tx.db, created.workspace.id, user.id, "owner", now);
@@ -102,6 +102,8 @@ net::awaitable<response> delete_workspace(request_context &ctx) {
         if (!may(caller.role(), workspace_action::delete_workspace))
             return forbidden_admin();
         announce_workspace_change(app, tx, workspace_id, store::member_ids(tx.db, workspace_id));
+        if (const auto &picture = caller.workspace().avatar_id)
+            tx.after_commit([&app, id = *picture] { workspace_avatar_files(app).remove(id); });
         store::delete_workspace(tx.db, workspace_id);
         return ok_response();
     });
@@ -269,6 +271,7 @@ void add_workspace_routes(app_context &app) {
     r.add(http::verb::delete_, "/api/workspaces/:workspace_id/members/:user_id", access::signed_in, remove_member);
     r.add(http::verb::get, "/api/workspaces/:workspace_id/subscription", access::signed_in, subscription);
     r.add(http::verb::post, "/api/workspaces/:workspace_id/subscription/pay", access::signed_in, pay_for_plan);
+    add_workspace_avatar_routes(app);
 }
 
 } // namespace zev::server::api

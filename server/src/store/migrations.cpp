@@ -335,6 +335,10 @@ CREATE TABLE client_platforms (
 );
 CREATE INDEX client_platforms_platform ON client_platforms (platform);
 )sql"},
+    // The file of a workspace's picture (under data_dir/workspace-avatars); null for none.
+    migration{11, R"sql(
+ALTER TABLE workspaces ADD COLUMN avatar_id TEXT;
+)sql"},
 };
 
 int current_version(database &db) {

@@ -4,7 +4,7 @@ namespace zev::server::store {
 namespace {
 
 // Reads the columns every lookup below selects first: w.id, w.name, w.owner_id, w.ai_enabled,
-// w.tier, w.created_at.
+// w.tier, w.created_at, w.avatar_id.
 workspace_row read_workspace(const statement &stmt, int first = 0) {
     workspace_row row;
     row.id = stmt.column_text(first);
@@ -13,13 +13,15 @@ workspace_row read_workspace(const statement &stmt, int first = 0) {
     row.ai_enabled = stmt.column_int64(first + 3) != 0;
     row.tier = stmt.column_text(first + 4);
     row.created_at = stmt.column_int64(first + 5);
+    if (!stmt.column_is_null(first + 6))
+        row.avatar_id = stmt.column_text(first + 6);
     return row;
 }
 
 } // namespace
 
 std::optional<workspace_row> find_workspace(connection &db, std::string_view id) {
-    auto stmt = db.prepare("SELECT w.id, w.name, w.owner_id, w.ai_enabled, w.tier, w.created_at FROM workspaces w "
+    auto stmt = db.prepare("SELECT w.id, w.name, w.owner_id, w.ai_enabled, w.tier, w.created_at, w.avatar_id FROM workspaces w "
                            "WHERE w.id = ?1");
     stmt.bind(1, id);
     if (!stmt.step())
@@ -28,23 +30,23 @@ std::optional<workspace_row> find_workspace(connection &db, std::string_view id)
 }
 
 std::optional<membership> find_membership(connection &db, std::string_view workspace_id, std::string_view user_id) {
-    auto stmt = db.prepare("SELECT w.id, w.name, w.owner_id, w.ai_enabled, w.tier, w.created_at, m.role, m.joined_at "
+    auto stmt = db.prepare("SELECT w.id, w.name, w.owner_id, w.ai_enabled, w.tier, w.created_at, w.avatar_id, m.role, m.joined_at "
                            "FROM workspace_members m JOIN workspaces w ON w.id = m.workspace_id "
                            "WHERE m.workspace_id = ?1 AND m.user_id = ?2");
     stmt.bind(1, workspace_id).bind(2, user_id);
     if (!stmt.step())
         return std::nullopt;
-    return membership{read_workspace(stmt), stmt.column_text(6), stmt.column_int64(7)};
+    return membership{read_workspace(stmt), stmt.column_text(7), stmt.column_int64(8)};
 }
 
 std::vector<membership> memberships_of(connection &db, std::string_view user_id) {
-    auto stmt = db.prepare("SELECT w.id, w.name, w.owner_id, w.ai_enabled, w.tier, w.created_at, m.role, m.joined_at "
+    auto stmt = db.prepare("SELECT w.id, w.name, w.owner_id, w.ai_enabled, w.tier, w.created_at, w.avatar_id, m.role, m.joined_at "
                            "FROM workspace_members m JOIN workspaces w ON w.id = m.workspace_id "
                            "WHERE m.user_id = ?1 ORDER BY m.joined_at, w.id");
     stmt.bind(1, user_id);
     std::vector<membership> out;
     while (stmt.step())
-        out.push_back(membership{read_workspace(stmt), stmt.column_text(6), stmt.column_int64(7)});
+        out.push_back(membership{read_workspace(stmt), stmt.column_text(7), stmt.column_int64(8)});
     return out;
 }
 
@@ -87,6 +89,12 @@ void insert_workspace(connection &db, const workspace_row &workspace) {
 
 void rename_workspace(connection &db, std::string_view id, std::string_view name) {
     db.prepare("UPDATE workspaces SET name = ?2 WHERE id = ?1").bind(1, id).bind(2, name).run();
+}
+
+std::optional<std::string> set_workspace_avatar(connection &db, std::string_view id, std::string_view avatar_id) {
+    auto previous = find_workspace(db, id);
+    db.prepare("UPDATE workspaces SET avatar_id = ?2 WHERE id = ?1").bind(1, id).bind(2, avatar_id).run();
+    return previous ? previous->avatar_id : std::nullopt;
 }
 
 void set_workspace_ai_enabled(connection &db, std::string_view id, bool enabled) {

@@ -19,6 +19,7 @@ struct workspace_row {
     bool ai_enabled = false;
     std::string tier = "free";
     std::int64_t created_at = 0;
+    std::optional<std::string> avatar_id;
 };
 
 // One workspace as one member sees it.
@@ -51,6 +52,8 @@ struct member_row {
 void insert_workspace(connection &db, const workspace_row &workspace);
 void rename_workspace(connection &db, std::string_view id, std::string_view name);
 void set_workspace_ai_enabled(connection &db, std::string_view id, bool enabled);
+// Returns the id of the picture it replaces.
+std::optional<std::string> set_workspace_avatar(connection &db, std::string_view id, std::string_view avatar_id);
 void set_workspace_tier(connection &db, std::string_view id, std::string_view tier);
 // Topics, members, pins and payments go with it.
 void delete_workspace(connection &db, std::string_view id);
