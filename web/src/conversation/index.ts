@@ -55,6 +55,7 @@ export { read_link_preview, write_link_preview } from './cards/linkPreviewCache'
 export { fetch_link_preview, fetch_link_preview_image, type LinkPreviewAnswer } from './cards/linkPreviewApi';
 
 export { MessageComposer, type MessageComposerProps } from './composer/MessageComposer';
+export { LazyImageCropDialog } from './composer/LazyImageCropDialog';
 export type { ComposerActions, ComposerAiChat, ComposerSettings, ComposerState } from './composer/composerTypes';
 export type { HintItem, MemberLike } from './composer/mentions';
 export { mention_suggestions } from './composer/mentions';

@@ -5,21 +5,25 @@ import { cropped_file_name, scaled_for_cropping } from './imageScaling';
 const MAX_OUTPUT_EDGE = 4096;
 
 // A fixed crop box over a picture that moves beneath it: guides, a centre mark and the shade.
-const TEMPLATE =
-  '<cropper-canvas>' +
-  '<cropper-image translatable scalable></cropper-image>' +
-  '<cropper-shade></cropper-shade>' +
-  '<cropper-handle action="move" plain></cropper-handle>' +
-  '<cropper-selection initial-coverage="1">' +
-  '<cropper-grid role="grid" bordered covered></cropper-grid>' +
-  '<cropper-crosshair centered></cropper-crosshair>' +
-  '</cropper-selection>' +
-  '</cropper-canvas>';
+// Avatars take the square form, so the picture fills a square frame the same way everywhere.
+function crop_template(isSquare: boolean): string {
+  return (
+    '<cropper-canvas>' +
+    '<cropper-image translatable scalable></cropper-image>' +
+    '<cropper-shade></cropper-shade>' +
+    '<cropper-handle action="move" plain></cropper-handle>' +
+    `<cropper-selection initial-coverage="1"${isSquare ? ' aspect-ratio="1"' : ''}>` +
+    '<cropper-grid role="grid" bordered covered></cropper-grid>' +
+    '<cropper-crosshair centered></cropper-crosshair>' +
+    '</cropper-selection>' +
+    '</cropper-canvas>'
+  );
+}
 
-type Props = { file: File; onDone(file: File): void; onBack(): void };
+type Props = { file: File; onDone(file: File): void; onBack(): void; isSquare?: boolean };
 
 /** "Кадрирование": crops the previewed photo; the result replaces it in the preview. */
-export default function ImageCropDialog({ file, onDone, onBack }: Props) {
+export default function ImageCropDialog({ file, onDone, onBack, isSquare = false }: Props) {
   const stageRef = useRef<HTMLDivElement>(null);
   const cropper = useRef<Cropper | null>(null);
   const [isReady, setReady] = useState(false);
@@ -39,7 +43,7 @@ export default function ImageCropDialog({ file, onDone, onBack }: Props) {
         image.src = scaled.url;
         image.alt = '';
         stageRef.current.replaceChildren(image);
-        cropper.current = new Cropper(image, { template: TEMPLATE, container: stageRef.current });
+        cropper.current = new Cropper(image, { template: crop_template(isSquare), container: stageRef.current });
         void cropper.current.getCropperImage()?.$ready(() => {
           cropper.current?.getCropperImage()?.$center('contain');
           // Two frames, so the stage shows only once the picture sits in place.
@@ -53,7 +57,7 @@ export default function ImageCropDialog({ file, onDone, onBack }: Props) {
       cropper.current = null;
       if (url) URL.revokeObjectURL(url);
     };
-  }, [file]);
+  }, [file, isSquare]);
 
   const handleReset = () => {
     const image = cropper.current?.getCropperImage();

@@ -32,6 +32,17 @@ describe('shell navigation', () => {
     expect(shell_view_reducer(chosen, { type: 'rename-sidebar-workspace', name: 'Отдел' }).sidebarWorkspace?.name).toBe('Отдел');
   });
 
+  it('a new workspace picture reaches the chosen workspace and its topics screen, and no other workspace', () => {
+    const chosen = run([{ type: 'choose-workspace', workspace, isNarrow: true }]);
+    const avatar = { original_url: 'http://x/a' };
+    const changed = shell_view_reducer(chosen, { type: 'set-workspace-avatar', workspaceId: workspace.id, avatar_url: 'http://x/a', avatar });
+    expect(changed.sidebarWorkspace).toMatchObject({ avatar_url: 'http://x/a', avatar });
+    expect(changed.workspaceTopicsView).toMatchObject({ avatar_url: 'http://x/a', avatar });
+    const other = shell_view_reducer(chosen, { type: 'set-workspace-avatar', workspaceId: `${workspace.id}-other`, avatar_url: 'http://x/b', avatar });
+    expect(other.sidebarWorkspace).toEqual(chosen.sidebarWorkspace);
+    expect(run([{ type: 'set-workspace-avatar', workspaceId: workspace.id, avatar_url: null, avatar: null }]).sidebarWorkspace).toBeNull();
+  });
+
   it('signing out clears the sidebar workspace, the topics screen and a claimed screen', () => {
     const view = run([{ type: 'choose-workspace', workspace, isNarrow: true }, { type: 'show-content', screen: 'docs' }, { type: 'signed-out' }]);
     expect(view).toMatchObject({ sidebarWorkspace: null, workspaceTopicsView: null, contentScreen: null });

@@ -49,6 +49,7 @@ export type ShellViewAction =
   | { type: 'close-settings' }
   | { type: 'choose-workspace'; workspace: SidebarWorkspace; isNarrow: boolean }
   | { type: 'rename-sidebar-workspace'; name: string }
+  | { type: 'set-workspace-avatar'; workspaceId: string; avatar_url: string | null; avatar: unknown }
   | { type: 'leave-workspace-topics' }
   | { type: 'choose-direct-chat' }
   | { type: 'show-content'; screen: ContentScreen | null }
@@ -75,6 +76,11 @@ export function shell_view_reducer(state: ShellView, action: ShellViewAction): S
       const workspace = state.sidebarWorkspace;
       if (!workspace || !action.name || workspace.name === action.name) return state;
       return { ...state, sidebarWorkspace: { ...workspace, name: action.name } };
+    }
+    case 'set-workspace-avatar': {
+      const update = (workspace: SidebarWorkspace | null) =>
+        workspace?.id === action.workspaceId ? { ...workspace, avatar_url: action.avatar_url, avatar: action.avatar } : workspace;
+      return { ...state, sidebarWorkspace: update(state.sidebarWorkspace), workspaceTopicsView: update(state.workspaceTopicsView) };
     }
     case 'leave-workspace-topics':
       return state.workspaceTopicsView === null ? state : { ...state, workspaceTopicsView: null };

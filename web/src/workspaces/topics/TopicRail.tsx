@@ -3,14 +3,31 @@
 import { useCallback } from 'react';
 import { useChatDispatch, useChatSelector } from '../../messaging';
 import { useAuth } from '../../session/auth';
-import type { ShellSlotProps } from '../../shell';
+import { DropdownMenu, type ShellSlotProps, type SidebarWorkspace } from '../../shell';
+import { useWorkspaceAvatarPicker } from '../avatar/useWorkspaceAvatarPicker';
 import type { Topic } from '../records';
 import { can } from '../roles';
+import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
 import { useTopicPages } from '../useTopicPages';
 import { TopicList } from './TopicList';
 import { useMemberNames } from './useMemberNames';
 
-export function TopicRail({ view, widths }: ShellSlotProps) {
+// The workspace's own actions, offered by role; the menu is left out when none is allowed.
+function WorkspaceMenu({ workspace, navigate }: { workspace: SidebarWorkspace; navigate: ShellSlotProps['navigate'] }) {
+  const picker = useWorkspaceAvatarPicker(workspace.id, (change) => navigate({ type: 'set-workspace-avatar', workspaceId: workspace.id, ...change }));
+  const items = can(workspace.role, 'change-workspace-avatar')
+    ? [{ id: 'change-avatar', label: 'Изменить аватар', onSelect: picker.pick, disabled: picker.isBusy }]
+    : [];
+  if (items.length === 0) return null;
+  return (
+    <span className="topic-rail__menu">
+      <DropdownMenu title="Меню пространства" items={items} />
+      {picker.element}
+    </span>
+  );
+}
+
+export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
   const workspace = view.sidebarWorkspace;
   const workspaceId = workspace?.id ?? null;
   const userId = useAuth().identityRow?.userId ?? null;
@@ -29,7 +46,9 @@ export function TopicRail({ view, widths }: ShellSlotProps) {
   return (
     <nav className="topic-rail" style={{ width: widths.topicRailWidth }} aria-label="Темы">
       <div className="topic-rail__title" title={workspace.name} dir="auto">
-        {workspace.name}
+        <WorkspaceAvatar workspace={workspace} size="small" />
+        <span className="topic-rail__name">{workspace.name}</span>
+        <WorkspaceMenu key={workspace.id} workspace={workspace} navigate={navigate} />
       </div>
       <TopicList
         workspaceId={workspace.id}

@@ -10,6 +10,7 @@ import { raise_workspace_list_epoch } from '../listEpochs';
 import { usePins } from '../pins/PinsProvider';
 import type { Topic } from '../records';
 import { can } from '../roles';
+import { useWorkspaceAvatarPicker } from '../avatar/useWorkspaceAvatarPicker';
 import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
 import { useTopicPages } from '../useTopicPages';
 import { useWorkspaceList } from '../useWorkspaceList';
@@ -31,6 +32,9 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
   const pages = useTopicPages(workspaceId, null);
   const nameOf = useMemberNames(workspaceId);
   const close = useCallback(() => back(() => navigate({ type: 'leave-workspace-topics' })), [back, navigate]);
+  const avatarPicker = useWorkspaceAvatarPicker(workspaceId ?? '', (change) => {
+    if (workspaceId) navigate({ type: 'set-workspace-avatar', workspaceId, ...change });
+  });
   const open = useCallback(
     (topic: Topic) => {
       if (!workspaceId) return;
@@ -47,6 +51,9 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
   const isPinned = pins.isPinned('workspace', shown.id);
   const run = (action: TopicsScreenAction) => {
     switch (action) {
+      case 'change-avatar':
+        avatarPicker.pick();
+        return;
       case 'toggle-workspace-pin':
         void pins.togglePin('workspace', shown.id);
         return;
@@ -97,6 +104,7 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
           <div className="workspace-topics-screen__subtitle">Подпространства</div>
         </div>
         <DropdownMenu items={menuItems} title="Меню пространства" className="workspace-topics-screen__menu" />
+        {avatarPicker.element}
       </header>
       <TopicList
         workspaceId={shown.id}
