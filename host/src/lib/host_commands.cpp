@@ -7,7 +7,10 @@
 #include "lib/tray_icon.h"
 #include "lib/tray_tooltip.h"
 #include "lib/windows_toast.h"
+#include "platform/launcher_entry.h"
 #include "platform/notification_settings.h"
+
+#include <QGuiApplication>
 
 namespace zev::lib {
 namespace {
@@ -65,6 +68,8 @@ void set_tray_unread(QObject &owner, quint32 count) {
     if (auto *tray = find_tray_icon(owner, QString::fromLatin1(kTrayIconId))) {
         tray->setToolTip(tray_tooltip(count));
     }
+    // Linux has no overlay on the task bar button; its docks show the launcher entry's count instead.
+    platform::set_launcher_count(QGuiApplication::desktopFileName(), count);
 }
 
 bool dispatch_command(framework::App &app, const QString &command, const QJsonObject &args,

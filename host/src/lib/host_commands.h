@@ -42,8 +42,8 @@ struct ParsedHostCommand {
 [[nodiscard]] bool dispatch_command(framework::App &app, const QString &command, const QJsonObject &args,
                                     const framework::Service::Reply &reply);
 
-// Puts the unread count into the tooltip of the tray icon "main" among the owner's children;
-// nothing happens when there is no such icon.
+// Puts the unread count into the tooltip of the tray icon "main" among the owner's children (when
+// there is one) and onto the application's launcher button.
 void set_tray_unread(QObject &owner, quint32 count);
 
 } // namespace zev::lib

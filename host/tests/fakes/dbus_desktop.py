@@ -6,6 +6,8 @@ It owns two names that a desktop session normally provides:
   com.canonical.dbusmenu menu the test can read and click;
 - org.freedesktop.Notifications, a notification daemon that records every Notify call and can
   "click" a notification (ActionInvoked) or close it (NotificationClosed).
+Like a dock, it also records the launcher-entry updates (com.canonical.Unity.LauncherEntry Update),
+which carry the count a dock draws on the application's button.
 With --no-tray or --no-notifications it leaves that name unowned: a desktop without a tray, or
 without a notification service. It also plays the window manager's few parts the tests need
 (x11.py): closing a window, watching what windows ask of the window manager, real pointer input.
@@ -14,6 +16,7 @@ The test drives it over stdin/stdout with one JSON object per line. Lines it wri
   {"event": "ready"}                                  the names are owned
   {"event": "item_registered", "service": s, "path": p}
   {"event": "notify", "id": n, "app_name": s, "summary": s, "body": s, "actions": [...], "hints": {...}}
+  {"event": "launcher", "app_uri": s, "count": n, "count_visible": b, "count_type": s}
   {"event": "client_message", "type": s, "window": s, "data": [...]}   sent to the root window
   {"reply": seq, "value": v} or {"reply": seq, "error": text}   answer to a command
 Commands it reads: {"seq": n, "cmd": name, ...}, see Desktop.run_command.
@@ -38,6 +41,7 @@ MENU_INTERFACE = "com.canonical.dbusmenu"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 NOTIFY_NAME = "org.freedesktop.Notifications"
 NOTIFY_PATH = "/org/freedesktop/Notifications"
+LAUNCHER_INTERFACE = "com.canonical.Unity.LauncherEntry"
 
 WATCHER_INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
@@ -171,9 +175,22 @@ class Notifications(dbus.service.Object):
             self.NotificationClosed(dbus.UInt32(notification_id), dbus.UInt32(reason))
 
 
+def on_launcher_update(app_uri, properties):
+    count = properties.get("count")
+    emit({
+        "event": "launcher",
+        "app_uri": str(app_uri),
+        "count": None if count is None else int(count),
+        "count_visible": bool(properties.get("count-visible", False)),
+        # A dock ignores a count that is not a signed 64-bit integer ("x").
+        "count_type": type(count).__name__,
+    })
+
+
 class Desktop:
     def __init__(self, bus, tray=True, notifications=True):
         self.bus = bus
+        bus.add_signal_receiver(on_launcher_update, signal_name="Update", dbus_interface=LAUNCHER_INTERFACE)
         self.watcher = Watcher(bus)
         self.notifications = Notifications(bus)
         self.root_watcher = None

@@ -148,9 +148,12 @@ describe('the tray, the main window and the host commands', () => {
     ]);
   });
 
-  it('set_tray_unread puts the count into the tooltip and refuses counts that are no u32', async () => {
+  it('set_tray_unread puts the count into the tooltip and onto the launcher, and refuses counts that are no u32', async () => {
+    const appUri = `application://${loadBuildSettings().app_identifier}.desktop`;
     expect(await invoke(host, 'set_tray_unread', { count: 120, extra: 'ignored' })).toEqual({ ok: true, value: null });
     expect((await desktop.trayTooltip()).title).toBe(`${BRAND} — 120 непрочитанных`);
+    expect(await desktop.waitForLauncher((u) => u.count === 120)).toEqual({ app_uri: appUri, count: 120, count_visible: true, count_type: 'Int64' });
+    const updatesBefore = desktop.launcherUpdates.length;
 
     for (const args of [{ count: -1 }, { count: 2.5 }, { count: 4294967296 }, { count: '3' }, { count: null }, {}]) {
       const outcome = await invoke(host, 'set_tray_unread', args);
@@ -166,6 +169,9 @@ describe('the tray, the main window and the host commands', () => {
     expect((await desktop.trayTooltip()).title).toBe(`${BRAND} — 4294967295 непрочитанных`);
     expect(await invoke(host, 'set_tray_unread', { count: 0 })).toEqual({ ok: true, value: null });
     expect((await desktop.trayTooltip()).title).toBe(BRAND);
+    await desktop.waitForLauncher((u) => u.count === 0 && !u.count_visible);
+    // The refused calls reached neither: the launcher saw the maximum and then zero, nothing else.
+    expect(desktop.launcherUpdates.slice(updatesBefore).map((u) => u.count)).toEqual([4294967295, 0]);
   });
 
   it('open_os_notification_settings starts the desktop settings on notifications', async () => {

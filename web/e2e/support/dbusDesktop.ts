@@ -17,6 +17,9 @@ export type Notification = {
   hints: Record<string, string>;
 };
 
+/** A launcher-entry update: the count a dock draws on the application's button. */
+export type LauncherUpdate = { app_uri: string; count: number | null; count_visible: boolean; count_type: string };
+
 /** A client message a window sent to the root window, where a window manager would act on it. */
 export type ClientMessage = { type: string; window: string; data: number[] };
 
@@ -32,6 +35,10 @@ export type MenuEntry = { id: number; label: string; enabled: boolean; type: str
 export type FakeDesktop = {
   /** Every Notify call so far, in order. */
   notifications: Notification[];
+  /** Every launcher-entry update so far, in order. */
+  launcherUpdates: LauncherUpdate[];
+  /** Resolves with the latest launcher-entry update once `match` accepts it, waiting if needed. */
+  waitForLauncher: (match: (u: LauncherUpdate) => boolean, timeoutMs?: number) => Promise<LauncherUpdate>;
   /** Resolves once `count` status-notifier items registered (tray icons), by default one. */
   waitForTrayItems: (count?: number, timeoutMs?: number) => Promise<void>;
   /** Resolves with the first notification that `match` accepts, waiting for it if needed. */
@@ -91,6 +98,7 @@ export async function startFakeDesktop(
 
   const notifications: Notification[] = [];
   const clientMessages: ClientMessage[] = [];
+  const launcherUpdates: LauncherUpdate[] = [];
   const waiters = new Set<() => void>();
   const replies = new Map<number, (line: Line) => void>();
   let trayItems = 0;
@@ -105,6 +113,7 @@ export async function startFakeDesktop(
     if (line.event === 'ready') ready = true;
     if (line.event === 'item_registered') trayItems += 1;
     if (line.event === 'notify') notifications.push(line as unknown as Notification);
+    if (line.event === 'launcher') launcherUpdates.push(line as unknown as LauncherUpdate);
     if (line.event === 'client_message') clientMessages.push(line as unknown as ClientMessage);
     if (typeof line.reply === 'number') {
       replies.get(line.reply)?.(line);
@@ -157,6 +166,12 @@ export async function startFakeDesktop(
     async waitForNotification(match, ms = timeoutMs) {
       await waitFor(() => notifications.some(match), 'matching notification', ms);
       return notifications.find(match)!;
+    },
+    launcherUpdates,
+    async waitForLauncher(match, ms = timeoutMs) {
+      const latest = () => launcherUpdates[launcherUpdates.length - 1];
+      await waitFor(() => launcherUpdates.length > 0 && match(latest()), 'matching launcher update', ms);
+      return latest();
     },
     trayTooltip: (item = -1) => command('tooltip', { item }),
     trayMenu: (item = -1) => command('menu', { item }),
