@@ -44,6 +44,7 @@ export {
   is_version_code,
   REQUIREMENTS_CACHE_KEY,
 } from './versionGate';
+export { report_client_platform } from './clientPlatform';
 export type { SessionTimers } from './timers';
 export { set_session_timers } from './timers';
 export type { IdentityRow, AuthKeys } from './auth/authEnvironment';

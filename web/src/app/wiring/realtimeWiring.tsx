@@ -21,6 +21,7 @@ import {
 } from '../../session';
 import { useAuth } from '../../session/auth';
 import { after_update_load, useAppEvent } from '../../shell';
+import { useClientPlatformReport } from './platformReport';
 
 export const VISIBILITY_CONTACTS_MIN_GAP_MS = 60000;
 
@@ -84,6 +85,7 @@ export function WireFrameRouter() {
   const realtime = useRealtime();
   const live = useRef({ auth, chat, realtime });
   live.current = { auth, chat, realtime };
+  useClientPlatformReport(auth.identityRow?.userId ?? null, realtime.socketLoggedIn);
 
   useEffect(() => {
     const features = () => feature_deps();
