@@ -1,10 +1,9 @@
 // Two people in Debian's Chromium against the local service: a contact request sent from the
 // sidebar, accepted by the other side, the contact shown both ways, presence changing live, and
 // an unread count for a message that arrives while another chat is open.
-import { randomUUID } from 'node:crypto';
 import type { Page } from 'playwright-core';
-import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { send_direct_message } from '../support/bareSocket';
 import { useBrowser } from '../support/browser';
 import type { LocalService } from '../support/localService';
 import { openSignedIn, startAppService } from '../support/webApp';
@@ -27,25 +26,6 @@ async function signed_in(email: string, password: string): Promise<Page> {
   const page = await openSignedIn(chromium, service.origin, { email, password }, { viewport: { width: 1200, height: 800 } });
   await page.locator('.topbar__conn', { hasText: 'онлайн // авторизован' }).waitFor({ timeout: 20_000 });
   return page;
-}
-
-/** Another device of a user: a bare socket that logs in and sends one direct message. */
-async function send_direct_message(from: Seeded, to: Seeded, text: string): Promise<void> {
-  const socket = new WebSocket(`${service.origin.replace(/^http/, 'ws')}/ws?cv=4.2.18`);
-  const frame = (type: string, payload: object) => JSON.stringify({ v: 1, type, id: randomUUID(), ts: Date.now(), payload });
-  await new Promise<void>((done, fail) => {
-    socket.on('error', fail);
-    socket.on('message', (data) => {
-      const received = JSON.parse(String(data)) as { type: string };
-      if (received.type === 'auth.challenge') socket.send(frame('auth.response', { user_id: from.user_id, access_token: from.token }));
-      if (received.type === 'auth.ok') {
-        const body = JSON.stringify({ content_type: 'text', v: 1, body: text, reply_to: null, attachments: [] });
-        socket.send(frame('msg.send', { to: to.user_id, body }));
-      }
-      if (received.type === 'msg.ack') done();
-    });
-  });
-  socket.close(1000, 'client_disconnect');
 }
 
 const row = (page: Page, userId: string) => page.locator(`.contact-row[data-user-id="${userId}"]`);
@@ -80,7 +60,7 @@ describe('contacts between two people', () => {
     await row(annaPage, boris.user_id).locator('.contact-row__avatar--online').waitFor({ timeout: 15_000 });
     await row(borisPage, anna.user_id).locator('.contact-row__avatar--online').waitFor({ timeout: 15_000 });
 
-    await send_direct_message(boris, anna, 'привет');
+    await send_direct_message(service.origin, boris, anna, 'привет');
     await expect
       .poll(() => row(annaPage, boris.user_id).locator('.contact-row__badge').textContent().catch(() => null), { timeout: 15_000 })
       .toBe('1');
