@@ -113,7 +113,10 @@ export async function startFakeDesktop(
     if (line.event === 'ready') ready = true;
     if (line.event === 'item_registered') trayItems += 1;
     if (line.event === 'notify') notifications.push(line as unknown as Notification);
-    if (line.event === 'launcher') launcherUpdates.push(line as unknown as LauncherUpdate);
+    if (line.event === 'launcher') {
+      const { app_uri, count, count_visible, count_type } = line as unknown as LauncherUpdate;
+      launcherUpdates.push({ app_uri, count, count_visible, count_type });
+    }
     if (line.event === 'client_message') clientMessages.push(line as unknown as ClientMessage);
     if (typeof line.reply === 'number') {
       replies.get(line.reply)?.(line);
