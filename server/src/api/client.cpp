@@ -48,6 +48,14 @@ void add_client_routes(app_context &app) {
     app.routes.add(http::verb::get, "/health", access::anyone, health);
     app.routes.add(http::verb::get, "/api/client/requirements", access::anyone, client_requirements);
     app.routes.add(http::verb::post, "/api/client/platform", access::signed_in, report_platform);
+
+    app.test_logs.emplace("platform", [&app] {
+        boost::json::array entries;
+        for (const auto &row : app.db.read([](store::connection &db) { return store::client_platforms(db); }))
+            entries.push_back(boost::json::object{
+                {"user_id", row.user_id}, {"platform", row.platform}, {"reported_at", row.reported_at}});
+        return entries;
+    });
 }
 
 } // namespace zev::server::api

@@ -122,6 +122,15 @@ std::vector<std::string> people_on_platform(connection &db, std::string_view pla
     return ids;
 }
 
+std::vector<client_platform_row> client_platforms(connection &db) {
+    std::vector<client_platform_row> rows;
+    auto stmt = db.prepare("SELECT user_id, platform, reported_at FROM client_platforms "
+                           "ORDER BY reported_at DESC, user_id");
+    while (stmt.step())
+        rows.push_back({stmt.column_text(0), stmt.column_text(1), stmt.column_int64(2)});
+    return rows;
+}
+
 void set_admin_flag(connection &db, std::string_view user_id, bool is_admin) {
     db.prepare("UPDATE users SET is_admin = ?2 WHERE id = ?1").bind(1, user_id).bind(2, is_admin).run();
 }

@@ -67,6 +67,14 @@ struct admin_row {
 [[nodiscard]] std::vector<std::string> people_ids(connection &db);
 [[nodiscard]] std::vector<std::string> people_on_platform(connection &db, std::string_view platform);
 
+struct client_platform_row {
+    std::string user_id;
+    std::string platform;
+    std::int64_t reported_at = 0;
+};
+// Every user's last report, the most recent first.
+[[nodiscard]] std::vector<client_platform_row> client_platforms(connection &db);
+
 // The calls below write: run them inside database::write.
 void set_admin_flag(connection &db, std::string_view user_id, bool is_admin);
 // Adds to the balance and returns the new one.
