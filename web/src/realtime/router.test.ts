@@ -123,6 +123,27 @@ describe('router table', () => {
     else expect(handler).not.toHaveBeenCalled();
   });
 
+  // Each sample with one required member given the wrong type; every member is replaced once.
+  const wrongTyped = samples.flatMap(([type, payload]) =>
+    Object.entries(payload)
+      .filter(([, value]) => typeof value === 'string')
+      .flatMap(([member]) => [
+        [type, member, 42],
+        [type, member, { nested: 'x' }],
+        [type, member, null],
+      ] as Array<[LaterFrameType, string, unknown]>),
+  );
+
+  it.each(wrongTyped)('ignores %s whose %s is %j', async (type, member, value) => {
+    const handler = vi.fn();
+    const deps = install({ frameHandlers: { [type]: handler } });
+    const payload = samples.find(([t]) => t === type)![1];
+    await route_frame(frame(type, { ...payload, [member]: value, seq: 1 }));
+    expect(handler).not.toHaveBeenCalled();
+    // Dropped frames leave the sync cursor where it was.
+    expect(callsOf(deps, 'advanceSyncCursor')).toEqual([]);
+  });
+
   it('keeps call frames to the owning tab', async () => {
     const handler = vi.fn();
     install({ isWsLeader: () => false, frameHandlers: { 'call.relay': handler } });
