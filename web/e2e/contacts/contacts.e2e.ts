@@ -1,6 +1,7 @@
 // Two people in Debian's Chromium against the local service: a contact request sent from the
-// sidebar, accepted by the other side, the contact shown both ways, presence changing live, and
-// an unread count for a message that arrives while another chat is open.
+// sidebar, accepted by the other side, the contact shown both ways, presence changing live, an
+// unread count for a message that arrives while another chat is open, and frames that are wrong
+// or name strangers dropped on a socket that stays up.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { send_direct_message } from '../support/bareSocket';
@@ -31,6 +32,13 @@ async function signed_in(email: string, password: string): Promise<Page> {
 const row = (page: Page, userId: string) => page.locator(`.contact-row[data-user-id="${userId}"]`);
 
 describe('contacts between two people', () => {
+  let anna: Seeded;
+  let boris: Seeded;
+  let annaPage: Page;
+  let borisPage: Page;
+
+  const badge = () => row(annaPage, boris.user_id).locator('.contact-row__badge').textContent().catch(() => null);
+
   it('asks, accepts, shows both ways, follows presence and counts unread messages', async () => {
     await service.control('/__test/reset');
     const seeded = await service.control<{ users: Seeded[] }>('/__test/seed', {
@@ -39,9 +47,9 @@ describe('contacts between two people', () => {
         { username: 'boris', email: 'boris@example.com', password: 'boris-pass-1', verified: true },
       ],
     });
-    const [anna, boris] = seeded.users;
-    const annaPage = await signed_in('anna@example.com', 'anna-pass-1');
-    const borisPage = await signed_in('boris@example.com', 'boris-pass-1');
+    [anna, boris] = seeded.users;
+    annaPage = await signed_in('anna@example.com', 'anna-pass-1');
+    borisPage = await signed_in('boris@example.com', 'boris-pass-1');
 
     await annaPage.getByRole('button', { name: 'Действия' }).click();
     await annaPage.getByText('Добавить друга').click();
@@ -61,12 +69,35 @@ describe('contacts between two people', () => {
     await row(borisPage, anna.user_id).locator('.contact-row__avatar--online').waitFor({ timeout: 15_000 });
 
     await send_direct_message(service.origin, boris, anna, 'привет');
-    await expect
-      .poll(() => row(annaPage, boris.user_id).locator('.contact-row__badge').textContent().catch(() => null), { timeout: 15_000 })
-      .toBe('1');
+    await expect.poll(badge, { timeout: 15_000 }).toBe('1');
     if (SHOTS) await annaPage.screenshot({ path: `${SHOTS}/contacts-unread.png` });
+  });
 
-    // Boris leaves: his presence goes offline on anna's side.
+  it('drops wrong frames, strangers\' messages and receipts for unknown messages, and keeps the socket', async () => {
+    const stranger = crypto.randomUUID();
+    const bad: Array<{ type: string; payload: Record<string, unknown> }> = [
+      { type: 'msg.relay', payload: { id: crypto.randomUUID(), from_id: 42, body: 'wrong type' } },
+      { type: 'msg.relay', payload: { from_id: boris.user_id, body: 'no id' } },
+      { type: 'msg.relay', payload: { id: crypto.randomUUID(), from_id: stranger, body: 'from a stranger' } },
+      { type: 'msg.read', payload: { message_id: crypto.randomUUID() } },
+      { type: 'msg.delivered', payload: { message_id: { nested: true } } },
+      { type: 'presence.update', payload: { user_id: boris.user_id, status: 42 } },
+      { type: 'presence.update', payload: { user_id: boris.user_id } },
+      { type: 'contacts.accepted', payload: { contact: 'not an object' } },
+    ];
+    for (const frame of bad) await service.control('/__test/ws/inject', { user_id: anna.user_id, frame });
+
+    // A real message sent after them on the same socket: its count shows the socket still carries
+    // frames, and the wrong ones, routed before it, had their turn.
+    await send_direct_message(service.origin, boris, anna, 'после мусора');
+    await expect.poll(badge, { timeout: 15_000 }).toBe('2');
+    await expect.poll(() => annaPage.locator('.topbar__conn').textContent()).toContain('онлайн // авторизован');
+    expect(await annaPage.locator('.contact-row').count()).toBe(1);
+    await row(annaPage, boris.user_id).locator('.contact-row__avatar--online').waitFor({ timeout: 1_000 });
+    expect(await annaPage.locator('body').innerText()).not.toMatch(/wrong type|no id|from a stranger/);
+  });
+
+  it('shows the contact offline once they leave', async () => {
     await borisPage.context().close();
     await row(annaPage, boris.user_id).locator('.contact-row__avatar--online').waitFor({ state: 'detached', timeout: 15_000 });
     await annaPage.context().close();
