@@ -1,6 +1,8 @@
-// The unread count and the new-message notification of the signed-in app inside the real host, seen
-// from a stand-in desktop on the host's private session bus: a message from a contact raises the
-// tray tooltip and the launcher count and shows one notification; reading the chat clears the count.
+// The unread count, the new-message notification and the title bar of the signed-in app inside the
+// real host, seen from a stand-in desktop on the host's private session bus: a message from a contact
+// raises the tray tooltip and the launcher count and shows one notification; reading the chat clears
+// the count; the page's window buttons reach the window; a notification's click brings the hidden
+// window back on the conversation it was showing.
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadBuildSettings } from '../../buildSettings';
@@ -44,8 +46,9 @@ beforeAll(async () => {
   [anna, boris] = seeded.users;
   host = await launchHost({
     // Qt picks the D-Bus tray only when a watcher is on the bus at its start.
-    beforeLaunch: async ({ busAddress }) => {
+    beforeLaunch: async ({ busAddress, display }) => {
       desktop = await startFakeDesktop(busAddress);
+      await desktop.watchRoot(display);
     },
   });
   await desktop.waitForTrayItems(1);
@@ -61,7 +64,29 @@ beforeAll(async () => {
     timeoutMs: 30_000,
   });
   await page.waitFor((id: string) => document.querySelector(`.contact-row[data-user-id="${id}"]`) !== null, { args: [boris.user_id], timeoutMs: 15_000 });
+  mainWindowId = (await host.window()).id;
 }, 180_000);
+
+let mainWindowId: string;
+
+async function isMapped(): Promise<boolean> {
+  return (await host.windows()).some((w) => w.id === mainWindowId);
+}
+
+/** Clicks the title bar's button with that label; false when there is none. */
+function clickWindowButton(label: string): Promise<boolean> {
+  return host.page.evaluate((name: string) => {
+    const button = document.querySelector<HTMLButtonElement>(`.desktop-window-controls button[aria-label="${name}"]`);
+    button?.click();
+    return button !== null;
+  }, label);
+}
+
+const hasWindowButton = (label: string) =>
+  host.page.waitFor((name: string) => document.querySelector(`.desktop-window-controls button[aria-label="${name}"]`) !== null, {
+    args: [label],
+    timeoutMs: 10_000,
+  });
 
 afterAll(async () => {
   await host?.stop();
@@ -93,5 +118,40 @@ describe.skipIf(!hasHost)('unread messages inside the desktop host', () => {
     await desktop.waitForLauncher((u) => u.count === 0 && !u.count_visible);
     await waitUntil('the tray tooltip has no count', async () => (await desktop.trayTooltip()).title === BRAND);
     expect(desktop.notifications.filter((n) => n.summary === '@unread_boris')).toHaveLength(1);
+  });
+
+  it('the title bar maximises and restores, minimises, and hides the window to the tray', async () => {
+    expect(await clickWindowButton('Развернуть')).toBe(true);
+    await hasWindowButton('Восстановить');
+    expect(await clickWindowButton('Восстановить')).toBe(true);
+    await hasWindowButton('Развернуть');
+
+    expect(await clickWindowButton('Свернуть')).toBe(true);
+    // WM_CHANGE_STATE with IconicState (3): what a window manager iconifies on.
+    const iconify = await desktop.waitForClientMessage((m) => m.type === 'WM_CHANGE_STATE' && m.window === mainWindowId);
+    expect(iconify.data[0]).toBe(3);
+
+    expect(await clickWindowButton('Закрыть')).toBe(true);
+    await waitUntil('the window is hidden', async () => !(await isMapped()));
+    await host.page.waitFor(() => document.visibilityState === 'hidden');
+    expect(host.exitCode()).toBeNull();
+  });
+
+  it('a message while the window is hidden notifies, and the click brings the window back on that chat', async () => {
+    expect(await isMapped()).toBe(false);
+    const shownBefore = desktop.notifications.length;
+    await send_direct_message(service.origin, boris, anna, 'пока окно скрыто');
+    const note = await desktop.waitForNotification((n) => n.summary === '@unread_boris' && desktop.notifications.indexOf(n) >= shownBefore);
+    expect(note.body).toBe('Новое сообщение');
+
+    await desktop.clickNotification(note.id);
+    await waitUntil('the window is shown', isMapped);
+    await host.page.waitFor(() => document.visibilityState === 'visible');
+    await host.page.waitFor(
+      (id: string) =>
+        document.querySelector(`.contact-row--selected[data-user-id="${id}"]`) !== null && document.body.innerText.includes('пока окно скрыто'),
+      { args: [boris.user_id], timeoutMs: 15_000 },
+    );
+    expect(desktop.notifications.length).toBe(shownBefore + 1);
   });
 });
