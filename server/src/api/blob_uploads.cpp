@@ -227,6 +227,20 @@ std::optional<response> refuse_body(const request_context &ctx) {
     return std::nullopt;
 }
 
+// Stores the request's body as a new blob of `kind`, sent directly rather than by a presigned PUT;
+// `fill` names what the blob belongs to.
+template <typename Fill>
+response store_direct_upload(request_context &ctx, std::string kind, Fill fill) {
+    store::blob_record blob;
+    blob.id = auth::random_uuid_v4();
+    blob.kind = std::move(kind);
+    blob.owner_id = ctx.user().id;
+    blob.created_at = ctx.app.now_ms();
+    fill(blob);
+    store_uploaded_blob(ctx.app, blob, ctx.req.body());
+    return json_response(http::status::ok, object{{"blob_id", blob.id}});
+}
+
 net::awaitable<response> vault_upload(request_context &ctx) {
     auto &app = ctx.app;
     const auto vault_id = ctx.query("vault_id");
@@ -236,14 +250,7 @@ net::awaitable<response> vault_upload(request_context &ctx) {
         co_return error_response(http::status::not_found, "NOT_FOUND");
     if (auto refused = refuse_body(ctx))
         co_return std::move(*refused);
-    store::blob_record blob;
-    blob.id = auth::random_uuid_v4();
-    blob.kind = "vault";
-    blob.owner_id = ctx.user().id;
-    blob.vault_id = vault_id;
-    blob.created_at = app.now_ms();
-    store_uploaded_blob(app, blob, ctx.req.body());
-    co_return json_response(http::status::ok, object{{"blob_id", blob.id}});
+    co_return store_direct_upload(ctx, "vault", [&](store::blob_record &blob) { blob.vault_id = vault_id; });
 }
 
 net::awaitable<response> topic_upload(request_context &ctx) {
@@ -254,15 +261,10 @@ net::awaitable<response> topic_upload(request_context &ctx) {
         co_return std::move(*refused);
     if (auto refused = refuse_body(ctx))
         co_return std::move(*refused);
-    store::blob_record blob;
-    blob.id = auth::random_uuid_v4();
-    blob.kind = "workspace";
-    blob.owner_id = ctx.user().id;
-    blob.workspace_id = workspace_id;
-    blob.topic_id = topic_id;
-    blob.created_at = app.now_ms();
-    store_uploaded_blob(app, blob, ctx.req.body());
-    co_return json_response(http::status::ok, object{{"blob_id", blob.id}});
+    co_return store_direct_upload(ctx, "workspace", [&](store::blob_record &blob) {
+        blob.workspace_id = workspace_id;
+        blob.topic_id = topic_id;
+    });
 }
 
 net::awaitable<response> dm_upload(request_context &ctx) {
@@ -279,15 +281,10 @@ net::awaitable<response> dm_upload(request_context &ctx) {
         co_return error_response(http::status::forbidden, "NOT_CONTACT", "Собеседник не в контактах");
     if (auto refused = refuse_body(ctx))
         co_return std::move(*refused);
-    store::blob_record blob;
-    blob.id = auth::random_uuid_v4();
-    blob.kind = "dm";
-    blob.owner_id = user_id;
-    blob.peer_id = peer_id;
-    blob.content_type = mime;
-    blob.created_at = app.now_ms();
-    store_uploaded_blob(app, blob, ctx.req.body());
-    co_return json_response(http::status::ok, object{{"blob_id", blob.id}});
+    co_return store_direct_upload(ctx, "dm", [&](store::blob_record &blob) {
+        blob.peer_id = peer_id;
+        blob.content_type = mime;
+    });
 }
 
 } // namespace

@@ -35,13 +35,6 @@ dm_message read_message(const statement &stmt) {
     return m;
 }
 
-std::vector<dm_message> read_all(statement &stmt) {
-    std::vector<dm_message> out;
-    while (stmt.step())
-        out.push_back(read_message(stmt));
-    return out;
-}
-
 void bind_legacy(statement &stmt, int first, const std::optional<legacy_box> &legacy) {
     if (!legacy) {
         for (int i = 0; i < 5; ++i)
@@ -68,18 +61,8 @@ std::optional<dm_message> find_dm_message(connection &db, std::string_view id) {
 
 std::vector<dm_message> dm_history(connection &db, std::string_view user_id, std::string_view peer_id,
                                    int limit, const std::optional<history_cursor> &cursor) {
-    const auto key = pair_key(user_id, peer_id);
-    if (!cursor) {
-        auto stmt = db.prepare("SELECT " ZEV_DM_COLUMNS
-                           " FROM dm_messages WHERE pair_key = ?1 ORDER BY created_at DESC, id DESC LIMIT ?2");
-        stmt.bind(1, key).bind(2, limit);
-        return read_all(stmt);
-    }
-    auto stmt = db.prepare("SELECT " ZEV_DM_COLUMNS
-                           " FROM dm_messages WHERE pair_key = ?1 AND (created_at, id) < (?2, ?3) "
-                           "ORDER BY created_at DESC, id DESC LIMIT ?4");
-    stmt.bind(1, key).bind(2, cursor->before).bind(3, cursor->before_id).bind(4, limit);
-    return read_all(stmt);
+    return newest_first_page(db, "SELECT " ZEV_DM_COLUMNS " FROM dm_messages WHERE pair_key = ?1",
+                             pair_key(user_id, peer_id), limit, cursor, read_message);
 }
 
 std::vector<dm_message> dm_messages_by_ids(connection &db, std::string_view user_id, std::string_view peer_id,

@@ -3,6 +3,7 @@
 // Direct messages and each user's event feed. Every change of a message numbers one event per
 // participant from that user's one sequence (store/event_seq.h), in the write that makes it.
 
+#include "store/history_page.h"
 #include "store/sqlite.h"
 
 #include <cstdint>
@@ -41,12 +42,6 @@ struct dm_event {
     std::int64_t seq = 0;
     std::string message_id;
     std::string event;
-};
-
-// Where a page of history starts: strictly older than (created_at, id).
-struct history_cursor {
-    std::int64_t before = 0;
-    std::string before_id;
 };
 
 [[nodiscard]] std::optional<dm_message> find_dm_message(connection &db, std::string_view id);

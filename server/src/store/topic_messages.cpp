@@ -25,13 +25,6 @@ topic_message read_message(const statement &stmt) {
     return m;
 }
 
-std::vector<topic_message> read_all(statement &stmt) {
-    std::vector<topic_message> out;
-    while (stmt.step())
-        out.push_back(read_message(stmt));
-    return out;
-}
-
 } // namespace
 
 std::optional<topic_message> find_topic_message(connection &db, std::string_view topic_id, std::string_view id) {
@@ -53,19 +46,8 @@ std::optional<topic_message> find_sent_topic_message(connection &db, std::string
 
 std::vector<topic_message> topic_history(connection &db, std::string_view topic_id, int limit,
                                          const std::optional<history_cursor> &cursor) {
-    std::vector<topic_message> page;
-    if (!cursor) {
-        auto stmt = db.prepare(ZEV_TOPIC_MESSAGE_COLUMNS
-                               "WHERE topic_id = ?1 ORDER BY created_at DESC, id DESC LIMIT ?2");
-        stmt.bind(1, topic_id).bind(2, limit);
-        page = read_all(stmt);
-    } else {
-        auto stmt = db.prepare(ZEV_TOPIC_MESSAGE_COLUMNS
-                               "WHERE topic_id = ?1 AND (created_at, id) < (?2, ?3) "
-                               "ORDER BY created_at DESC, id DESC LIMIT ?4");
-        stmt.bind(1, topic_id).bind(2, cursor->before).bind(3, cursor->before_id).bind(4, limit);
-        page = read_all(stmt);
-    }
+    auto page = newest_first_page(db, ZEV_TOPIC_MESSAGE_COLUMNS "WHERE topic_id = ?1", topic_id, limit,
+                                  cursor, read_message);
     std::reverse(page.begin(), page.end());
     return page;
 }

@@ -3,7 +3,7 @@
 // Messages of workspace topics and their reactions. The service gives each message its own id;
 // the author's id for the send (`client_id`) makes a resend the same message.
 
-#include "store/direct_messages.h"
+#include "store/history_page.h"
 #include "store/sqlite.h"
 
 #include <cstdint>

@@ -12,13 +12,6 @@ vault_note read_note(const statement &stmt) {
             stmt.column_int64(4) != 0};
 }
 
-std::vector<vault_note> read_all(statement &stmt) {
-    std::vector<vault_note> out;
-    while (stmt.step())
-        out.push_back(read_note(stmt));
-    return out;
-}
-
 } // namespace
 
 std::optional<vault_note> find_vault_note(connection &db, std::string_view id) {
@@ -31,19 +24,8 @@ std::optional<vault_note> find_vault_note(connection &db, std::string_view id) {
 
 std::vector<vault_note> vault_history(connection &db, std::string_view vault_id, int limit,
                                       const std::optional<history_cursor> &cursor) {
-    std::vector<vault_note> page;
-    if (!cursor) {
-        auto stmt = db.prepare(ZEV_VAULT_NOTE_COLUMNS
-                               "WHERE vault_id = ?1 ORDER BY created_at DESC, id DESC LIMIT ?2");
-        stmt.bind(1, vault_id).bind(2, limit);
-        page = read_all(stmt);
-    } else {
-        auto stmt = db.prepare(ZEV_VAULT_NOTE_COLUMNS
-                               "WHERE vault_id = ?1 AND (created_at, id) < (?2, ?3) "
-                               "ORDER BY created_at DESC, id DESC LIMIT ?4");
-        stmt.bind(1, vault_id).bind(2, cursor->before).bind(3, cursor->before_id).bind(4, limit);
-        page = read_all(stmt);
-    }
+    auto page = newest_first_page(db, ZEV_VAULT_NOTE_COLUMNS "WHERE vault_id = ?1", vault_id, limit, cursor,
+                                  read_note);
     std::reverse(page.begin(), page.end());
     return page;
 }

@@ -2,7 +2,7 @@
 
 // The notes of vaults. The client chooses a note's id, so that a resent POST is the same note.
 
-#include "store/direct_messages.h"
+#include "store/history_page.h"
 #include "store/sqlite.h"
 
 #include <cstdint>
