@@ -53,14 +53,22 @@ std::variant<page_request, response> read_page_request(const request_context &ct
     if (!limit.valid)
         return invalid_input("limit");
     request.limit = static_cast<int>(std::clamp<std::int64_t>(limit.value.value_or(default_limit), 1, max_limit));
+    auto cursor = read_cursor(ctx);
+    if (auto *refused = std::get_if<response>(&cursor))
+        return std::move(*refused);
+    request.cursor = std::move(std::get<std::optional<store::history_cursor>>(cursor));
+    return request;
+}
+
+std::variant<std::optional<store::history_cursor>, response> read_cursor(const request_context &ctx) {
     const auto before = read_number(ctx, "before");
     const auto before_id = ctx.query("before_id");
     if (!before.valid || before.value.has_value() != before_id.has_value() ||
         (before_id && !realtime::is_uuid_text(*before_id)))
         return invalid_input("before");
-    if (before.value)
-        request.cursor = store::history_cursor{*before.value, *before_id};
-    return request;
+    if (!before.value)
+        return std::optional<store::history_cursor>{};
+    return std::optional<store::history_cursor>{store::history_cursor{*before.value, *before_id}};
 }
 
 } // namespace zev::server::api

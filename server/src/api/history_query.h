@@ -20,6 +20,10 @@ struct number_query {
 };
 [[nodiscard]] number_query read_number(const request_context &ctx, std::string_view key);
 
+// The `before` + `before_id` cursor (both or neither, the id a UUID): nothing when absent, the
+// 400 answer when malformed.
+[[nodiscard]] std::variant<std::optional<store::history_cursor>, response> read_cursor(const request_context &ctx);
+
 struct page_request {
     // Set when the caller asked for messages by id; the other fields are unused then.
     std::optional<std::vector<std::string>> ids;

@@ -35,6 +35,7 @@ void add_all_routes(app_context &app) {
     add_direct_message_routes(app);
     add_vault_note_routes(app);
     add_topic_message_routes(app);
+    add_message_search_routes(app);
 }
 
 } // namespace zev::server::api

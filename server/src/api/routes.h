@@ -42,5 +42,6 @@ void add_blob_download_routes(app_context &app);
 void add_vault_note_routes(app_context &app);
 void add_topic_message_routes(app_context &app);
 void add_topic_message_frames(app_context &app);
+void add_message_search_routes(app_context &app);
 
 } // namespace zev::server::api

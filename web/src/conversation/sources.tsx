@@ -3,6 +3,7 @@
 // empty contact list and no pins.
 import { createContext, useContext, type ReactNode } from 'react';
 import type { AvatarPick } from './core';
+import type { SearchWorkspaceMessages } from './search/workspaceSearch';
 import type { ContactsSource, PinsSource } from './sidebar/sidebarTypes';
 
 /** The signed-in user and the socket, as far as the chat screens need them. */
@@ -62,6 +63,10 @@ export type ConversationSources = {
   loadTopicView?: (workspaceId: string, topicId: string, signal: AbortSignal) => Promise<TopicViewInfo>;
   /** Without them a topic's header has no menu. */
   topicActions?: TopicActions;
+  /** The service's search of a workspace's messages; its failures carry the text to show. */
+  searchWorkspaceMessages?: SearchWorkspaceMessages;
+  /** The workspace's members, for names the search shows when no resolver is at hand. */
+  loadWorkspaceMembers?: (workspaceId: string, signal: AbortSignal) => Promise<ReadonlyArray<{ userId: string; username: string }>>;
 };
 
 const EMPTY_CONTACTS: ContactsSource = {

@@ -38,6 +38,7 @@ function title_of(peer: HeaderPeer | null, vault: Props['vault'], topic: Props['
 
 export function ConversationHeader({ isNarrow, peer, vault, topic, menuItems, pinnedCount, onBack, onOpenProfile, onPinnedButton, onSearchButton }: Props) {
   const title = title_of(peer, vault, topic, isNarrow);
+  const searchLabel = topic ? 'Поиск по пространству' : 'Поиск в чате';
   const subtitle = topic ? (isNarrow ? cut_title(topic.workspaceName, 32) : '') : (peer?.subtitle ?? '');
   const isOnline = peer !== null && (peer.isBot || peer.presence !== 'offline');
   const picture = topic ? (
@@ -82,7 +83,7 @@ export function ConversationHeader({ isNarrow, peer, vault, topic, menuItems, pi
           </button>
         ) : null}
         {onSearchButton && !isNarrow ? (
-          <button type="button" className="chat-head__button" aria-label="Поиск в чате" title="Поиск в чате" onClick={onSearchButton}>
+          <button type="button" className="chat-head__button" aria-label={searchLabel} title={searchLabel} onClick={onSearchButton}>
             <MaskIcon name="search" size={18} />
           </button>
         ) : null}

@@ -1,7 +1,7 @@
 // The chat pane: whichever conversation the chat state has selected, with its header, banners,
 // message list, composer and, on a wide pane, the right rail. Everything below is keyed by the
 // conversation, so a change of conversation starts every panel, menu and draft afresh.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import {
   choose_capabilities,
   conversation_key_of,
@@ -27,6 +27,8 @@ import { open_forward_dialog } from '../forward/forwardDraft';
 import { normalize_contact_name } from '../sidebar/dmListOrder';
 import { DmSearchPanel } from '../search/DmSearchPanel';
 import { PinnedMessagesPanel } from '../search/PinnedMessagesPanel';
+import { WorkspaceSearchPanel } from '../search/WorkspaceSearchPanel';
+import type { WorkspaceSearchSelection } from '../search/workspaceSearch';
 import { useConversationSources } from '../sources';
 import { ConversationBanners } from './ConversationBanners';
 import { ConversationHeader } from './ConversationHeader';
@@ -77,17 +79,31 @@ export function ConversationView({ isNarrow, navigate, view }: ShellSlotProps) {
     (reason: 'deleted' | 'left') => (reason === 'deleted' ? back(leaveTopic) : leave()),
     [back, leave, leaveTopic],
   );
+  // A search hit in another topic opens that topic, which then jumps to the hit once.
+  const [searchJump, setSearchJump] = useState<{ scrollId: string; messageId: string } | null>(null);
+  const openSearchHit = useCallback(
+    (workspaceId: string, hit: WorkspaceSearchSelection) => {
+      setSearchJump({ scrollId: `${workspaceId}:${hit.topicId}`, messageId: hit.messageId });
+      dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: hit.topicId } });
+    },
+    [dispatch],
+  );
+  const forgetSearchJump = useCallback(() => setSearchJump(null), []);
   if (!selection || (selection.kind !== 'dm' && selection.kind !== 'vault' && selection.kind !== 'workspace-topic')) {
     return <div className="chat-shell chat-shell--empty">// выберите контакт</div>;
   }
+  const scrollId = conversation_scroll_id(selection);
   return (
     <OpenConversation
-      key={conversation_scroll_id(selection)}
+      key={scrollId}
       selection={selection}
       isNarrow={isNarrow}
       onBack={onBack}
       onLeave={leave}
       onTopicGone={onTopicGone}
+      initialJumpId={searchJump?.scrollId === scrollId ? searchJump.messageId : null}
+      onOtherTopicHit={openSearchHit}
+      onInitialJumpTaken={forgetSearchJump}
     />
   );
 }
@@ -98,9 +114,14 @@ type OpenProps = {
   onBack: () => void;
   onLeave: () => void;
   onTopicGone: (reason: 'deleted' | 'left') => void;
+  /** A message to jump to once the conversation opens. */
+  initialJumpId: string | null;
+  onOtherTopicHit: (workspaceId: string, hit: WorkspaceSearchSelection) => void;
+  /** The jump is under way: coming back to this conversation later must not repeat it. */
+  onInitialJumpTaken: () => void;
 };
 
-function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone }: OpenProps) {
+function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, initialJumpId, onOtherTopicHit, onInitialJumpTaken }: OpenProps) {
   const chat = useChat();
   const { chatState } = chat;
   const dispatch = useChatDispatch();
@@ -130,7 +151,10 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone }:
 
   const viewRef = useRef<HTMLDivElement | null>(null);
   const [openMenuId, setOpenMenuId] = useState<string | null>(null);
-  const [pinnedJump, setPinnedJump] = useState<PinnedJump | null>(null);
+  const [pinnedJump, setPinnedJump] = useState<PinnedJump | null>(() => (initialJumpId ? { id: initialJumpId, keepAfterScroll: false, nonce: 1 } : null));
+  useEffect(() => {
+    if (initialJumpId) onInitialJumpTaken();
+  }, [initialJumpId, onInitialJumpTaken]);
   const [profileUserId, setProfileUserId] = useState<string | null>(null);
   const [profileHint, setProfileHint] = useState<string | null>(null);
   const [overlay, setOverlay] = useState<'search' | 'pinned' | null>(null);
@@ -217,21 +241,38 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone }:
     isNarrow,
     onInfoChange: topicView.patchInfo,
     onPinnedList: () => setOverlay((shown) => (shown === 'pinned' ? null : 'pinned')),
+    onSearch: openSearch,
     onTopicGone,
   });
   const menuItems = topicRef ? topicMenuItems : chatMenuItems;
-  const searchPanel = (isRail: boolean) => (
-    <DmSearchPanel
-      conversationKey={key}
-      isVault={selection.kind === 'vault'}
-      peerLabel={header.displayName}
-      ownUserId={ownUserId}
-      onSelect={jumpTo}
-      onClose={closeOverlay}
-      isRail={isRail}
-      inputRef={searchInputRef}
-    />
-  );
+  const chooseWorkspaceHit = (hit: WorkspaceSearchSelection) => {
+    if (!topicRef) return;
+    if (hit.topicId === topicRef.topicId) jumpTo(hit.messageId);
+    else onOtherTopicHit(topicRef.workspaceId, hit);
+  };
+  const searchPanel = (isRail: boolean) =>
+    topicRef ? (
+      <WorkspaceSearchPanel
+        workspaceId={topicRef.workspaceId}
+        openTopicId={topicRef.topicId}
+        resolveAuthor={(userId) => topicView.resolveAuthor(userId)?.name ?? null}
+        onSelect={chooseWorkspaceHit}
+        onClose={closeOverlay}
+        isRail={isRail}
+        inputRef={searchInputRef}
+      />
+    ) : (
+      <DmSearchPanel
+        conversationKey={key}
+        isVault={selection.kind === 'vault'}
+        peerLabel={header.displayName}
+        ownUserId={ownUserId}
+        onSelect={jumpTo}
+        onClose={closeOverlay}
+        isRail={isRail}
+        inputRef={searchInputRef}
+      />
+    );
   const pinnedPanel = (isRail: boolean) => (
     <PinnedMessagesPanel pins={chatState.pinnedMessages} rowsById={rowsById} onSelect={jumpTo} onClose={closeOverlay} isRail={isRail} />
   );
@@ -275,14 +316,15 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone }:
           onBack={onBack}
           onOpenProfile={peerId && !isBot ? () => setProfileUserId(peerId) : undefined}
           onPinnedButton={capabilities.supportsMessageActions ? onPinnedButton : undefined}
-          onSearchButton={topicRef ? undefined : onSearchButton}
+          onSearchButton={onSearchButton}
         />
-        {!rail.isRailShown && overlay === 'search' ? searchPanel(false) : null}
+        {!rail.isRailShown && overlay === 'search' && !topicRef ? searchPanel(false) : null}
         <ConversationBanners
           showsE2E={capabilities.isE2E && !isBot}
           queue={queue}
           onRetryAll={() => void chat.retryAllFailedOutboxSends?.()}
         />
+        {!rail.isRailShown && overlay === 'search' && topicRef ? searchPanel(false) : null}
         {!rail.isRailShown && overlay === 'pinned' ? pinnedPanel(false) : null}
         <MessageList
           rows={visible}
@@ -307,7 +349,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone }:
         <RightRail width={rail.railWidth} onWidthChange={rail.setRailWidth} onWidthCommit={rail.commitRailWidth}>
           {capabilities.supportsMessageActions ? <div ref={railPinnedRef}>{pinnedPanel(true)}</div> : null}
           <ChatFilesPanel rows={messages} onSelect={jumpTo} />
-          {topicRef ? null : searchPanel(true)}
+          {searchPanel(true)}
         </RightRail>
       ) : null}
       {profileUserId ? (

@@ -1,9 +1,10 @@
 // The items of a workspace topic's header menu, in their order, from what the user may do and
-// what the topic is now. The narrow layout folds the pinned list into the menu; the wide one has
-// a button for it.
+// what the topic is now. The narrow layout folds the search and the pinned list into the menu;
+// the wide one has buttons for them.
 import type { TopicNotifyMode, TopicPermissions } from '../sources';
 
 export type TopicMenuId =
+  | 'search'
   | 'pinned-messages'
   | 'notify-all'
   | 'notify-mentions'
@@ -35,7 +36,10 @@ export type TopicMenuState = {
 export function topic_menu_entries(state: TopicMenuState): TopicMenuEntry[] {
   const { permissions } = state;
   const entries: TopicMenuEntry[] = [];
-  if (state.isNarrow) entries.push({ id: 'pinned-messages', label: 'Закреплённые сообщения' });
+  if (state.isNarrow) {
+    entries.push({ id: 'search', label: 'Поиск по пространству' });
+    entries.push({ id: 'pinned-messages', label: 'Закреплённые сообщения' });
+  }
   NOTIFY_ITEMS.forEach((item, index) =>
     entries.push({
       id: item.id,

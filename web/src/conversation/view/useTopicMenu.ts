@@ -14,6 +14,7 @@ type Inputs = {
   /** The loaded facts changed by a menu action (name, pin, AI visibility). */
   onInfoChange: (patch: Partial<TopicViewInfo>) => void;
   onPinnedList: () => void;
+  onSearch: () => void;
   /** The topic is gone, or the user is no longer in its workspace. */
   onTopicGone: (reason: 'deleted' | 'left') => void;
   confirm?: (text: string) => boolean;
@@ -43,6 +44,7 @@ export function useTopicMenu({
   isNarrow,
   onInfoChange,
   onPinnedList,
+  onSearch,
   onTopicGone,
   confirm = (text) => window.confirm(text),
   prompt = (text, value) => window.prompt(text, value),
@@ -68,6 +70,9 @@ export function useTopicMenu({
       return;
     }
     switch (id) {
+      case 'search':
+        onSearch();
+        return;
       case 'pinned-messages':
         onPinnedList();
         return;
