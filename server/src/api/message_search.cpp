@@ -42,8 +42,8 @@ object hit_json(const store::search_candidate &hit) {
 }
 
 net::awaitable<response> search_messages(request_context &ctx) {
-    const auto raw_query = ctx.query("q");
-    const auto query = trimmed(raw_query.value_or(""));
+    const auto raw_query = ctx.query("q").value_or(std::string());
+    const auto query = trimmed(raw_query);
     const auto length = code_point_count(query);
     if (length == 0 || length > max_query_code_points)
         co_return invalid_input("q");

@@ -9,7 +9,7 @@ void walk_searchable_messages(connection &db, const search_walk &walk,
     // the topic list decides it (store/topics.cpp).
     auto stmt = db.prepare(
         "SELECT m.id, m.workspace_id, m.topic_id, m.author_id, m.client_id, m.body, m.reply_to, m.created_at, "
-        "m.edited, t.name, t.topic_type, t.board_id "
+        "m.edited, m.deleted, t.name, t.topic_type, t.board_id "
         "FROM topic_messages m JOIN topics t ON t.id = m.topic_id "
         "WHERE m.workspace_id = ?1 AND t.workspace_id = ?1 AND m.deleted = 0 "
         "AND (t.visibility = 'public' OR ?3 = 1 OR EXISTS (SELECT 1 FROM topic_allowed_users a "
@@ -28,19 +28,10 @@ void walk_searchable_messages(connection &db, const search_walk &walk,
         stmt.bind_null(5).bind_null(6);
     while (stmt.step()) {
         search_candidate candidate;
-        auto &m = candidate.message;
-        m.id = stmt.column_text(0);
-        m.workspace_id = stmt.column_text(1);
-        m.topic_id = stmt.column_text(2);
-        m.author_id = stmt.column_text(3);
-        m.client_id = stmt.column_text(4);
-        m.body = stmt.column_text(5);
-        m.reply_to = stmt.column_optional_text(6);
-        m.created_at = stmt.column_int64(7);
-        m.edited = stmt.column_int64(8) != 0;
-        candidate.topic_name = stmt.column_text(9);
-        candidate.topic_type = stmt.column_text(10);
-        candidate.board_id = stmt.column_optional_text(11);
+        candidate.message = read_topic_message(stmt);
+        candidate.topic_name = stmt.column_text(10);
+        candidate.topic_type = stmt.column_text(11);
+        candidate.board_id = stmt.column_optional_text(12);
         if (!take(std::move(candidate)))
             return;
     }

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 namespace zev::server::store {
-namespace {
 
 // A macro, so each query stays one literal.
 #define ZEV_TOPIC_MESSAGE_COLUMNS                                                                  \
     "SELECT id, workspace_id, topic_id, author_id, client_id, body, reply_to, created_at, edited, " \
     "deleted FROM topic_messages "
 
-topic_message read_message(const statement &stmt) {
+topic_message read_topic_message(const statement &stmt) {
     topic_message m;
     m.id = stmt.column_text(0);
     m.workspace_id = stmt.column_text(1);
@@ -25,14 +24,12 @@ topic_message read_message(const statement &stmt) {
     return m;
 }
 
-} // namespace
-
 std::optional<topic_message> find_topic_message(connection &db, std::string_view topic_id, std::string_view id) {
     auto stmt = db.prepare(ZEV_TOPIC_MESSAGE_COLUMNS "WHERE id = ?1 AND topic_id = ?2");
     stmt.bind(1, id).bind(2, topic_id);
     if (!stmt.step())
         return std::nullopt;
-    return read_message(stmt);
+    return read_topic_message(stmt);
 }
 
 std::optional<topic_message> find_sent_topic_message(connection &db, std::string_view author_id,
@@ -41,13 +38,13 @@ std::optional<topic_message> find_sent_topic_message(connection &db, std::string
     stmt.bind(1, author_id).bind(2, client_id);
     if (!stmt.step())
         return std::nullopt;
-    return read_message(stmt);
+    return read_topic_message(stmt);
 }
 
 std::vector<topic_message> topic_history(connection &db, std::string_view topic_id, int limit,
                                          const std::optional<history_cursor> &cursor) {
     auto page = newest_first_page(db, ZEV_TOPIC_MESSAGE_COLUMNS "WHERE topic_id = ?1", topic_id, limit,
-                                  cursor, read_message);
+                                  cursor, read_topic_message);
     std::reverse(page.begin(), page.end());
     return page;
 }

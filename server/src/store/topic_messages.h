@@ -34,6 +34,10 @@ struct reaction_summary {
     bool own = false;
 };
 
+// The message of a row whose first ten columns are id, workspace_id, topic_id, author_id,
+// client_id, body, reply_to, created_at, edited and deleted, in this order.
+[[nodiscard]] topic_message read_topic_message(const statement &stmt);
+
 // The message when it belongs to the topic.
 [[nodiscard]] std::optional<topic_message> find_topic_message(connection &db, std::string_view topic_id,
                                                               std::string_view id);

@@ -2,7 +2,7 @@
 // in its compact form in the right rail.
 import { useState, type RefObject } from 'react';
 import type { SearchResult } from './localSearch';
-import { SearchPanelFrame } from './SearchPanelFrame';
+import { SearchPanelFrame, SearchStateLine } from './SearchPanelFrame';
 import { SearchResultList } from './SearchResultList';
 import { useLocalSearch } from './useLocalSearch';
 
@@ -35,10 +35,7 @@ export function DmSearchPanel({ conversationKey, isVault, peerLabel, ownUserId, 
       isRail={isRail}
       inputRef={inputRef}
     >
-      {state.kind === 'idle' ? <p className="search-panel__state">Введите запрос</p> : null}
-      {state.kind === 'running' ? <p className="search-panel__state">Поиск…</p> : null}
-      {state.kind === 'failed' ? <p className="search-panel__state search-panel__state--error">{state.text}</p> : null}
-      {state.kind === 'done' && state.results.length === 0 ? <p className="search-panel__state">Ничего не найдено</p> : null}
+      <SearchStateLine state={state.kind === 'done' && state.results.length > 0 ? null : state} nothingFoundText="Ничего не найдено" />
       {state.kind === 'done' && state.results.length > 0 ? <SearchResultList results={state.results} onSelect={choose} /> : null}
     </SearchPanelFrame>
   );

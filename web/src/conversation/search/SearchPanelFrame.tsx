@@ -51,3 +51,11 @@ export function SearchPanelFrame({ label, placeholder, query, onQueryChange, onC
     </section>
   );
 }
+
+/** The line in place of results: nothing typed, running, failed, or nothing found. */
+export function SearchStateLine({ state, nothingFoundText }: { state: { kind: 'idle' | 'running' | 'done' } | { kind: 'failed'; text: string } | null; nothingFoundText: string }) {
+  if (state === null) return null;
+  if (state.kind === 'failed') return <p className="search-panel__state search-panel__state--error">{state.text}</p>;
+  const text = state.kind === 'idle' ? 'Введите запрос' : state.kind === 'running' ? 'Поиск…' : nothingFoundText;
+  return <p className="search-panel__state">{text}</p>;
+}

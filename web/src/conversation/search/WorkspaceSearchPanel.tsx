@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useState, type RefObject } from 'react';
 import { useConversationSources } from '../sources';
 import type { SearchResult } from './localSearch';
-import { SearchPanelFrame } from './SearchPanelFrame';
+import { SearchPanelFrame, SearchStateLine } from './SearchPanelFrame';
 import { SearchResultList } from './SearchResultList';
 import { useWorkspaceSearch } from './useWorkspaceSearch';
 import { nothing_found_text, scope_hint, selection_of, workspace_result_of, type WorkspaceSearchSelection } from './workspaceSearch';
@@ -67,10 +67,7 @@ export function WorkspaceSearchPanel({ workspaceId, openTopicId, resolveAuthor, 
       isRail={isRail}
       inputRef={inputRef}
     >
-      {state.kind === 'idle' ? <p className="search-panel__state">Введите запрос</p> : null}
-      {state.kind === 'running' ? <p className="search-panel__state">Поиск…</p> : null}
-      {state.kind === 'failed' ? <p className="search-panel__state search-panel__state--error">{state.text}</p> : null}
-      {done && results.length === 0 ? <p className="search-panel__state">{nothing_found_text(openTopicId)}</p> : null}
+      <SearchStateLine state={results.length > 0 ? null : state} nothingFoundText={nothing_found_text(openTopicId)} />
       {hint ? <p className="search-panel__hint">{hint}</p> : null}
       {results.length > 0 ? <SearchResultList results={results.map((entry) => entry.result)} onSelect={choose} /> : null}
     </SearchPanelFrame>
