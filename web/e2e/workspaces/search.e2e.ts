@@ -156,7 +156,7 @@ describe('the workspace search', () => {
     const page = await open_topic(layout, theme, 'general');
     await open_search(page, layout);
     await panel(page).locator('.search-panel__input').fill('бюджет');
-    await panel(page).locator('.search-panel__result').waitFor();
+    await panel(page).locator('.search-panel__result').first().waitFor();
     expect(await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth + 1)).toBe(false);
     await page.screenshot({ path: join(shotDir, `workspace-search-${layout}-${theme ?? 'basalt'}.png`) });
     await page.context().close();
