@@ -91,7 +91,8 @@ class MessageSearch : public service_test {
         EXPECT_EQ(answer.status, 200u) << answer.body;
         std::vector<std::string> ids;
         if (answer.status == 200u) {
-            for (const auto &m : answer.json().at("messages").as_array())
+            const auto body = answer.json();
+            for (const auto &m : body.at("messages").as_array())
                 ids.emplace_back(m.at("id").as_string());
         }
         return ids;
