@@ -1,6 +1,7 @@
 // The desktop update feed: a manifest for the host's updater and the package it names. Only a
 // package whose minisign signature holds for the configured key is offered, so a package that
 // was replaced or signed by someone else never reaches a client through this feed.
+#include "api/release_files.h"
 #include "api/routes.h"
 #include "http/app.h"
 #include "http/response.h"
@@ -117,10 +118,15 @@ std::optional<std::string> text_field(const boost::json::object &body, std::stri
     return std::nullopt;
 }
 
-// POST /__test/updates {desktop: {package, version, notes?, target?, arch?} | null}: the package
-// and its signature are already in <data_dir>/static/updates; the feed checks them on every ask.
+// POST /__test/updates {desktop: {package, version, notes?, target?, arch?} | null, android?}: the
+// package and its signature are already in <data_dir>/static/updates; the feed checks them on
+// every ask.
 net::awaitable<response> publish_for_tests(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
+    if (const auto *android = body.if_contains("android")) {
+        if (auto refused = publish_android_for_tests(ctx.app, *android))
+            co_return std::move(*refused);
+    }
     const auto *desktop = body.if_contains("desktop");
     if (!desktop)
         co_return ok_response();

@@ -2,6 +2,7 @@
 // installer with a changelog, which goes to the chosen audience from the news channel. The
 // files are served only as downloads: whatever was uploaded, a browser never renders it.
 #include "api/admin_common.h"
+#include "api/release_files.h"
 #include "api/routes.h"
 #include "api/service_messages.h"
 #include "auth/keys.h"
@@ -12,7 +13,6 @@
 #include "realtime/frames.h"
 #include "store/admin.h"
 
-#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -23,38 +23,6 @@ using boost::json::object;
 namespace fs = std::filesystem;
 
 constexpr std::size_t max_recipient_ids = 10'000;
-
-// The two release files: the form part, where it is kept under static/, and its public path.
-struct release_file {
-    std::string_view part;
-    std::string_view dir;
-    std::string_view name;
-};
-constexpr std::array release_files{
-    release_file{"apk", "android", "zev-latest.apk"},
-    release_file{"windows_exe", "desktop", "ZEV_latest_x64-setup.exe"},
-};
-
-fs::path file_path(const app_context &app, const release_file &file) {
-    return app.config.data_dir / "static" / file.dir / file.name;
-}
-
-std::string public_path(const release_file &file) {
-    return "/static/" + std::string(file.dir) + "/" + std::string(file.name);
-}
-
-// Writes beside the target and renames, so a download never sees half a package.
-void store_file(const fs::path &target, std::string_view bytes) {
-    fs::create_directories(target.parent_path());
-    const auto partial = fs::path(target.string() + ".partial");
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            throw std::runtime_error("cannot write a release file");
-    }
-    fs::rename(partial, target);
-}
 
 struct upload_form {
     std::string changelog;
@@ -130,9 +98,9 @@ net::awaitable<response> upload(request_context &ctx) {
 
     boost::json::array stored;
     for (const auto &[file, bytes] : form.files) {
-        store_file(file_path(app, *file), bytes);
+        store_release_file(release_file_path(app, *file), bytes);
         stored.push_back(object{{"name", file->name},
-                                {"url", app.public_base_url() + public_path(*file)},
+                                {"url", app.public_base_url() + release_public_path(*file)},
                                 {"bytes", bytes.size()},
                                 {"sha256", auth::sha256_hex(bytes)}});
     }
@@ -167,7 +135,7 @@ net::awaitable<response> upload(request_context &ctx) {
 }
 
 net::awaitable<response> download(request_context &ctx, const release_file &file) {
-    std::ifstream in(file_path(ctx.app, file), std::ios::binary);
+    std::ifstream in(release_file_path(ctx.app, file), std::ios::binary);
     if (!in)
         co_return error_response(http::status::not_found, "NOT_FOUND");
     std::ostringstream bytes;
@@ -179,10 +147,22 @@ net::awaitable<response> download(request_context &ctx, const release_file &file
 
 } // namespace
 
+void store_release_file(const fs::path &target, std::string_view bytes) {
+    fs::create_directories(target.parent_path());
+    const auto partial = fs::path(target.string() + ".partial");
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            throw std::runtime_error("cannot write a release file");
+    }
+    fs::rename(partial, target);
+}
+
 void add_release_routes(app_context &app) {
     app.routes.add(http::verb::post, "/api/admin/service-apk-upload", access::administrator, upload);
     for (const auto &file : release_files) {
-        app.routes.add(http::verb::get, public_path(file), access::anyone,
+        app.routes.add(http::verb::get, release_public_path(file), access::anyone,
                        [&file](request_context &ctx) { return download(ctx, file); });
     }
 }

@@ -8,6 +8,7 @@ namespace zev::server::api {
 void add_all_routes(app_context &app) {
     add_client_routes(app);
     add_desktop_update_routes(app);
+    add_android_update_routes(app);
     add_account_routes(app);
     add_registration_routes(app);
     add_email_link_routes(app);

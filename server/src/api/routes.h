@@ -12,6 +12,7 @@ void add_all_routes(app_context &app);
 
 void add_client_routes(app_context &app);
 void add_desktop_update_routes(app_context &app);
+void add_android_update_routes(app_context &app);
 void add_account_routes(app_context &app);
 void add_registration_routes(app_context &app);
 void add_email_link_routes(app_context &app);

@@ -45,6 +45,21 @@ setting_writer seconds_of(std::int64_t runtime_settings::*field) {
     };
 }
 
+setting_writer android_manifest_of() {
+    return [](const value &v, runtime_settings &s) {
+        static const std::map<std::string_view, android_manifest_mode> modes{
+            {"ok", android_manifest_mode::ok},
+            {"no_sha256", android_manifest_mode::no_sha256},
+            {"error_500", android_manifest_mode::error_500},
+        };
+        const auto mode = v.is_string() ? modes.find(v.as_string()) : modes.end();
+        if (mode == modes.end())
+            return false;
+        s.android_manifest = mode->second;
+        return true;
+    };
+}
+
 // The keys of POST /__test/config. An area that adds a setting the tests switch adds its line.
 const std::map<std::string, setting_writer, std::less<>> &config_keys() {
     static const std::map<std::string, setting_writer, std::less<>> keys{
@@ -56,6 +71,7 @@ const std::map<std::string, setting_writer, std::less<>> &config_keys() {
         {"signed_url_ttl_s", seconds_of(&runtime_settings::signed_url_ttl_s)},
         {"min_client_version", optional_text_of(&runtime_settings::min_client_version)},
         {"update_url", optional_text_of(&runtime_settings::update_url)},
+        {"android_manifest", android_manifest_of()},
     };
     return keys;
 }

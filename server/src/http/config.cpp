@@ -144,7 +144,14 @@ std::optional<std::string> apply_settings_file(server_config &config, const std:
             error = optional_text(value, config.settings.min_client_version);
         else if (key == "update_url")
             error = optional_text(value, config.settings.update_url);
-        else if (key == "open_registration")
+        else if (key == "android_version")
+            error = optional_text(value, config.settings.android_version);
+        else if (key == "android_notes") {
+            if (!value.is_string())
+                error = "expected a text";
+            else
+                config.settings.android_notes = std::string(value.as_string());
+        } else if (key == "open_registration")
             error = read_bool(value, config.settings.open_registration);
         else if (key == "require_email_verification")
             error = read_bool(value, config.settings.require_email_verification);

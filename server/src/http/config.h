@@ -32,9 +32,17 @@ struct desktop_release {
     std::string arch = "x86_64";
 };
 
+// How the Android update feed answers while a test switches it: as it should, with a manifest
+// missing its checksum, or with a server error.
+enum class android_manifest_mode { ok, no_sha256, error_500 };
+
 // Settings that the running service may change (through the test controls) without a restart.
 struct runtime_settings {
     std::optional<desktop_release> desktop_update;
+    // The version of the uploaded Android package; unset: the Android feed offers nothing.
+    std::optional<std::string> android_version;
+    std::string android_notes;
+    android_manifest_mode android_manifest = android_manifest_mode::ok;
     std::optional<std::string> min_client_version;
     std::optional<std::string> update_url; // absolute; defaults to public_base_url + "/loading/update"
     bool open_registration = true;
