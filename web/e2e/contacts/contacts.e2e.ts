@@ -53,7 +53,7 @@ describe('contacts between two people', () => {
 
     await annaPage.getByRole('button', { name: 'Действия' }).click();
     await annaPage.getByText('Добавить друга').click();
-    await annaPage.locator('.chats-section__input').fill('Boris');
+    await annaPage.locator('#sidebar-section-dm .sidebar-section__input').fill('Boris');
     await annaPage.getByRole('button', { name: 'OK' }).click();
 
     const request = borisPage.locator('.chats-section__request', { hasText: 'anna' });

@@ -25,6 +25,8 @@ export {
   useNavigationBack,
   useOverlayHistoryEntry,
   PinMenu,
+  SidebarNameForm,
+  SidebarSectionHead,
   useLongPress,
 } from '../shell';
 export type { PaneSpec, AppFeature, ShellSlotProps, DropdownMenuItem, Point } from '../shell';

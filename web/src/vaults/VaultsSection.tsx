@@ -1,6 +1,6 @@
 // The sidebar's personal section: the user's vaults, their locks, and the PIN entry that opens a
 // locked one in this tab.
-import { memo, useCallback, useState, type FormEvent, type KeyboardEvent } from 'react';
+import { memo, useCallback, useState, type KeyboardEvent } from 'react';
 import {
   select_selected_conversation,
   useChatDispatch,
@@ -9,7 +9,7 @@ import {
   type Vault,
   type VaultType,
 } from '../messaging';
-import { DropdownMenu, MaskIcon, type ShellSlotProps } from '../shell';
+import { DropdownMenu, MaskIcon, SidebarNameForm, SidebarSectionHead, type ShellSlotProps } from '../shell';
 import { is_vault_closed, lock_button, selected_vault_id, vault_conversation, vault_icon } from './vaultRows';
 import { VaultPinField } from './VaultPinField';
 import './VaultsSection.css';
@@ -74,30 +74,6 @@ const VaultRow = memo(function VaultRow({ vault, isLockingDisabled, pinError, is
     </div>
   );
 });
-
-function CreateForm({ kind, onCreate, onClose }: { kind: VaultType; onCreate: (name: string) => Promise<void>; onClose: () => void }) {
-  const [name, setName] = useState('');
-  const handleSubmit = (event: FormEvent) => {
-    event.preventDefault();
-    void onCreate(name).then(() => setName(''));
-  };
-  return (
-    <form className="vaults-section__form" onSubmit={handleSubmit}>
-      <input
-        className="vaults-section__input"
-        autoFocus
-        maxLength={128}
-        placeholder={CREATE_PLACEHOLDERS[kind]}
-        value={name}
-        onChange={(event) => setName(event.target.value)}
-        onKeyDown={(event) => event.key === 'Escape' && onClose()}
-      />
-      <button type="submit" className="vaults-section__ok" disabled={!name.trim()}>
-        OK
-      </button>
-    </form>
-  );
-}
 
 export function VaultsSection({ isSignedIn }: ShellSlotProps) {
   const vault = useVault();
@@ -189,8 +165,11 @@ export function VaultsSection({ isSignedIn }: ShellSlotProps) {
       try {
         await createVault(name, { vault_type: createKind ?? 'notes' });
         setCreateKind(null);
+        return true;
       } catch (error) {
+        // The typed name stays in the field for another try.
         setCreateError(error instanceof Error ? error.message : String(error));
+        return false;
       }
     },
     [createVault, createKind],
@@ -199,21 +178,23 @@ export function VaultsSection({ isSignedIn }: ShellSlotProps) {
   if (!isSignedIn) return null;
   const listError = vault.vaultListError || createError;
   return (
-    <section className="vaults-section" id="sidebar-section-vaults">
-      <header className="vaults-section__head">
-        <MaskIcon name="shield-check" size={14} className="vaults-section__shield" />
-        <h2 className="vaults-section__title">// ЛИЧНОЕ</h2>
-        <DropdownMenu
-          title="Меню раздела Личное"
-          className="vaults-section__menu"
-          items={[
-            { id: 'notes', label: 'Новые заметки', onSelect: () => startCreate('notes') },
-            { id: 'board', label: 'Новая доска', onSelect: () => startCreate('board') },
-            { id: 'documentation', label: 'Новая библиотека', onSelect: () => startCreate('documentation') },
-          ]}
-        />
-      </header>
-      {createKind ? <CreateForm kind={createKind} onCreate={handleCreate} onClose={() => setCreateKind(null)} /> : null}
+    <section className="sidebar-section vaults-section" id="sidebar-section-vaults">
+      <SidebarSectionHead
+        title="// ЛИЧНОЕ"
+        icon={<MaskIcon name="shield-check" size={14} className="vaults-section__shield" />}
+        menu={
+          <DropdownMenu
+            title="Меню раздела Личное"
+            className="vaults-section__menu"
+            items={[
+              { id: 'notes', label: 'Новые заметки', onSelect: () => startCreate('notes') },
+              { id: 'board', label: 'Новая доска', onSelect: () => startCreate('board') },
+              { id: 'documentation', label: 'Новая библиотека', onSelect: () => startCreate('documentation') },
+            ]}
+          />
+        }
+      />
+      {createKind ? <SidebarNameForm placeholder={CREATE_PLACEHOLDERS[createKind]} maxLength={128} onSubmit={handleCreate} onClose={() => setCreateKind(null)} /> : null}
       {listError ? <div className="vaults-section__error">{listError}</div> : null}
       <div className="vaults-section__list">
         {vault.vaults.map((item) => (

@@ -1,10 +1,12 @@
 // The sidebar's chats section: contacts in their order, incoming requests, the add-by-name form
 // and the pin menu. Choosing a contact opens its chat.
-import { memo, useCallback, useMemo, useState, type FormEvent, type KeyboardEvent } from 'react';
+import { memo, useCallback, useMemo, useState, type KeyboardEvent } from 'react';
 import {
   DropdownMenu,
   MaskIcon,
   PinMenu,
+  SidebarNameForm,
+  SidebarSectionHead,
   useLongPress,
   type Point,
   envelope_list_preview,
@@ -99,7 +101,6 @@ export function ChatsSection({ isNarrow, view, navigate }: ShellSlotProps) {
   const selectedPeer = selection?.kind === 'dm' ? selection.peerId : null;
   const previews = useChatPreviews(source.contacts);
   const [isFormOpen, setFormOpen] = useState(false);
-  const [name, setName] = useState('');
   const [menu, setMenu] = useState<{ userId: string; at: Point } | null>(null);
   const isCollapsible = isNarrow;
   const isExpanded = !isCollapsible || view.sections.directChats;
@@ -118,57 +119,29 @@ export function ChatsSection({ isNarrow, view, navigate }: ShellSlotProps) {
   const togglePin = useCallback((userId: string) => void pins?.togglePin('contact', userId), [pins]);
   const openMenu = useCallback((userId: string, at: Point) => setMenu({ userId, at }), []);
 
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
+  const submit = (name: string) => {
     setFormOpen(false);
     const normalized = normalize_contact_name(name);
-    if (!normalized) return;
-    source.sendContactRequest(normalized);
-    setName('');
+    if (normalized) source.sendContactRequest(normalized);
+    return true;
   };
 
   return (
-    <section className="chats-section" id="sidebar-section-dm">
-      <div className="chats-section__head">
-        {isCollapsible ? (
-          <button type="button" className="chats-section__title chats-section__title--toggle" aria-expanded={isExpanded} onClick={() => navigate({ type: 'toggle-section', section: 'directChats' })}>
-            <MaskIcon name="shield-check" size={12} />
-            <span>// ЧАТЫ</span>
-            <MaskIcon name={isExpanded ? 'chevron-up' : 'chevron-down'} size={12} />
-          </button>
-        ) : (
-          <h2 className="chats-section__title">
-            <MaskIcon name="shield-check" size={12} />
-            <span>// ЧАТЫ</span>
-          </h2>
-        )}
-        {!isExpanded && unreadTotal > 0 ? (
-          <span className="chats-section__badge" title="Непрочитано" aria-label="Непрочитано">
-            {unreadTotal}
+    <section className="sidebar-section chats-section" id="sidebar-section-dm">
+      <SidebarSectionHead
+        title="// ЧАТЫ"
+        icon={<MaskIcon name="shield-check" size={12} />}
+        collapse={isCollapsible ? { isExpanded, onToggle: () => navigate({ type: 'toggle-section', section: 'directChats' }) } : undefined}
+        badge={isExpanded ? 0 : unreadTotal}
+        menu={
+          <span className="chats-section__menu" aria-label="Меню чатов">
+            <DropdownMenu title="Действия" items={[{ id: 'add-friend', label: 'Добавить друга', onSelect: () => setFormOpen((open) => !open) }]} />
           </span>
-        ) : null}
-        <span className="chats-section__menu" aria-label="Меню чатов">
-          <DropdownMenu title="Действия" items={[{ id: 'add-friend', label: 'Добавить друга', onSelect: () => setFormOpen((open) => !open) }]} />
-        </span>
-      </div>
+        }
+      />
       {isExpanded ? (
         <>
-          {isFormOpen ? (
-            <form className="chats-section__form" onSubmit={submit}>
-              <input
-                className="chats-section__input"
-                value={name}
-                maxLength={NAME_MAX}
-                autoComplete="off"
-                placeholder="ник контакта…"
-                onChange={(event) => setName(event.target.value)}
-                autoFocus
-              />
-              <button type="submit" className="chats-section__ok" disabled={name === ''}>
-                OK
-              </button>
-            </form>
-          ) : null}
+          {isFormOpen ? <SidebarNameForm placeholder="ник контакта…" maxLength={NAME_MAX} canSubmit={(name) => name !== ''} onSubmit={submit} /> : null}
           {source.incomingRequests.length > 0 ? (
             <div className="chats-section__requests">
               <div className="chats-section__subtitle">

@@ -1,10 +1,10 @@
 // The sidebar's workspaces section: the user's workspaces (pinned first), the create form, the
 // pin button or pin menu of each row, and, collapsed on the wide layout, the chosen workspace in
 // the head. Choosing a row hands it to the layout, which opens its topics.
-import { memo, useCallback, useMemo, useState, type FormEvent, type KeyboardEvent } from 'react';
+import { memo, useCallback, useMemo, useState, type KeyboardEvent } from 'react';
 import { select_selected_conversation, useChatDispatch, useChatSelector } from '../../messaging';
 import { useAuth } from '../../session/auth';
-import { DropdownMenu, MaskIcon, PinMenu, useLongPress, type Point, type ShellSlotProps } from '../../shell';
+import { DropdownMenu, MaskIcon, PinMenu, SidebarNameForm, SidebarSectionHead, useLongPress, type Point, type ShellSlotProps } from '../../shell';
 import { create_named_workspace } from '../actions';
 import { NAME_MAX_LENGTH } from '../names';
 import { usePins } from '../pins/PinsProvider';
@@ -74,36 +74,6 @@ const WorkspaceRow = memo(function WorkspaceRow({ workspace, isSelected, isPinne
   );
 });
 
-function CreateForm({ onCreate, onClose }: { onCreate: (name: string) => Promise<boolean>; onClose: () => void }) {
-  const [name, setName] = useState('');
-  const [busy, setBusy] = useState(false);
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    if (busy) return;
-    setBusy(true);
-    void onCreate(name).then((done) => {
-      setBusy(false);
-      if (done) setName('');
-    });
-  };
-  return (
-    <form className="ws-section__form" onSubmit={submit}>
-      <input
-        className="ws-section__input"
-        autoFocus
-        maxLength={NAME_MAX_LENGTH}
-        placeholder="имя пространства…"
-        value={name}
-        onChange={(event) => setName(event.target.value)}
-        onKeyDown={(event) => event.key === 'Escape' && onClose()}
-      />
-      <button type="submit" className="ws-section__ok" disabled={!name.trim() || busy}>
-        OK
-      </button>
-    </form>
-  );
-}
-
 export function WorkspacesSection({ isNarrow, isSignedIn, view, navigate }: ShellSlotProps) {
   const userId = useAuth().identityRow?.userId ?? null;
   const enabled = isSignedIn && userId !== null;
@@ -153,61 +123,51 @@ export function WorkspacesSection({ isNarrow, isSignedIn, view, navigate }: Shel
 
   if (!enabled) return null;
   const toggle = () => navigate({ type: 'toggle-section', section: 'workspaces' });
-  const title = (
-    <>
-      <span>// ПРОСТРАНСТВА</span>
-      {isCollapsible ? <MaskIcon name={isExpanded ? 'chevron-up' : 'chevron-down'} size={12} /> : null}
-    </>
-  );
   const collapsedHead = !isExpanded && selected;
   const unread = unread_sum(workspaces);
 
   return (
-    <section className="ws-section" id="sidebar-section-workspaces">
-      <div className="ws-section__head">
-        {collapsedHead ? (
-          <div className="ws-section__current">
-            <WorkspaceAvatar workspace={selected} size="small" />
-            <span className="ws-section__current-name" dir="auto">
-              {selected.name}
-            </span>
-            <NotifyTail unread={selected.unread_count} mentions={selected.mention_count} isCompact />
-            <button type="button" className="ws-section__expand" aria-label="Развернуть список пространств" title="Развернуть список пространств" onClick={toggle}>
-              <MaskIcon name="chevron-down" size={12} />
-            </button>
-          </div>
-        ) : isCollapsible ? (
-          <button type="button" className="ws-section__title ws-section__title--toggle" aria-expanded={isExpanded} onClick={toggle}>
-            {title}
-          </button>
-        ) : (
-          <h2 className="ws-section__title">{title}</h2>
-        )}
-        {!isExpanded && !selected && unread > 0 ? (
-          <span className="ws-section__badge" title="Непрочитано" aria-label="Непрочитано">
-            {unread}
-          </span>
-        ) : null}
-        <span className="ws-section__menu" aria-label="Меню пространств">
-          <DropdownMenu
-            title="Меню пространств"
-            items={[
-              {
-                id: 'create-workspace',
-                label: 'Создать пространство',
-                onSelect: () => {
-                  if (!isExpanded) toggle();
-                  setCreateError('');
-                  setFormOpen(true);
+    <section className="sidebar-section ws-section" id="sidebar-section-workspaces">
+      <SidebarSectionHead
+        title="// ПРОСТРАНСТВА"
+        collapse={isCollapsible ? { isExpanded, onToggle: toggle } : undefined}
+        badge={!isExpanded && !selected ? unread : 0}
+        replacement={
+          collapsedHead ? (
+            <div className="ws-section__current">
+              <WorkspaceAvatar workspace={selected} size="small" />
+              <span className="ws-section__current-name" dir="auto">
+                {selected.name}
+              </span>
+              <NotifyTail unread={selected.unread_count} mentions={selected.mention_count} isCompact />
+              <button type="button" className="ws-section__expand" aria-label="Развернуть список пространств" title="Развернуть список пространств" onClick={toggle}>
+                <MaskIcon name="chevron-down" size={12} />
+              </button>
+            </div>
+          ) : undefined
+        }
+        menu={
+          <span className="ws-section__menu" aria-label="Меню пространств">
+            <DropdownMenu
+              title="Меню пространств"
+              items={[
+                {
+                  id: 'create-workspace',
+                  label: 'Создать пространство',
+                  onSelect: () => {
+                    if (!isExpanded) toggle();
+                    setCreateError('');
+                    setFormOpen(true);
+                  },
                 },
-              },
-            ]}
-          />
-        </span>
-      </div>
+              ]}
+            />
+          </span>
+        }
+      />
       {isExpanded ? (
         <>
-          {isFormOpen ? <CreateForm onCreate={create} onClose={() => setFormOpen(false)} /> : null}
+          {isFormOpen ? <SidebarNameForm placeholder="имя пространства…" maxLength={NAME_MAX_LENGTH} onSubmit={create} onClose={() => setFormOpen(false)} /> : null}
           {createError || list.error ? <p className="ws-section__error">{createError || list.error}</p> : null}
           {list.loading && ordered.length === 0 && !list.error ? <p className="ws-section__empty">загрузка…</p> : null}
           {!list.loading && !list.error && ordered.length === 0 ? <p className="ws-section__empty">нет доступных пространств</p> : null}
