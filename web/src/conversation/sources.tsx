@@ -2,6 +2,7 @@
 // fills this from the features that own those facts; without a provider the screens show an
 // empty contact list and no pins.
 import { createContext, useContext, type ReactNode } from 'react';
+import type { TopicColorVariant } from '../workspaces';
 import type { AvatarPick } from './core';
 import type { SearchWorkspaceMessages } from './search/workspaceSearch';
 import type { ContactsSource, PinsSource } from './sidebar/sidebarTypes';
@@ -18,7 +19,16 @@ export type SessionSource = {
 export type TopicNotifyMode = 'all' | 'mentions' | 'none';
 
 /** What the user's role lets the topic's menu offer. */
-export type TopicPermissions = { pin: boolean; rename: boolean; remove: boolean; setAi: boolean; leave: boolean };
+export type TopicPermissions = {
+  pin: boolean;
+  rename: boolean;
+  remove: boolean;
+  setAi: boolean;
+  leave: boolean;
+  setIcon: boolean;
+  /** The topic record allows the user to change who sees it. */
+  editPrivacy: boolean;
+};
 
 /** A workspace topic as its conversation header, menu and bubbles show it. */
 export type TopicViewInfo = {
@@ -32,6 +42,8 @@ export type TopicViewInfo = {
   isPinned?: boolean;
   /** False once the topic is hidden from the AI. */
   aiAllowed?: boolean;
+  iconKey?: string | null;
+  colorVariant?: TopicColorVariant | null;
   permissions?: TopicPermissions;
 };
 
@@ -50,6 +62,7 @@ export type TopicActions = {
   rename(topic: TopicRef, currentName: string, typedName: string, isPrivate: boolean): Promise<string | null>;
   remove(topic: TopicRef, name: string): Promise<void>;
   setAiAllowed(topic: TopicRef, allowed: boolean, isPrivate: boolean): Promise<void>;
+  setIcon(topic: TopicRef, iconKey: string | null, colorVariant: TopicColorVariant, isPrivate: boolean): Promise<void>;
   leaveWorkspace(workspaceId: string): Promise<void>;
 };
 

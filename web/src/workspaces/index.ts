@@ -75,3 +75,6 @@ export { NotifyTail } from './sidebar/NotifyTail';
 export { notify_tail_model } from './sidebar/notifyTail';
 export { WorkspaceAvatar } from './sidebar/WorkspaceAvatar';
 export { useHotWorkspaceChoice, hot_workspace_error_text, type HotWorkspaceChoice } from './pins/hotWorkspace';
+export { IconPicker, type IconChoice } from './topics/dialogs/IconPicker';
+export { TopicPrivacyDialog } from './topics/dialogs/TopicPrivacyDialog';
+export { topic_colour } from './topics/dialogs/topicDialogRules';

@@ -45,6 +45,10 @@ export function topic_actions(ownUserId: string | null): TopicActions {
       await update_topic(workspaceId, topicId, { ai_allowed: allowed }, visibility(isPrivate));
       refresh_topic_list(workspaceId);
     },
+    async setIcon({ workspaceId, topicId }, iconKey, colorVariant, isPrivate) {
+      await update_topic(workspaceId, topicId, { icon_key: iconKey, color_variant: colorVariant }, visibility(isPrivate));
+      refresh_topic_list(workspaceId);
+    },
     async leaveWorkspace(workspaceId) {
       if (!ownUserId) throw new Error('Нет входа');
       await remove_member(workspaceId, ownUserId);

@@ -25,12 +25,16 @@ export async function load_topic_view(workspaceId: string, topicId: string, sign
     members: members.members.map((m) => ({ userId: m.user_id, username: m.username, role: m.role, avatar: avatar_urls_for(m, 'list') })),
     isPinned: (page.pinned_topic_ids ?? []).includes(topicId),
     aiAllowed: topic.ai_allowed,
+    iconKey: topic.icon_key,
+    colorVariant: topic.color_variant,
     permissions: {
       pin: can(role, 'pin-topic'),
       rename: can(role, 'rename-topic'),
       remove: can(role, 'delete-topic'),
       setAi: can(role, 'set-topic-ai'),
       leave: can(role, 'leave-workspace'),
+      setIcon: can(role, 'set-topic-icon'),
+      editPrivacy: can(role, 'change-topic-privacy', topic),
     },
   };
 }

@@ -2,6 +2,7 @@
 // narrow layout adds the back button and folds the menu behind "Меню".
 import { DropdownMenu, MaskIcon, type AvatarPick, type DropdownMenuItem } from '../core';
 import { AvatarImage } from '../profile/AvatarImage';
+import { topic_colour, type TopicColorVariant } from '../../workspaces';
 import { cut_title } from './rowPermissions';
 
 export type HeaderPeer = {
@@ -19,8 +20,8 @@ type Props = {
   /** A direct chat's peer, or null for a vault. */
   peer: HeaderPeer | null;
   vault: { name: string; iconKey: string } | null;
-  /** A workspace topic: its name and its workspace's. */
-  topic?: { name: string; workspaceName: string } | null;
+  /** A workspace topic: its name and its workspace's, its icon and whether it is private. */
+  topic?: { name: string; workspaceName: string; iconKey?: string | null; colorVariant?: TopicColorVariant | null; isPrivate?: boolean } | null;
   menuItems: DropdownMenuItem[];
   pinnedCount: number;
   onBack?: () => void;
@@ -42,8 +43,13 @@ export function ConversationHeader({ isNarrow, peer, vault, topic, menuItems, pi
   const subtitle = topic ? (isNarrow ? cut_title(topic.workspaceName, 32) : '') : (peer?.subtitle ?? '');
   const isOnline = peer !== null && (peer.isBot || peer.presence !== 'offline');
   const picture = topic ? (
-    <span className="chat-head__avatar chat-head__avatar--icon" aria-hidden="true">
-      {(topic.name.trim()[0] ?? '#').toUpperCase()}
+    <span className="chat-head__avatar chat-head__avatar--icon chat-head__avatar--topic" style={{ color: topic_colour(topic.colorVariant) }}>
+      {topic.iconKey ? <MaskIcon name={topic.iconKey} size={22} /> : <span aria-hidden="true">{(topic.name.trim()[0] ?? '#').toUpperCase()}</span>}
+      {topic.isPrivate ? (
+        <span className="chat-head__private-badge workspace-topic-private-badge" role="img" aria-label="Приватная тема" title="Приватная тема">
+          <MaskIcon name="lock-keyhole" size={10} />
+        </span>
+      ) : null}
     </span>
   ) : vault ? (
     <span className="chat-head__avatar chat-head__avatar--icon">

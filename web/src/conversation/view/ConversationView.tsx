@@ -32,6 +32,7 @@ import type { WorkspaceSearchSelection } from '../search/workspaceSearch';
 import { useConversationSources } from '../sources';
 import { ConversationBanners } from './ConversationBanners';
 import { ConversationHeader } from './ConversationHeader';
+import { HeaderDialogs, type HeaderDialog } from './HeaderDialogs';
 import { empty_state_text, LOADING_TEXT, READ_ONLY_TEXT } from './emptyStates';
 import { MessageList } from './MessageList';
 import { row_permissions } from './rowPermissions';
@@ -136,7 +137,16 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
   const vault = selection.kind === 'vault' ? (sources.vaultOf?.(selection.vaultId) ?? { name: '…', iconKey: 'vault' }) : null;
   const topicRef = selection.kind === 'workspace-topic' ? selection : null;
   const topicView = useTopicView(topicRef, sources);
-  const topicHeader = topicRef ? { name: topicView.info?.topicName ?? '…', workspaceName: topicView.info?.workspaceName ?? '' } : null;
+  const topicInfo = topicView.info;
+  const topicHeader = topicRef
+    ? {
+        name: topicInfo?.topicName ?? '…',
+        workspaceName: topicInfo?.workspaceName ?? '',
+        iconKey: topicInfo?.iconKey ?? null,
+        colorVariant: topicInfo?.colorVariant ?? null,
+        isPrivate: topicInfo?.isPrivate === true,
+      }
+    : null;
 
   const messages = chatState.messages;
   const topicReactions = chatState.workspaceReactionsByMessageId;
@@ -158,6 +168,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
   const [profileUserId, setProfileUserId] = useState<string | null>(null);
   const [profileHint, setProfileHint] = useState<string | null>(null);
   const [overlay, setOverlay] = useState<'search' | 'pinned' | null>(null);
+  const [headerDialog, setHeaderDialog] = useState<HeaderDialog | null>(null);
   const searchInputRef = useRef<HTMLInputElement>(null);
   const railPinnedRef = useRef<HTMLDivElement>(null);
   const rail = useRailLayout(isNarrow);
@@ -233,7 +244,14 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
   const onPinnedButton = () =>
     rail.isRailShown ? railPinnedRef.current?.scrollIntoView({ block: 'nearest' }) : setOverlay((shown) => (shown === 'pinned' ? null : 'pinned'));
   const closeOverlay = () => setOverlay(null);
-  const chatMenuItems = useConversationMenu({ selection, header, sources, onRemoved: onLeave, onSearch: openSearch });
+  const chatMenuItems = useConversationMenu({
+    selection,
+    header,
+    sources,
+    onRemoved: onLeave,
+    onSearch: openSearch,
+    onVaultIcon: () => setHeaderDialog('vault-icon'),
+  });
   const topicMenuItems = useTopicMenu({
     topic: topicRef,
     info: topicView.info,
@@ -242,6 +260,8 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     onInfoChange: topicView.patchInfo,
     onPinnedList: () => setOverlay((shown) => (shown === 'pinned' ? null : 'pinned')),
     onSearch: openSearch,
+    onIconPicker: () => setHeaderDialog('topic-icon'),
+    onPrivacyDialog: () => setHeaderDialog('topic-privacy'),
     onTopicGone,
   });
   const menuItems = topicRef ? topicMenuItems : chatMenuItems;
@@ -352,6 +372,15 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
           {searchPanel(true)}
         </RightRail>
       ) : null}
+      <HeaderDialogs
+        shown={headerDialog}
+        onClose={() => setHeaderDialog(null)}
+        topic={topicRef}
+        info={topicInfo}
+        actions={sources.topicActions}
+        onInfoChange={topicView.patchInfo}
+        vaultId={selection.kind === 'vault' ? selection.vaultId : null}
+      />
       {profileUserId ? (
         <PeerProfile
           peer={{ userId: profileUserId, username: profileContact?.username ?? header.username, avatar: profileContact?.avatar ?? header.avatar }}

@@ -10,6 +10,8 @@ export type TopicMenuId =
   | 'notify-mentions'
   | 'notify-none'
   | 'pin-topic'
+  | 'topic-icon'
+  | 'topic-privacy'
   | 'toggle-topic-ai'
   | 'rename-topic'
   | 'del-topic'
@@ -50,6 +52,8 @@ export function topic_menu_entries(state: TopicMenuState): TopicMenuEntry[] {
   );
   const managing: TopicMenuEntry[] = [];
   if (permissions.pin) managing.push({ id: 'pin-topic', label: state.isPinned ? 'Открепить тему' : 'Закрепить тему' });
+  if (permissions.setIcon) managing.push({ id: 'topic-icon', label: 'Иконка темы' });
+  if (permissions.editPrivacy) managing.push({ id: 'topic-privacy', label: 'Настройки приватности' });
   if (permissions.setAi)
     managing.push({ id: 'toggle-topic-ai', label: state.aiAllowed ? 'Скрыть тему от AI' : 'Показывать тему AI', disabled: state.isSavingAi });
   if (permissions.rename) managing.push({ id: 'rename-topic', label: 'Переименовать тему' });

@@ -11,10 +11,20 @@ type Inputs = {
   onRemoved: () => void;
   /** "Поиск в чате": closes the pinned list and opens the local search. */
   onSearch: () => void;
+  /** "Задать иконку" of a vault. */
+  onVaultIcon: () => void;
   confirm?: (text: string) => boolean;
 };
 
-export function useConversationMenu({ selection, header, sources, onRemoved, onSearch, confirm = (text) => window.confirm(text) }: Inputs): DropdownMenuItem[] {
+export function useConversationMenu({
+  selection,
+  header,
+  sources,
+  onRemoved,
+  onSearch,
+  onVaultIcon,
+  confirm = (text) => window.confirm(text),
+}: Inputs): DropdownMenuItem[] {
   const dispatch = useChatDispatch();
   if (selection.kind === 'workspace-topic') return [];
   const items: DropdownMenuItem[] = [{ id: 'search-dm-local', label: 'Поиск в чате', onSelect: onSearch }];
@@ -28,6 +38,7 @@ export function useConversationMenu({ selection, header, sources, onRemoved, onS
         onSelect: () => void pins.togglePin('vault', selection.vaultId),
       });
     }
+    items.push({ id: 'vault-icon', label: 'Задать иконку', onSelect: onVaultIcon });
     return items;
   }
   const peerId = selection.peerId;

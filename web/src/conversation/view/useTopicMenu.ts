@@ -15,6 +15,8 @@ type Inputs = {
   onInfoChange: (patch: Partial<TopicViewInfo>) => void;
   onPinnedList: () => void;
   onSearch: () => void;
+  onIconPicker: () => void;
+  onPrivacyDialog: () => void;
   /** The topic is gone, or the user is no longer in its workspace. */
   onTopicGone: (reason: 'deleted' | 'left') => void;
   confirm?: (text: string) => boolean;
@@ -45,6 +47,8 @@ export function useTopicMenu({
   onInfoChange,
   onPinnedList,
   onSearch,
+  onIconPicker,
+  onPrivacyDialog,
   onTopicGone,
   confirm = (text) => window.confirm(text),
   prompt = (text, value) => window.prompt(text, value),
@@ -81,6 +85,12 @@ export function useTopicMenu({
         actions.setPinned(topic, pinned).then(() => onInfoChange({ isPinned: pinned }), showError);
         return;
       }
+      case 'topic-icon':
+        onIconPicker();
+        return;
+      case 'topic-privacy':
+        onPrivacyDialog();
+        return;
       case 'toggle-topic-ai':
         if (isSavingAi) return;
         setSavingAi(true);

@@ -3,21 +3,24 @@
 import { useCallback } from 'react';
 import { useChatDispatch, useChatSelector } from '../../messaging';
 import { useAuth } from '../../session/auth';
-import { DropdownMenu, type ShellSlotProps, type SidebarWorkspace } from '../../shell';
+import { DropdownMenu, type DropdownMenuItem, type ShellSlotProps, type SidebarWorkspace } from '../../shell';
 import { useWorkspaceAvatarPicker } from '../avatar/useWorkspaceAvatarPicker';
 import type { Topic } from '../records';
 import { can } from '../roles';
 import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
 import { useTopicPages } from '../useTopicPages';
+import { useCreateTopicDialog } from './dialogs/useCreateTopicDialog';
 import { TopicList } from './TopicList';
 import { useMemberNames } from './useMemberNames';
 
 // The workspace's own actions, offered by role; the menu is left out when none is allowed.
-function WorkspaceMenu({ workspace, navigate }: { workspace: SidebarWorkspace; navigate: ShellSlotProps['navigate'] }) {
+type MenuProps = { workspace: SidebarWorkspace; navigate: ShellSlotProps['navigate']; onCreateTopic: () => void };
+
+function WorkspaceMenu({ workspace, navigate, onCreateTopic }: MenuProps) {
   const picker = useWorkspaceAvatarPicker(workspace.id, (change) => navigate({ type: 'set-workspace-avatar', workspaceId: workspace.id, ...change }));
-  const items = can(workspace.role, 'change-workspace-avatar')
-    ? [{ id: 'change-avatar', label: 'Изменить аватар', onSelect: picker.pick, disabled: picker.isBusy }]
-    : [];
+  const items: DropdownMenuItem[] = [];
+  if (can(workspace.role, 'create-topic')) items.push({ id: 'create-topic', label: 'Создать подпространство', onSelect: onCreateTopic });
+  if (can(workspace.role, 'change-workspace-avatar')) items.push({ id: 'change-avatar', label: 'Изменить аватар', onSelect: picker.pick, disabled: picker.isBusy });
   if (items.length === 0) return null;
   return (
     <span className="topic-rail__menu">
@@ -42,13 +45,14 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
     },
     [dispatch, workspaceId],
   );
+  const createDialog = useCreateTopicDialog(workspaceId, pages.addTopic, open);
   if (!workspace) return null;
   return (
     <nav className="topic-rail" style={{ width: widths.topicRailWidth }} aria-label="Темы">
       <div className="topic-rail__title" title={workspace.name} dir="auto">
         <WorkspaceAvatar workspace={workspace} size="small" />
         <span className="topic-rail__name">{workspace.name}</span>
-        <WorkspaceMenu key={workspace.id} workspace={workspace} navigate={navigate} />
+        <WorkspaceMenu key={workspace.id} workspace={workspace} navigate={navigate} onCreateTopic={createDialog.open} />
       </div>
       <TopicList
         workspaceId={workspace.id}
@@ -61,6 +65,7 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
         nameOf={nameOf}
         onOpen={open}
       />
+      {createDialog.element}
     </nav>
   );
 }

@@ -15,6 +15,7 @@ import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
 import { useTopicPages } from '../useTopicPages';
 import { useWorkspaceList } from '../useWorkspaceList';
 import { delete_workspace, remove_member } from '../workspaceApi';
+import { useCreateTopicDialog } from './dialogs/useCreateTopicDialog';
 import { TopicList } from './TopicList';
 import { topics_screen_menu, type TopicsScreenAction } from './topicsScreenMenu';
 import { useMemberNames } from './useMemberNames';
@@ -43,6 +44,7 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
     },
     [dispatch, navigate, workspaceId],
   );
+  const createDialog = useCreateTopicDialog(workspaceId, pages.addTopic, open);
   if (!shown) return null;
 
   // The loaded list knows the newest name and the user's role; the screen's record may be older.
@@ -51,6 +53,9 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
   const isPinned = pins.isPinned('workspace', shown.id);
   const run = (action: TopicsScreenAction) => {
     switch (action) {
+      case 'create-topic':
+        createDialog.open();
+        return;
       case 'change-avatar':
         avatarPicker.pick();
         return;
@@ -117,6 +122,7 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
         nameOf={nameOf}
         onOpen={open}
       />
+      {createDialog.element}
     </section>
   );
 }

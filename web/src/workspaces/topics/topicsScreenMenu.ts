@@ -1,12 +1,13 @@
 // Which workspace actions the narrow topics screen's menu offers, by the user's role and pin.
 import { can } from '../roles';
 
-export type TopicsScreenAction = 'change-avatar' | 'rename-workspace' | 'toggle-workspace-pin' | 'delete-workspace' | 'leave-workspace';
+export type TopicsScreenAction = 'create-topic' | 'change-avatar' | 'rename-workspace' | 'toggle-workspace-pin' | 'delete-workspace' | 'leave-workspace';
 
 export type TopicsScreenEntry = { id: TopicsScreenAction; label: string; danger?: boolean };
 
 export function topics_screen_menu(role: string | null | undefined, isPinned: boolean): TopicsScreenEntry[] {
   const entries: TopicsScreenEntry[] = [];
+  if (can(role, 'create-topic')) entries.push({ id: 'create-topic', label: 'Создать подпространство' });
   if (can(role, 'change-workspace-avatar')) entries.push({ id: 'change-avatar', label: 'Изменить аватар' });
   if (can(role, 'rename-workspace')) entries.push({ id: 'rename-workspace', label: 'Переименовать пространство' });
   entries.push({ id: 'toggle-workspace-pin', label: isPinned ? 'Открепить пространство' : 'Закрепить пространство' });

@@ -1,0 +1,51 @@
+// The frame every workspace dialog shares: the chat dialogs' backdrop and card, an eyebrow over
+// the title, and the close rules. While the dialog is busy nothing closes it, so a request that
+// is under way always reaches the screen that sent it.
+import { useEffect, useRef, type ReactNode } from 'react';
+import './topicDialogs.css';
+
+type Props = {
+  /** The accessible name; the visible title unless `title` says otherwise. */
+  label: string;
+  eyebrow?: string;
+  title?: string;
+  isBusy?: boolean;
+  className?: string;
+  onClose: () => void;
+  children: ReactNode;
+};
+
+export function DialogFrame({ label, eyebrow, title = label, isBusy = false, className, onClose, children }: Props) {
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+  const busyRef = useRef(isBusy);
+  busyRef.current = isBusy;
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || busyRef.current) return;
+      event.stopPropagation();
+      closeRef.current();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, []);
+  return (
+    <div className="chat-dialog__backdrop workspace-subspace-dialog__backdrop" onClick={() => !isBusy && onClose()}>
+      <div
+        className={className ? `chat-dialog workspace-subspace-dialog ${className}` : 'chat-dialog workspace-subspace-dialog'}
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+        aria-busy={isBusy}
+        onClick={(event) => event.stopPropagation()}
+      >
+        {eyebrow ? <div className="workspace-subspace-dialog__eyebrow">{eyebrow}</div> : null}
+        <h2 className="workspace-subspace-dialog__title">{title}</h2>
+        <button type="button" className="chat-dialog__close" aria-label="Закрыть" title="Закрыть" disabled={isBusy} onClick={onClose}>
+          ×
+        </button>
+        {children}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,92 @@
+// What the topic dialogs decide without a screen: the create form and its resets, the bodies
+// they send, whom the member choice lists, and the choices of the icon picker.
+import { ICON_EMOJI_KEYS } from '../../../messaging';
+import type { NewTopic, TopicPatch } from '../../topicApi';
+import { name_to_create } from '../../names';
+import type { TopicColorVariant, TopicType, TopicVisibility, WorkspaceMember } from '../../records';
+
+export type TopicForm = { name: string; topicType: TopicType; visibility: TopicVisibility; chosenIds: readonly string[] };
+
+/** Opening, closing and a change of workspace start from this: a public chat without a name. */
+export const EMPTY_TOPIC_FORM: TopicForm = { name: '', topicType: 'chat', visibility: 'public', chosenIds: [] };
+
+export const TOPIC_TYPE_CHOICES: ReadonlyArray<{ type: TopicType; label: string }> = [
+  { type: 'chat', label: 'Чат' },
+  { type: 'kanban', label: 'Доска' },
+  { type: 'documentation', label: 'Библиотека' },
+];
+
+export const VISIBILITY_CHOICES: ReadonlyArray<{ visibility: TopicVisibility; label: string }> = [
+  { visibility: 'public', label: 'Видно всем' },
+  { visibility: 'private', label: 'Только выбранным' },
+];
+
+/** Going back to public forgets the chosen members, so they are not sent by a later switch. */
+export function with_visibility<T extends { visibility: TopicVisibility; chosenIds: readonly string[] }>(form: T, visibility: TopicVisibility): T {
+  return { ...form, visibility, chosenIds: visibility === 'public' ? [] : form.chosenIds };
+}
+
+export function with_member_toggled<T extends { chosenIds: readonly string[] }>(form: T, userId: string): T {
+  const chosenIds = form.chosenIds.includes(userId) ? form.chosenIds.filter((id) => id !== userId) : [...form.chosenIds, userId];
+  return { ...form, chosenIds };
+}
+
+/** The request a filled form makes, or null while the name is blank. */
+export function new_topic_of(form: TopicForm): NewTopic | null {
+  const name = name_to_create(form.name);
+  if (name === null) return null;
+  const topic: NewTopic = { name, topic_type: form.topicType, topic_visibility: form.visibility };
+  if (form.visibility === 'private') topic.allowed_user_ids = [...form.chosenIds];
+  return topic;
+}
+
+/** A new private topic is offered to people only: bots are never listed. */
+export function creation_choices(members: readonly WorkspaceMember[]): WorkspaceMember[] {
+  return members.filter((member) => member.role !== 'bot');
+}
+
+/** Only the roles that matter for who will see a topic carry a tag. */
+export function member_choice_tag(role: string): string | null {
+  if (role === 'owner') return 'владелец';
+  if (role === 'admin') return 'админ';
+  return null;
+}
+
+export function privacy_patch(visibility: TopicVisibility, chosenIds: readonly string[]): TopicPatch {
+  return visibility === 'public' ? { topic_visibility: 'public' } : { topic_visibility: 'private', allowed_user_ids: [...chosenIds] };
+}
+
+/** The picker's colour row, in the order it is shown. */
+export const TOPIC_COLOUR_CHIPS: ReadonlyArray<{ variant: TopicColorVariant; label: string }> = [
+  { variant: 'rose', label: 'Розовый' },
+  { variant: 'lime', label: 'Лайм' },
+  { variant: 'amber', label: 'Янтарный' },
+  { variant: 'crimson', label: 'Малиновый' },
+  { variant: 'muted', label: 'Нейтральный' },
+  { variant: 'soft', label: 'Мягкий' },
+  { variant: 'accent', label: 'Акцент' },
+  { variant: 'cyan', label: 'Циан' },
+  { variant: 'violet', label: 'Фиолетовый' },
+  { variant: 'alt', label: 'Альтернативный' },
+];
+
+const COLOUR_TOKENS: Record<TopicColorVariant, string> = {
+  rose: 'var(--topic-rose)',
+  lime: 'var(--topic-lime)',
+  amber: 'var(--topic-amber)',
+  crimson: 'var(--topic-crimson)',
+  muted: 'var(--text-muted)',
+  soft: 'var(--text-secondary)',
+  accent: 'var(--accent)',
+  cyan: 'var(--topic-cyan)',
+  violet: 'var(--topic-violet)',
+  alt: 'var(--accent-secondary)',
+};
+
+/** The colour a topic's icon is drawn in; no variant draws as "accent". */
+export function topic_colour(variant: TopicColorVariant | null | undefined): string {
+  return COLOUR_TOKENS[variant ?? 'accent'];
+}
+
+/** The vault glyph stands for vaults only; topics never take it. */
+export const PICKER_ICON_KEYS: readonly string[] = ICON_EMOJI_KEYS.filter((key) => key !== 'vault');
