@@ -152,7 +152,8 @@ describe('topic dialogs', () => {
     await Promise.all([ownerPage, chosenPage, otherPage].map((page) => page.context().close()));
   });
 
-  it('a member is offered none of the items, and the service refuses them', { timeout: 90_000 }, async () => {
+  it('a member is offered none of the items, and the service refuses them; the same picker gives a vault its icon', { timeout: 90_000 }, async () => {
+    const vaultId = ((await call(chosen, 'POST', '/api/vaults', { name: 'Заметки' })).json as { id: string }).id;
     const page = await open_workspace(chosen, 'wide');
     expect(await menu_labels(page, page.locator('.topic-rail').getByRole('button', { name: 'Меню пространства' }))).not.toContain('Создать подпространство');
     await row(page, 'general').click();
@@ -174,6 +175,16 @@ describe('topic dialogs', () => {
       [403, 'FORBIDDEN_ADMIN'],
     ]);
     expect(await topic_names(owner)).not.toContain('тайком');
+
+    const vault = page.locator(`.vault-row[data-vault-id="${vaultId}"]`);
+    await vault.locator('.vault-row__main').click();
+    await page.getByRole('button', { name: 'Меню чата' }).click();
+    await page.getByRole('menuitem', { name: 'Задать иконку' }).click();
+    const picker = page.getByRole('dialog', { name: 'Иконка хранилища' });
+    expect(await picker.getByRole('radio').count()).toBe(0);
+    await picker.getByRole('button', { name: 'Gem', exact: true }).click();
+    await picker.waitFor({ state: 'detached' });
+    await expect.poll(() => vault.locator('.vault-row__icon').getAttribute('style')).toContain('/emoji/gem.svg');
     await page.context().close();
   });
 
