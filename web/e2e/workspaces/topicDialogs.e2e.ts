@@ -225,4 +225,29 @@ describe('topic dialogs', () => {
     expect(await topic_names(other)).toContain('заметки');
     await page.context().close();
   });
+
+  // The other theme of each layout, only when screenshots are wanted.
+  const looks = (process.env.ZEV_E2E_SHOTS ? [['wide', 'vessa'], ['narrow', null]] : []) as Array<['wide' | 'narrow', string | null]>;
+  it.each(looks)('the dialogs look right %s in %s', { timeout: 90_000 }, async (layout, theme) => {
+    const page = await open_workspace(owner, layout, theme);
+    const tag = `${layout}-${theme ?? 'basalt'}`;
+    const menu = layout === 'wide' ? page.locator('.topic-rail').getByRole('button', { name: 'Меню пространства' }) : page.getByRole('button', { name: 'Меню пространства' });
+    await menu.click();
+    await page.getByRole('menuitem', { name: 'Создать подпространство' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Создать подпространство' });
+    await dialog.getByPlaceholder('Введите название подпространства...').fill('Очень длинное название подпространства для проверки переносов');
+    await dialog.getByText('Только выбранным', { exact: true }).click();
+    await dialog.locator('.workspace-subspace-dialog__member').first().waitFor();
+    await settled(page);
+    await page.screenshot({ path: join(shotDir, `topic-create-${tag}.png`) });
+    await page.keyboard.press('Escape');
+    await row(page, 'general').click();
+    await page.locator('.chat-head__title', { hasText: '#general' }).waitFor();
+    await page.getByRole('button', { name: layout === 'wide' ? 'Меню темы' : 'Меню' }).click();
+    await page.getByRole('menuitem', { name: 'Настройки приватности' }).click();
+    await page.getByRole('dialog', { name: 'Настройки приватности' }).getByRole('radio', { name: 'Видно всем' }).waitFor();
+    await settled(page);
+    await page.screenshot({ path: join(shotDir, `topic-privacy-${tag}.png`) });
+    await page.context().close();
+  });
 });
