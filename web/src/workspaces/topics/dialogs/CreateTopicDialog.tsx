@@ -6,7 +6,7 @@ import { NAME_MAX_LENGTH } from '../../names';
 import type { Topic } from '../../records';
 import { create_topic } from '../../topicApi';
 import { list_members } from '../../workspaceApi';
-import { DialogFrame } from './DialogFrame';
+import { DialogFooter, DialogFrame } from './DialogFrame';
 import { creation_choices, EMPTY_TOPIC_FORM, new_topic_of, TOPIC_TYPE_CHOICES, with_member_toggled, with_visibility, type TopicForm } from './topicDialogRules';
 import { VisibilityChoice, type MemberListState } from './VisibilityChoice';
 
@@ -106,19 +106,7 @@ export function CreateTopicDialog({ workspaceId, onClose, onCreated }: Props) {
           onVisibility={(visibility) => setForm(with_visibility(form, visibility))}
           onToggle={(userId) => setForm(with_member_toggled(form, userId))}
         />
-        {error ? (
-          <p className="workspace-subspace-dialog__error" role="alert">
-            {error}
-          </p>
-        ) : null}
-        <div className="chat-dialog__actions">
-          <button type="button" disabled={isSending} onClick={onClose}>
-            Отмена
-          </button>
-          <button type="submit" className="workspace-subspace-dialog__primary" disabled={!request || isSending}>
-            {isSending ? 'Создание…' : 'Создать'}
-          </button>
-        </div>
+        <DialogFooter error={error} isBusy={isSending} primary={{ idle: 'Создать', busy: 'Создание…', isDisabled: !request }} onCancel={onClose} />
       </form>
     </DialogFrame>
   );

@@ -49,3 +49,37 @@ export function DialogFrame({ label, eyebrow, title = label, isBusy = false, cla
     </div>
   );
 }
+
+type FooterProps = {
+  error: string | null;
+  isBusy: boolean;
+  /** The label while the request runs, and when idle. */
+  primary: { idle: string; busy: string; isDisabled: boolean; onClick?: () => void };
+  onCancel: () => void;
+};
+
+/** The refusal, "Отмена" and the dialog's own action; without `onClick` the action submits the form. */
+export function DialogFooter({ error, isBusy, primary, onCancel }: FooterProps) {
+  return (
+    <>
+      {error ? (
+        <p className="workspace-subspace-dialog__error" role="alert">
+          {error}
+        </p>
+      ) : null}
+      <div className="chat-dialog__actions">
+        <button type="button" disabled={isBusy} onClick={onCancel}>
+          Отмена
+        </button>
+        <button
+          type={primary.onClick ? 'button' : 'submit'}
+          className="workspace-subspace-dialog__primary"
+          disabled={isBusy || primary.isDisabled}
+          onClick={primary.onClick}
+        >
+          {isBusy ? primary.busy : primary.idle}
+        </button>
+      </div>
+    </>
+  );
+}

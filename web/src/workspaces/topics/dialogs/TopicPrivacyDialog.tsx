@@ -5,7 +5,7 @@ import type { TopicVisibility, WorkspaceMember } from '../../records';
 import { fetch_topic_privacy, update_topic } from '../../topicApi';
 import { refresh_topic_list } from '../../topicListScheduler';
 import { list_members } from '../../workspaceApi';
-import { DialogFrame } from './DialogFrame';
+import { DialogFooter, DialogFrame } from './DialogFrame';
 import { privacy_patch, with_member_toggled, with_visibility } from './topicDialogRules';
 import { VisibilityChoice } from './VisibilityChoice';
 
@@ -78,19 +78,12 @@ export function TopicPrivacyDialog({ workspaceId, topicId, onClose, onSaved }: P
           onToggle={(userId) => setChoice(with_member_toggled(choice, userId))}
         />
       ) : null}
-      {error ? (
-        <p className="workspace-subspace-dialog__error" role="alert">
-          {error}
-        </p>
-      ) : null}
-      <div className="chat-dialog__actions">
-        <button type="button" disabled={isSaving} onClick={onClose}>
-          Отмена
-        </button>
-        <button type="button" className="workspace-subspace-dialog__primary" disabled={isSaving || loaded.state !== 'ready'} onClick={save}>
-          {isSaving ? 'Сохранение…' : 'Сохранить'}
-        </button>
-      </div>
+      <DialogFooter
+        error={error}
+        isBusy={isSaving}
+        primary={{ idle: 'Сохранить', busy: 'Сохранение…', isDisabled: loaded.state !== 'ready', onClick: save }}
+        onCancel={onClose}
+      />
     </DialogFrame>
   );
 }
