@@ -36,6 +36,7 @@ const TABLE: Row[] = [
   ['change-topic-privacy', { can_edit_topic_privacy: true }, true, true, true],
   ['change-topic-privacy', {}, false, false, false],
   ['set-notify-mode', undefined, true, true, true],
+  ['pin-message', undefined, true, true, true],
 ];
 
 describe('who may do what', () => {

@@ -27,7 +27,9 @@ export type WorkspaceAction =
   | 'delete-topic'
   /** Subject: the topic record (its `can_edit_topic_privacy`). */
   | 'change-topic-privacy'
-  | 'set-notify-mode';
+  | 'set-notify-mode'
+  /** Pinning a message of a topic for everyone who sees the topic. */
+  | 'pin-message';
 
 export type RoleSubject = { role?: string; can_edit_topic_privacy?: boolean };
 
@@ -55,6 +57,7 @@ const ALLOWED: Record<Exclude<WorkspaceAction, 'add-member' | 'change-member-rol
   'rename-topic': MANAGERS,
   'delete-topic': MANAGERS,
   'set-notify-mode': EVERYONE,
+  'pin-message': EVERYONE,
 };
 
 /** The role that acts: "owner" and "admin" as they are, anything else (a bot's row too) as "member". */

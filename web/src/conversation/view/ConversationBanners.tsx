@@ -1,4 +1,5 @@
-// The lines between the header and the list: the secure-channel label and the send queue.
+// The lines between the header and the list: the pin toast, the secure-channel label and the
+// send queue.
 import { MaskIcon } from '../core';
 import { send_queue_text, type SendQueueCounts } from './sendQueue';
 
@@ -24,5 +25,18 @@ export function ConversationBanners({ showsE2E, queue, onRetryAll }: Props) {
         </div>
       ) : null}
     </>
+  );
+}
+
+/** Floats just under the header, so the list does not move while it shows. */
+export function PinToast({ text }: { text: string | null }) {
+  if (!text) return null;
+  return (
+    <div className="chat-shell__pin-toast-slot">
+      <div className="chat-shell__pin-toast" role="status">
+        <MaskIcon name="pin" size={12} />
+        <span>{text}</span>
+      </div>
+    </div>
   );
 }

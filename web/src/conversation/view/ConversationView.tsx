@@ -30,7 +30,7 @@ import { PinnedMessagesPanel } from '../search/PinnedMessagesPanel';
 import { WorkspaceSearchPanel } from '../search/WorkspaceSearchPanel';
 import type { WorkspaceSearchSelection } from '../search/workspaceSearch';
 import { useConversationSources } from '../sources';
-import { ConversationBanners } from './ConversationBanners';
+import { ConversationBanners, PinToast } from './ConversationBanners';
 import { ConversationHeader } from './ConversationHeader';
 import { HeaderDialogs, type HeaderDialog } from './HeaderDialogs';
 import { empty_state_text, LOADING_TEXT, READ_ONLY_TEXT } from './emptyStates';
@@ -41,6 +41,7 @@ import { useComposerProps } from './useComposerProps';
 import { useConversationMenu } from './useConversationMenu';
 import { useFileDrop } from './useFileDrop';
 import { useHeaderPeer } from './useHeaderPeer';
+import { useMessagePins } from './useMessagePins';
 import { useSendQueue } from './sendQueue';
 import { useTopicMenu } from './useTopicMenu';
 import { useTopicView } from './useTopicView';
@@ -192,6 +193,17 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     viewRef,
   });
 
+  const resolveAuthor = topicView.resolveAuthor;
+  const authorNameOf = useCallback(
+    (row: (typeof messages)[number]) => {
+      if (row.from_id === ownUserId) return ownName || null;
+      if (topicRef) return resolveAuthor(row.from_id)?.name ?? null;
+      return header.username || null;
+    },
+    [ownUserId, ownName, topicRef, resolveAuthor, header.username],
+  );
+  const messagePins = useMessagePins({ selection, ownUserId, pins: chatState.pinnedMessages, authorNameOf });
+
   const jumpTo = useCallback((messageId: string) => setPinnedJump((last) => ({ id: messageId, keepAfterScroll: false, nonce: (last?.nonce ?? 0) + 1 })), []);
   const closeMenu = useCallback(() => setOpenMenuId(null), []);
   const context = useBubbleContext({
@@ -209,11 +221,14 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     onOpenProfile: peerId && !isBot ? setProfileUserId : undefined,
     resolveAuthor: topicRef ? topicView.resolveAuthor : undefined,
     onForward: (row) => open_forward_dialog(row, selection),
+    onTogglePin: capabilities.supportsMessageActions ? messagePins.togglePin : undefined,
     closeMenu,
   });
+  const memberRole = topicView.info?.role ?? null;
+  const areActionsAllowed = capabilities.supportsMessageActions;
   const permissionInputs = useMemo(
-    () => ({ kind: context.kind, ownUserId, memberRole: topicView.info?.role ?? null, canPin: false, canForward: true, pinnedIds: new Set<string>() }),
-    [context.kind, ownUserId, topicView.info?.role],
+    () => ({ kind: context.kind, ownUserId, memberRole, areActionsAllowed, canForward: true, pinnedIds: messagePins.pinnedIds }),
+    [context.kind, ownUserId, memberRole, areActionsAllowed, messagePins.pinnedIds],
   );
   const permissionsOf = useCallback((row: (typeof messages)[number]) => row_permissions(row, permissionInputs), [permissionInputs]);
 
@@ -338,6 +353,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
           onPinnedButton={capabilities.supportsMessageActions ? onPinnedButton : undefined}
           onSearchButton={onSearchButton}
         />
+        <PinToast text={messagePins.toast} />
         {!rail.isRailShown && overlay === 'search' && !topicRef ? searchPanel(false) : null}
         <ConversationBanners
           showsE2E={capabilities.isE2E && !isBot}

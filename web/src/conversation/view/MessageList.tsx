@@ -1,14 +1,14 @@
 // The conversation's rows, newest first in a reversed column, between the newest and the oldest
 // sentinel that the scroll model watches.
-import { memo, useCallback, type ReactNode } from 'react';
+import { memo, useCallback, useRef, type ReactNode } from 'react';
 import type { LocalMessageRow, ReactionsByMessageId } from '../core';
 import { MessageBubble } from '../display/MessageBubble';
 import type { BubbleAuthorView, BubbleContext, BubbleMessage } from '../display/bubbleTypes';
 import type { ConversationScroll } from '../scroll/useConversationScroll';
-import { reply_parent_of } from './replyParents';
+import { RowMessageCache, type RowPermissions } from './rowMessages';
 import './MessageList.css';
 
-export type RowPermissions = Pick<BubbleMessage, 'canDelete' | 'canEdit' | 'canPin' | 'canForward' | 'isPinned'>;
+export type { RowPermissions };
 
 type Props = {
   /** Shown rows, oldest first. */
@@ -54,18 +54,14 @@ const ListRow = memo(function ListRow({ row, message, context, author, isMenuOpe
 });
 
 export function MessageList({ rows, rowsById, reactions, context, permissionsOf, isCompact, scroll, openMenuId, onMenuToggle, placeholder, isLoadingOlder }: Props) {
+  const cache = useRef<RowMessageCache | null>(null);
+  cache.current ??= new RowMessageCache();
   const items: ReactNode[] = [];
   if (!placeholder) {
+    const messages = cache.current.messages(rows, { rowsById, reactions, flashingId: scroll.flashingId, permissionsOf });
     for (let index = rows.length - 1; index >= 0; index -= 1) {
       const row = rows[index];
-      const message: BubbleMessage = {
-        row,
-        text: row.plaintext,
-        replyParent: reply_parent_of(row, rowsById),
-        reactions: reactions[row.id],
-        isHighlighted: scroll.flashingId === row.id,
-        ...permissionsOf(row),
-      };
+      const message = messages[index];
       items.push(
         <ListRow
           key={row.id}

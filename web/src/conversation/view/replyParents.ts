@@ -1,9 +1,7 @@
 import { envelope_reply_target, type LocalMessageRow } from '../core';
 
-/** Absent when the row replies to nothing; null when its parent is not loaded. */
-export function reply_parent_of(row: LocalMessageRow, rowsById: ReadonlyMap<string, LocalMessageRow>): LocalMessageRow | null | undefined {
-  if (!row.plaintext.includes('reply_to')) return undefined;
-  const target = envelope_reply_target(row.plaintext);
-  if (!target) return undefined;
-  return rowsById.get(target) ?? null;
+/** The id the row replies to, or null when it replies to nothing. */
+export function reply_target_of(row: LocalMessageRow): string | null {
+  if (!row.plaintext.includes('reply_to')) return null;
+  return envelope_reply_target(row.plaintext) || null;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { make_image_envelope, make_text_envelope, tombstone_envelope, type LocalMessageRow } from '../../messaging';
-import { reply_author_label, row_permissions, type PermissionInputs } from './rowPermissions';
+import { may_pin_messages, reply_author_label, row_permissions, type PermissionInputs } from './rowPermissions';
 
 const row = (patch: Partial<LocalMessageRow> = {}): LocalMessageRow => ({
   id: 'm1',
@@ -14,7 +14,7 @@ const row = (patch: Partial<LocalMessageRow> = {}): LocalMessageRow => ({
 const inputs = (patch: Partial<PermissionInputs> = {}): PermissionInputs => ({
   kind: 'dm',
   ownUserId: 'me',
-  canPin: true,
+  areActionsAllowed: true,
   canForward: true,
   pinnedIds: new Set(),
   ...patch,
@@ -37,6 +37,34 @@ describe('message permissions', () => {
 
   it('marks pinned rows', () => {
     expect(row_permissions(row(), inputs({ pinnedIds: new Set(['m1']) })).isPinned).toBe(true);
+    expect(row_permissions(row({ id: 'm2' }), inputs({ pinnedIds: new Set(['m1']) })).isPinned).toBe(false);
+  });
+});
+
+describe('who may pin a message', () => {
+  type Case = [kind: PermissionInputs['kind'], role: string | null, from: 'me' | 'peer', state: 'sent' | 'pending' | 'deleted', canPin: boolean];
+  // Every participant may pin any sent message; pending and deleted ones never, whoever asks.
+  const cases: Case[] = [];
+  for (const [kind, role] of [['dm', null], ['vault', null], ['topic', 'owner'], ['topic', 'admin'], ['topic', 'member'], ['topic', 'bot'], ['topic', null]] as const) {
+    for (const from of ['me', 'peer'] as const) {
+      if (kind === 'vault' && from === 'peer') continue;
+      cases.push([kind, role, from, 'sent', true], [kind, role, from, 'pending', false], [kind, role, from, 'deleted', false]);
+    }
+  }
+  it.each(cases)('%s as %s, a message from %s, %s: %s', (kind, role, from, state, expected) => {
+    const message = row({
+      from_id: from,
+      pending: state === 'pending' ? true : undefined,
+      plaintext: state === 'deleted' ? tombstone_envelope() : make_text_envelope('x'),
+    });
+    expect(row_permissions(message, inputs({ kind, memberRole: role })).canPin).toBe(expected);
+  });
+
+  it('is never offered where the conversation allows no message actions', () => {
+    for (const kind of ['dm', 'vault', 'topic'] as const) {
+      expect(may_pin_messages({ kind, memberRole: 'owner', areActionsAllowed: false })).toBe(false);
+      expect(row_permissions(row(), inputs({ kind, memberRole: 'owner', areActionsAllowed: false })).canPin).toBe(false);
+    }
   });
 });
 

@@ -1,17 +1,25 @@
 // What the user may do with each message of the open conversation. The service checks the same
 // rules; these only decide which actions the menu offers.
+import { can } from '../../workspaces';
 import { is_row_deleted, parse_envelope, type LocalMessageRow } from '../core';
-import type { RowPermissions } from './MessageList';
+import type { RowPermissions } from './rowMessages';
 
 export type PermissionInputs = {
   kind: 'dm' | 'vault' | 'topic';
   ownUserId: string | null;
   /** Topics: the user's member role ("owner", "admin", …); bots count as members. */
   memberRole?: string | null;
-  canPin: boolean;
+  /** The conversation allows message actions at all (menus, pins). */
+  areActionsAllowed: boolean;
   canForward: boolean;
   pinnedIds: ReadonlySet<string>;
 };
+
+/** Whether the user may pin messages of this conversation; topics ask the workspace's role rules. */
+export function may_pin_messages({ kind, memberRole, areActionsAllowed }: Pick<PermissionInputs, 'kind' | 'memberRole' | 'areActionsAllowed'>): boolean {
+  if (!areActionsAllowed) return false;
+  return kind !== 'topic' || can(memberRole, 'pin-message');
+}
 
 export function row_permissions(row: LocalMessageRow, inputs: PermissionInputs): RowPermissions {
   const isOwn = inputs.ownUserId !== null && row.from_id === inputs.ownUserId;
@@ -21,7 +29,7 @@ export function row_permissions(row: LocalMessageRow, inputs: PermissionInputs):
   return {
     canDelete: !isDeleted && (isOwn || isModerator),
     canEdit: isOwn && !row.pending && isText && inputs.kind !== 'vault',
-    canPin: inputs.canPin && !row.pending && !isDeleted,
+    canPin: may_pin_messages(inputs) && !row.pending && !isDeleted,
     canForward: inputs.canForward && !isDeleted,
     isPinned: inputs.pinnedIds.has(row.id),
   };
