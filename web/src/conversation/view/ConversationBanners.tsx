@@ -1,5 +1,5 @@
-// The lines between the header and the list: the pin toast, the secure-channel label and the
-// send queue.
+// The lines between the header and the list: the secure-channel label and the send queue; and
+// the pin toast over the list.
 import { MaskIcon } from '../core';
 import { send_queue_text, type SendQueueCounts } from './sendQueue';
 
@@ -28,7 +28,7 @@ export function ConversationBanners({ showsE2E, queue, onRetryAll }: Props) {
   );
 }
 
-/** Floats just under the header, so the list does not move while it shows. */
+/** Floats over the top of the list, under every banner, so nothing moves while it shows. */
 export function PinToast({ text }: { text: string | null }) {
   if (!text) return null;
   return (

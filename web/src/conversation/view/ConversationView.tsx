@@ -353,7 +353,6 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
           onPinnedButton={capabilities.supportsMessageActions ? onPinnedButton : undefined}
           onSearchButton={onSearchButton}
         />
-        <PinToast text={messagePins.toast} />
         {!rail.isRailShown && overlay === 'search' && !topicRef ? searchPanel(false) : null}
         <ConversationBanners
           showsE2E={capabilities.isE2E && !isBot}
@@ -362,6 +361,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
         />
         {!rail.isRailShown && overlay === 'search' && topicRef ? searchPanel(false) : null}
         {!rail.isRailShown && overlay === 'pinned' ? pinnedPanel(false) : null}
+        <PinToast text={messagePins.toast} />
         <MessageList
           rows={visible}
           rowsById={rowsById}
