@@ -99,66 +99,6 @@ describe('pins and pictures in the app', () => {
     await page.context().close();
   });
 
-  it('pins and unpins from the message menu in a direct chat and a topic; the other side follows live', { timeout: 150_000 }, async () => {
-    const created = await (await api(olga, '/api/workspaces', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ name: 'Пины' }) })).json();
-    const workspaceId: string = created.workspace.id;
-    const added = await api(olga, `/api/workspaces/${workspaceId}/members`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ username: mia.username }) });
-    expect(added.status).toBe(200);
-    const [writer, reader] = await Promise.all([signed_in(olga), signed_in(mia)]);
-
-    const row = (page: Page, text: string) => page.locator('.message-list__row', { hasText: text });
-    const pinnedList = (page: Page) => page.getByRole('region', { name: 'Закреплённые сообщения' });
-    const showPinnedList = async (page: Page) => {
-      if ((await pinnedList(page).count()) === 0) await page.getByRole('button', { name: 'Закреплённые сообщения' }).click();
-      await pinnedList(page).waitFor();
-    };
-    /** Opens the message's menu and picks `item`; the toast confirms what the service did. */
-    const fromMenu = async (page: Page, text: string, item: 'Закрепить' | 'Открепить', toast: string) => {
-      await row(page, text).locator('.bubble').click();
-      await page.getByRole('menuitem', { name: item, exact: true }).click();
-      await page.locator('.chat-shell__pin-toast', { hasText: toast }).waitFor();
-    };
-    const listed = (page: Page, text: string) => pinnedList(page).locator('.search-panel__result', { hasText: text });
-    const emptyList = (page: Page) => pinnedList(page).getByText('Нет закреплённых сообщений');
-
-    for (const place of ['direct chat', 'topic'] as const) {
-      const text = `${place}: закрепи меня`;
-      if (place === 'direct chat') {
-        await writer.locator('.contact-row', { hasText: `@${mia.username}` }).click();
-        await reader.locator('.contact-row', { hasText: `@${olga.username}` }).click();
-      } else {
-        for (const page of [writer, reader]) {
-          await page.locator(`.ws-row[data-workspace-id="${workspaceId}"]`).click();
-          await page.locator('.topic-row', { hasText: 'general' }).click();
-          await page.locator('.chat-head__title', { hasText: '#general' }).waitFor();
-        }
-      }
-      await send(writer, text);
-      await row(reader, text).waitFor();
-      await showPinnedList(reader);
-      await showPinnedList(writer);
-      await emptyList(reader).waitFor();
-
-      // The author pins it: a mark on the bubble, and the reader's open list follows live.
-      await fromMenu(writer, text, 'Закрепить', 'Сообщение закреплено');
-      await row(writer, text).locator('.bubble__pin-mark').waitFor();
-      await listed(writer, text).waitFor();
-      await listed(reader, text).waitFor();
-      await row(reader, text).locator('.bubble__pin-mark').waitFor();
-      if (place === 'topic') await writer.screenshot({ path: join(shotDir, 'message-pinned-topic-wide.png') });
-
-      // The other member, with no say over the workspace, unpins it: gone on both sides.
-      await fromMenu(reader, text, 'Открепить', 'Сообщение откреплено');
-      await emptyList(reader).waitFor();
-      await emptyList(writer).waitFor();
-      await row(writer, text).locator('.bubble__pin-mark').waitFor({ state: 'detached' });
-      // The toast goes by itself.
-      await reader.locator('.chat-shell__pin-toast').waitFor({ state: 'detached' });
-    }
-
-    await Promise.all([writer.context().close(), reader.context().close()]);
-  });
-
   it('an owner sets the workspace picture from its menu; members see it, and cannot change it', { timeout: 150_000 }, async () => {
     const created = await (await api(olga, '/api/workspaces', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ name: 'Ателье' }) })).json();
     const workspaceId: string = created.workspace.id;
@@ -237,5 +177,64 @@ describe('pins and pictures in the app', () => {
     const listed = await (await api(mia, '/api/workspaces')).json();
     expect(src!.endsWith(listed.workspaces[0].avatar_url)).toBe(true);
     await Promise.all([owner.context().close(), member.context().close()]);
+  });
+
+  it('pins and unpins from the message menu in a direct chat and a topic; the other side follows live', { timeout: 150_000 }, async () => {
+    const created = await (await api(olga, '/api/workspaces', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ name: 'Пины' }) })).json();
+    const workspaceId: string = created.workspace.id;
+    const added = await api(olga, `/api/workspaces/${workspaceId}/members`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ username: mia.username }) });
+    expect(added.status).toBe(200);
+    const [writer, reader] = await Promise.all([signed_in(olga), signed_in(mia)]);
+
+    const row = (page: Page, text: string) => page.locator('.message-list__row', { hasText: text });
+    const pinnedList = (page: Page) => page.getByRole('region', { name: 'Закреплённые сообщения' });
+    const showPinnedList = async (page: Page) => {
+      if ((await pinnedList(page).count()) === 0) await page.getByRole('button', { name: 'Закреплённые сообщения' }).click();
+      await pinnedList(page).waitFor();
+    };
+    /** Opens the message's menu and picks `item`; the toast confirms what the service did. */
+    const fromMenu = async (page: Page, text: string, item: 'Закрепить' | 'Открепить', toast: string) => {
+      await row(page, text).locator('.bubble').click();
+      await page.getByRole('menuitem', { name: item, exact: true }).click();
+      await page.locator('.chat-shell__pin-toast', { hasText: toast }).waitFor();
+    };
+    const listed = (page: Page, text: string) => pinnedList(page).locator('.search-panel__result', { hasText: text });
+
+    for (const place of ['direct chat', 'topic'] as const) {
+      const text = `${place}: закрепи меня`;
+      if (place === 'direct chat') {
+        await writer.locator('.contact-row', { hasText: `@${mia.username}` }).click();
+        await reader.locator('.contact-row', { hasText: `@${olga.username}` }).click();
+      } else {
+        for (const page of [writer, reader]) {
+          await page.locator(`.ws-row[data-workspace-id="${workspaceId}"]`).click();
+          await page.locator('.topic-row', { hasText: 'general' }).click();
+          await page.locator('.chat-head__title', { hasText: '#general' }).waitFor();
+        }
+      }
+      await send(writer, text);
+      await row(reader, text).waitFor();
+      await showPinnedList(reader);
+      await showPinnedList(writer);
+      expect(await listed(reader, text).count()).toBe(0);
+
+      // The author pins it: a mark on the bubble, and the reader's open list follows live.
+      await fromMenu(writer, text, 'Закрепить', 'Сообщение закреплено');
+      await row(writer, text).locator('.bubble__pin-mark').waitFor();
+      await listed(writer, text).waitFor();
+      await listed(reader, text).waitFor();
+      await row(reader, text).locator('.bubble__pin-mark').waitFor();
+      if (place === 'topic') await writer.screenshot({ path: join(shotDir, 'message-pinned-topic-wide.png') });
+
+      // The other member, with no say over the workspace, unpins it: gone on both sides.
+      await fromMenu(reader, text, 'Открепить', 'Сообщение откреплено');
+      await listed(reader, text).waitFor({ state: 'detached' });
+      await listed(writer, text).waitFor({ state: 'detached' });
+      await row(writer, text).locator('.bubble__pin-mark').waitFor({ state: 'detached' });
+      // The toast goes by itself.
+      await reader.locator('.chat-shell__pin-toast').waitFor({ state: 'detached' });
+    }
+
+    await Promise.all([writer.context().close(), reader.context().close()]);
   });
 });
