@@ -1,7 +1,7 @@
 // The built app in Chromium against the local service, as people use it: a message the peer pins
 // in a direct chat reaches the open chat's pinned list live, is still there after a reload and
 // jumps to its message; messages pinned and unpinned from their own menus, in a direct chat and
-// in a topic, follow on the other side at once; an owner
+// in a topic (with its pinned bar), follow on the other side at once; an owner
 // gives a workspace its picture from the workspace menu, which every member's sidebar then shows,
 // while a member is offered no such item and is refused when calling the route directly.
 import { join } from 'node:path';
@@ -224,13 +224,20 @@ describe('pins and pictures in the app', () => {
       await listed(writer, text).waitFor();
       await listed(reader, text).waitFor();
       await row(reader, text).locator('.bubble__pin-mark').waitFor();
-      if (place === 'topic') await writer.screenshot({ path: join(shotDir, 'message-pinned-topic-wide.png') });
+      if (place === 'topic') {
+        // A topic also shows the pinned message in a bar under its header; a tap jumps to it.
+        const bar = reader.locator('.chat-shell__pinned-bar', { hasText: text });
+        await bar.click();
+        await row(reader, text).locator('.bubble--flash').waitFor();
+        await writer.screenshot({ path: join(shotDir, 'message-pinned-topic-wide.png') });
+      }
 
       // The other member, with no say over the workspace, unpins it: gone on both sides.
       await fromMenu(reader, text, 'Открепить', 'Сообщение откреплено');
       await listed(reader, text).waitFor({ state: 'detached' });
       await listed(writer, text).waitFor({ state: 'detached' });
       await row(writer, text).locator('.bubble__pin-mark').waitFor({ state: 'detached' });
+      await reader.locator('.chat-shell__pinned-bar').waitFor({ state: 'detached' });
       // The toast goes by itself.
       await reader.locator('.chat-shell__pin-toast').waitFor({ state: 'detached' });
     }

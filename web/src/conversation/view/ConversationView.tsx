@@ -42,6 +42,8 @@ import { useConversationMenu } from './useConversationMenu';
 import { useFileDrop } from './useFileDrop';
 import { useHeaderPeer } from './useHeaderPeer';
 import { useMessagePins } from './useMessagePins';
+import { PinnedBar } from './PinnedBar';
+import { usePinnedBar } from './usePinnedBar';
 import { useSendQueue } from './sendQueue';
 import { useTopicMenu } from './useTopicMenu';
 import { useTopicView } from './useTopicView';
@@ -205,6 +207,13 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
   const messagePins = useMessagePins({ selection, ownUserId, pins: chatState.pinnedMessages, authorNameOf });
 
   const jumpTo = useCallback((messageId: string) => setPinnedJump((last) => ({ id: messageId, keepAfterScroll: false, nonce: (last?.nonce ?? 0) + 1 })), []);
+  const pinnedBar = usePinnedBar({
+    pins: chatState.pinnedMessages,
+    messages,
+    rowsById,
+    isShown: !!topicRef && capabilities.supportsMessageActions && !rail.isRailShown,
+    onJump: (messageId) => setPinnedJump((last) => ({ id: messageId, keepAfterScroll: true, nonce: (last?.nonce ?? 0) + 1 })),
+  });
   const closeMenu = useCallback(() => setOpenMenuId(null), []);
   const context = useBubbleContext({
     kind: selection.kind === 'vault' ? 'vault' : selection.kind === 'workspace-topic' ? 'topic' : 'dm',
@@ -350,7 +359,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
           pinnedCount={chatState.pinnedMessages.length}
           onBack={onBack}
           onOpenProfile={peerId && !isBot ? () => setProfileUserId(peerId) : undefined}
-          onPinnedButton={capabilities.supportsMessageActions ? onPinnedButton : undefined}
+          onPinnedButton={capabilities.supportsMessageActions && !pinnedBar ? onPinnedButton : undefined}
           onSearchButton={onSearchButton}
         />
         {!rail.isRailShown && overlay === 'search' && !topicRef ? searchPanel(false) : null}
@@ -359,6 +368,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
           queue={queue}
           onRetryAll={() => void chat.retryAllFailedOutboxSends?.()}
         />
+        {pinnedBar ? <PinnedBar preview={pinnedBar.preview} onTap={pinnedBar.tap} /> : null}
         {!rail.isRailShown && overlay === 'search' && topicRef ? searchPanel(false) : null}
         {!rail.isRailShown && overlay === 'pinned' ? pinnedPanel(false) : null}
         <PinToast text={messagePins.toast} />
