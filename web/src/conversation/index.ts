@@ -72,3 +72,6 @@ export { ConversationView, ConversationView as conversation_view, conversation_s
 export { ChatFilesPanel, chat_files_panel } from './rail/ChatFilesPanel';
 export { useConversationScroll, conversation_scroll_manager } from './scroll/useConversationScroll';
 export { dm_list_order, normalize_contact_name } from './sidebar/dmListOrder';
+export { WorkspaceSearchPanel } from './search/WorkspaceSearchPanel';
+export type { WorkspaceSearchSelection } from './search/workspaceSearch';
+export { request_search_jump } from './search/searchJumpRequest';

@@ -1,7 +1,7 @@
 // Contacts, presence, unread counts and personal pins as the chat screens read them. The app
 // fills this from the features that own those facts; without a provider the screens show an
 // empty contact list and no pins.
-import { createContext, useContext, type ReactNode } from 'react';
+import { createContext, useContext, type ComponentType, type ReactNode } from 'react';
 import type { TopicColorVariant } from '../workspaces';
 import type { AvatarPick } from './core';
 import type { SearchWorkspaceMessages } from './search/workspaceSearch';
@@ -78,6 +78,8 @@ export type ConversationSources = {
   topicActions?: TopicActions;
   /** The service's search of a workspace's messages; its failures carry the text to show. */
   searchWorkspaceMessages?: SearchWorkspaceMessages;
+  /** The workspace's member dialog, opened from a topic's menu. */
+  MembersDialog?: ComponentType<{ workspaceId: string; workspaceRole: string | null; onClose: () => void }>;
   /** The workspace's members, for names the search shows when no resolver is at hand. */
   loadWorkspaceMembers?: (workspaceId: string, signal: AbortSignal) => Promise<ReadonlyArray<{ userId: string; username: string }>>;
 };

@@ -74,6 +74,7 @@ export {
 export { NotifyTail } from './sidebar/NotifyTail';
 export { notify_tail_model } from './sidebar/notifyTail';
 export { WorkspaceAvatar } from './sidebar/WorkspaceAvatar';
+export { MembersDialog, type MembersDialogProps } from './members/MembersDialog';
 export { useHotWorkspaceChoice, hot_workspace_error_text, type HotWorkspaceChoice } from './pins/hotWorkspace';
 export { IconPicker, type IconChoice } from './topics/dialogs/IconPicker';
 export { TopicPrivacyDialog } from './topics/dialogs/TopicPrivacyDialog';

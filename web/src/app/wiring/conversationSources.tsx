@@ -7,7 +7,7 @@ import { AttachmentTransferProvider, ConversationSourcesProvider, type Conversat
 import { attachment_transfer } from '../../messaging';
 import { useRealtime } from '../../realtime';
 import { useAuth } from '../../session/auth';
-import { list_members, search_workspace_messages, useOptionalPins } from '../../workspaces';
+import { list_members, MembersDialog, search_workspace_messages, useOptionalPins } from '../../workspaces';
 import { topic_actions } from './topicActions';
 import { load_topic_view } from './topicView';
 
@@ -57,6 +57,7 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
       loadTopicView,
       topicActions,
       searchWorkspaceMessages: search_workspace_messages,
+      MembersDialog,
       loadWorkspaceMembers: async (workspaceId, signal) =>
         (await list_members(workspaceId, signal)).members.map((m) => ({ userId: m.user_id, username: m.username })),
     }),

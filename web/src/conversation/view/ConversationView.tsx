@@ -29,6 +29,7 @@ import { DmSearchPanel } from '../search/DmSearchPanel';
 import { PinnedMessagesPanel } from '../search/PinnedMessagesPanel';
 import { WorkspaceSearchPanel } from '../search/WorkspaceSearchPanel';
 import type { WorkspaceSearchSelection } from '../search/workspaceSearch';
+import { forget_search_jump, request_search_jump, useSearchJumpRequest } from '../search/searchJumpRequest';
 import { useConversationSources } from '../sources';
 import { ConversationBanners, PinToast } from './ConversationBanners';
 import { ConversationHeader } from './ConversationHeader';
@@ -84,15 +85,14 @@ export function ConversationView({ isNarrow, navigate, view }: ShellSlotProps) {
     [back, leave, leaveTopic],
   );
   // A search hit in another topic opens that topic, which then jumps to the hit once.
-  const [searchJump, setSearchJump] = useState<{ scrollId: string; messageId: string } | null>(null);
+  const searchJump = useSearchJumpRequest();
   const openSearchHit = useCallback(
     (workspaceId: string, hit: WorkspaceSearchSelection) => {
-      setSearchJump({ scrollId: `${workspaceId}:${hit.topicId}`, messageId: hit.messageId });
+      request_search_jump(workspaceId, hit.topicId, hit.messageId);
       dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: hit.topicId } });
     },
     [dispatch],
   );
-  const forgetSearchJump = useCallback(() => setSearchJump(null), []);
   if (!selection || (selection.kind !== 'dm' && selection.kind !== 'vault' && selection.kind !== 'workspace-topic')) {
     return <div className="chat-shell chat-shell--empty">// выберите контакт</div>;
   }
@@ -107,7 +107,7 @@ export function ConversationView({ isNarrow, navigate, view }: ShellSlotProps) {
       onTopicGone={onTopicGone}
       initialJumpId={searchJump?.scrollId === scrollId ? searchJump.messageId : null}
       onOtherTopicHit={openSearchHit}
-      onInitialJumpTaken={forgetSearchJump}
+      onInitialJumpTaken={forget_search_jump}
     />
   );
 }
@@ -165,13 +165,12 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
   const viewRef = useRef<HTMLDivElement | null>(null);
   const [openMenuId, setOpenMenuId] = useState<string | null>(null);
   const [pinnedJump, setPinnedJump] = useState<PinnedJump | null>(() => (initialJumpId ? { id: initialJumpId, keepAfterScroll: false, nonce: 1 } : null));
-  useEffect(() => {
-    if (initialJumpId) onInitialJumpTaken();
-  }, [initialJumpId, onInitialJumpTaken]);
+  const mountJumpRef = useRef(initialJumpId);
   const [profileUserId, setProfileUserId] = useState<string | null>(null);
   const [profileHint, setProfileHint] = useState<string | null>(null);
   const [overlay, setOverlay] = useState<'search' | 'pinned' | null>(null);
   const [headerDialog, setHeaderDialog] = useState<HeaderDialog | null>(null);
+  const [isMembersOpen, setMembersOpen] = useState(false);
   const searchInputRef = useRef<HTMLInputElement>(null);
   const railPinnedRef = useRef<HTMLDivElement>(null);
   const rail = useRailLayout(isNarrow);
@@ -214,6 +213,13 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     isShown: !!topicRef && capabilities.supportsMessageActions && !rail.isRailShown,
     onJump: (messageId) => setPinnedJump((last) => ({ id: messageId, keepAfterScroll: true, nonce: (last?.nonce ?? 0) + 1 })),
   });
+  useEffect(() => {
+    if (!initialJumpId) return;
+    // The first request is taken by the jump state above; a later one is a hit in this same topic.
+    if (mountJumpRef.current !== initialJumpId) jumpTo(initialJumpId);
+    mountJumpRef.current = null;
+    onInitialJumpTaken();
+  }, [initialJumpId, onInitialJumpTaken, jumpTo]);
   const closeMenu = useCallback(() => setOpenMenuId(null), []);
   const context = useBubbleContext({
     kind: selection.kind === 'vault' ? 'vault' : selection.kind === 'workspace-topic' ? 'topic' : 'dm',
@@ -286,6 +292,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     onSearch: openSearch,
     onIconPicker: () => setHeaderDialog('topic-icon'),
     onPrivacyDialog: () => setHeaderDialog('topic-privacy'),
+    onMembers: () => setMembersOpen(true),
     onTopicGone,
   });
   const menuItems = topicRef ? topicMenuItems : chatMenuItems;
@@ -407,6 +414,9 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
         onInfoChange={topicView.patchInfo}
         vaultId={selection.kind === 'vault' ? selection.vaultId : null}
       />
+      {isMembersOpen && topicRef && sources.MembersDialog ? (
+        <sources.MembersDialog workspaceId={topicRef.workspaceId} workspaceRole={topicView.info?.role ?? null} onClose={() => setMembersOpen(false)} />
+      ) : null}
       {profileUserId ? (
         <PeerProfile
           peer={{ userId: profileUserId, username: profileContact?.username ?? header.username, avatar: profileContact?.avatar ?? header.avatar }}

@@ -12,7 +12,7 @@ const ids = (state: Partial<TopicMenuState>) => topic_menu_entries({ ...BASE, ..
 describe('topic header menu', () => {
   it.each([
     ['a member, wide', { permissions: MEMBER }, ['notify-all', 'notify-mentions', 'notify-none', 'leave-ws']],
-    ['a member, narrow: the search and the pinned list first', { permissions: MEMBER, isNarrow: true }, ['search', 'pinned-messages', 'notify-all', 'notify-mentions', 'notify-none', 'leave-ws']],
+    ['a member, narrow: the search and the pinned list first', { permissions: MEMBER, isNarrow: true }, ['search', 'pinned-messages', 'members', 'notify-all', 'notify-mentions', 'notify-none', 'leave-ws']],
     [
       'an owner never leaves',
       { permissions: OWNER },

@@ -6,6 +6,7 @@ import type { TopicNotifyMode, TopicPermissions } from '../sources';
 export type TopicMenuId =
   | 'search'
   | 'pinned-messages'
+  | 'members'
   | 'notify-all'
   | 'notify-mentions'
   | 'notify-none'
@@ -41,6 +42,7 @@ export function topic_menu_entries(state: TopicMenuState): TopicMenuEntry[] {
   if (state.isNarrow) {
     entries.push({ id: 'search', label: 'Поиск по пространству' });
     entries.push({ id: 'pinned-messages', label: 'Закреплённые сообщения' });
+    entries.push({ id: 'members', label: 'Участники пространства' });
   }
   NOTIFY_ITEMS.forEach((item, index) =>
     entries.push({

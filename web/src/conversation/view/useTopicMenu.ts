@@ -17,6 +17,7 @@ type Inputs = {
   onSearch: () => void;
   onIconPicker: () => void;
   onPrivacyDialog: () => void;
+  onMembers: () => void;
   /** The topic is gone, or the user is no longer in its workspace. */
   onTopicGone: (reason: 'deleted' | 'left') => void;
   confirm?: (text: string) => boolean;
@@ -49,6 +50,7 @@ export function useTopicMenu({
   onSearch,
   onIconPicker,
   onPrivacyDialog,
+  onMembers,
   onTopicGone,
   confirm = (text) => window.confirm(text),
   prompt = (text, value) => window.prompt(text, value),
@@ -79,6 +81,9 @@ export function useTopicMenu({
         return;
       case 'pinned-messages':
         onPinnedList();
+        return;
+      case 'members':
+        onMembers();
         return;
       case 'pin-topic': {
         const pinned = !info.isPinned;

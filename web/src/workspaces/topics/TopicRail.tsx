@@ -1,25 +1,34 @@
 // The topics of the workspace chosen in the sidebar, beside the conversation on a wide window.
 // Choosing a chat topic opens it in the conversation view.
-import { useCallback } from 'react';
+import { useCallback, useRef, useState } from 'react';
+import { request_search_jump, WorkspaceSearchPanel, type WorkspaceSearchSelection } from '../../conversation';
 import { useChatDispatch, useChatSelector } from '../../messaging';
 import { useAuth } from '../../session/auth';
 import { DropdownMenu, type DropdownMenuItem, type ShellSlotProps, type SidebarWorkspace } from '../../shell';
 import { useWorkspaceAvatarPicker } from '../avatar/useWorkspaceAvatarPicker';
 import type { Topic } from '../records';
 import { can } from '../roles';
+import { member_count_label } from '../members/memberCount';
+import { MembersDialog } from '../members/MembersDialog';
+import { useWorkspaceMembers } from '../members/useWorkspaceMembers';
 import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
 import { useTopicPages } from '../useTopicPages';
 import { useCreateTopicDialog } from './dialogs/useCreateTopicDialog';
 import { TopicList } from './TopicList';
 import { useMemberNames } from './useMemberNames';
 
-// The workspace's own actions, offered by role; the menu is left out when none is allowed.
-type MenuProps = { workspace: SidebarWorkspace; navigate: ShellSlotProps['navigate']; onCreateTopic: () => void };
+/** What the rail shows over or in place of its list; it belongs to one workspace. */
+type RailPanel = 'search' | 'members';
 
-function WorkspaceMenu({ workspace, navigate, onCreateTopic }: MenuProps) {
+// The workspace's own actions, offered by role; the menu is left out when none is allowed.
+type MenuProps = { workspace: SidebarWorkspace; navigate: ShellSlotProps['navigate']; onCreateTopic: () => void; onOpen: (panel: RailPanel) => void };
+
+function WorkspaceMenu({ workspace, navigate, onCreateTopic, onOpen }: MenuProps) {
   const picker = useWorkspaceAvatarPicker(workspace.id, (change) => navigate({ type: 'set-workspace-avatar', workspaceId: workspace.id, ...change }));
   const items: DropdownMenuItem[] = [];
   if (can(workspace.role, 'create-topic')) items.push({ id: 'create-topic', label: 'Создать подпространство', onSelect: onCreateTopic });
+  if (can(workspace.role, 'search-workspace')) items.push({ id: 'search', label: 'Поиск', onSelect: () => onOpen('search') });
+  if (can(workspace.role, 'open-members')) items.push({ id: 'members', label: 'Участники', onSelect: () => onOpen('members') });
   if (can(workspace.role, 'change-workspace-avatar')) items.push({ id: 'change-avatar', label: 'Изменить аватар', onSelect: picker.pick, disabled: picker.isBusy });
   if (items.length === 0) return null;
   return (
@@ -38,7 +47,22 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
   const dispatch = useChatDispatch();
   const selectedTopicId = selection?.kind === 'workspace-topic' && selection.workspaceId === workspaceId ? selection.topicId : null;
   const pages = useTopicPages(workspaceId, selectedTopicId);
-  const nameOf = useMemberNames(workspaceId);
+  const members = useWorkspaceMembers(workspaceId);
+  const nameOf = useMemberNames(members);
+  // Kept with the workspace it was opened for, so another workspace shows its list again.
+  const [panel, setPanel] = useState<{ workspaceId: string; kind: RailPanel } | null>(null);
+  const shownPanel = panel && panel.workspaceId === workspaceId ? panel.kind : null;
+  const openPanel = useCallback((kind: RailPanel) => workspaceId && setPanel({ workspaceId, kind }), [workspaceId]);
+  const closePanel = useCallback(() => setPanel(null), []);
+  const searchInputRef = useRef<HTMLInputElement>(null);
+  const chooseHit = useCallback(
+    (hit: WorkspaceSearchSelection) => {
+      if (!workspaceId) return;
+      request_search_jump(workspaceId, hit.topicId, hit.messageId);
+      dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: hit.topicId } });
+    },
+    [dispatch, workspaceId],
+  );
   const open = useCallback(
     (topic: Topic) => {
       if (workspaceId) dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: topic.id } });
@@ -52,19 +76,30 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
       <div className="topic-rail__title" title={workspace.name} dir="auto">
         <WorkspaceAvatar workspace={workspace} size="small" />
         <span className="topic-rail__name">{workspace.name}</span>
-        <WorkspaceMenu key={workspace.id} workspace={workspace} navigate={navigate} onCreateTopic={createDialog.open} />
+        <WorkspaceMenu key={workspace.id} workspace={workspace} navigate={navigate} onCreateTopic={createDialog.open} onOpen={openPanel} />
       </div>
-      <TopicList
-        workspaceId={workspace.id}
-        pages={pages}
-        variant="rail"
-        selectedTopicId={selectedTopicId}
-        canCreate={can(workspace.role, 'create-topic')}
-        canPin={can(workspace.role, 'pin-topic')}
-        ownUserId={userId}
-        nameOf={nameOf}
-        onOpen={open}
-      />
+      <div className="topic-rail__section">
+        <span>ВСЕ ПОДПРОСТРАНСТВА</span>
+        <span className="topic-rail__count">{members ? member_count_label(members.length) : '…'}</span>
+      </div>
+      {shownPanel === 'search' ? (
+        <div className="topic-rail__search">
+          <WorkspaceSearchPanel workspaceId={workspace.id} openTopicId={null} onSelect={chooseHit} onClose={closePanel} isRail={false} inputRef={searchInputRef} />
+        </div>
+      ) : (
+        <TopicList
+          workspaceId={workspace.id}
+          pages={pages}
+          variant="rail"
+          selectedTopicId={selectedTopicId}
+          canCreate={can(workspace.role, 'create-topic')}
+          canPin={can(workspace.role, 'pin-topic')}
+          ownUserId={userId}
+          nameOf={nameOf}
+          onOpen={open}
+        />
+      )}
+      {shownPanel === 'members' ? <MembersDialog workspaceId={workspace.id} workspaceRole={workspace.role} onClose={closePanel} /> : null}
       {createDialog.element}
     </nav>
   );

@@ -1,7 +1,8 @@
 // The narrow layout's screen of one workspace: its header with the way back and the workspace's
 // menu, then its topics. Choosing a topic opens it in place of this screen; the screen itself
 // never opens one.
-import { useCallback } from 'react';
+import { useCallback, useRef, useState } from 'react';
+import { request_search_jump, WorkspaceSearchPanel, type WorkspaceSearchSelection } from '../../conversation';
 import { useChatDispatch } from '../../messaging';
 import { useAuth } from '../../session/auth';
 import { DropdownMenu, useNavigationBack, type DropdownMenuItem, type ShellSlotProps } from '../../shell';
@@ -11,6 +12,8 @@ import { usePins } from '../pins/PinsProvider';
 import type { Topic } from '../records';
 import { can } from '../roles';
 import { useWorkspaceAvatarPicker } from '../avatar/useWorkspaceAvatarPicker';
+import { MembersDialog } from '../members/MembersDialog';
+import { useWorkspaceMembers } from '../members/useWorkspaceMembers';
 import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
 import { useTopicPages } from '../useTopicPages';
 import { useWorkspaceList } from '../useWorkspaceList';
@@ -31,7 +34,12 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
   const back = useNavigationBack();
   const workspaceId = shown?.id ?? null;
   const pages = useTopicPages(workspaceId, null);
-  const nameOf = useMemberNames(workspaceId);
+  const nameOf = useMemberNames(useWorkspaceMembers(workspaceId));
+  // Kept with the workspace it was opened for, so another workspace starts on its list.
+  const [panel, setPanel] = useState<{ workspaceId: string; kind: 'search' | 'members' } | null>(null);
+  const shownPanel = panel && panel.workspaceId === workspaceId ? panel.kind : null;
+  const closePanel = useCallback(() => setPanel(null), []);
+  const searchInputRef = useRef<HTMLInputElement>(null);
   const close = useCallback(() => back(() => navigate({ type: 'leave-workspace-topics' })), [back, navigate]);
   const avatarPicker = useWorkspaceAvatarPicker(workspaceId ?? '', (change) => {
     if (workspaceId) navigate({ type: 'set-workspace-avatar', workspaceId, ...change });
@@ -45,6 +53,15 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
     [dispatch, navigate, workspaceId],
   );
   const createDialog = useCreateTopicDialog(workspaceId, pages.addTopic, open);
+  const chooseHit = useCallback(
+    (hit: WorkspaceSearchSelection) => {
+      if (!workspaceId) return;
+      request_search_jump(workspaceId, hit.topicId, hit.messageId);
+      dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: hit.topicId } });
+      navigate({ type: 'leave-workspace-topics' });
+    },
+    [dispatch, navigate, workspaceId],
+  );
   if (!shown) return null;
 
   // The loaded list knows the newest name and the user's role; the screen's record may be older.
@@ -55,6 +72,10 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
     switch (action) {
       case 'create-topic':
         createDialog.open();
+        return;
+      case 'search':
+      case 'members':
+        setPanel({ workspaceId: shown.id, kind: action });
         return;
       case 'change-avatar':
         avatarPicker.pick();
@@ -111,17 +132,24 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
         <DropdownMenu items={menuItems} title="Меню пространства" className="workspace-topics-screen__menu" />
         {avatarPicker.element}
       </header>
-      <TopicList
-        workspaceId={shown.id}
-        pages={pages}
-        variant="screen"
-        selectedTopicId={null}
-        canCreate={can(role, 'create-topic')}
-        canPin={can(role, 'pin-topic')}
-        ownUserId={userId}
-        nameOf={nameOf}
-        onOpen={open}
-      />
+      {shownPanel === 'search' ? (
+        <div className="workspace-topics-screen__search">
+          <WorkspaceSearchPanel workspaceId={shown.id} openTopicId={null} onSelect={chooseHit} onClose={closePanel} isRail={false} inputRef={searchInputRef} />
+        </div>
+      ) : (
+        <TopicList
+          workspaceId={shown.id}
+          pages={pages}
+          variant="screen"
+          selectedTopicId={null}
+          canCreate={can(role, 'create-topic')}
+          canPin={can(role, 'pin-topic')}
+          ownUserId={userId}
+          nameOf={nameOf}
+          onOpen={open}
+        />
+      )}
+      {shownPanel === 'members' ? <MembersDialog workspaceId={shown.id} workspaceRole={role} onClose={closePanel} /> : null}
       {createDialog.element}
     </section>
   );

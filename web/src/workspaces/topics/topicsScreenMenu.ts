@@ -1,13 +1,23 @@
 // Which workspace actions the narrow topics screen's menu offers, by the user's role and pin.
 import { can } from '../roles';
 
-export type TopicsScreenAction = 'create-topic' | 'change-avatar' | 'rename-workspace' | 'toggle-workspace-pin' | 'delete-workspace' | 'leave-workspace';
+export type TopicsScreenAction =
+  | 'search'
+  | 'create-topic'
+  | 'members'
+  | 'change-avatar'
+  | 'rename-workspace'
+  | 'toggle-workspace-pin'
+  | 'delete-workspace'
+  | 'leave-workspace';
 
 export type TopicsScreenEntry = { id: TopicsScreenAction; label: string; danger?: boolean };
 
 export function topics_screen_menu(role: string | null | undefined, isPinned: boolean): TopicsScreenEntry[] {
   const entries: TopicsScreenEntry[] = [];
+  if (can(role, 'search-workspace')) entries.push({ id: 'search', label: 'Поиск по пространству' });
   if (can(role, 'create-topic')) entries.push({ id: 'create-topic', label: 'Создать подпространство' });
+  if (can(role, 'open-members')) entries.push({ id: 'members', label: 'Участники пространства' });
   if (can(role, 'change-workspace-avatar')) entries.push({ id: 'change-avatar', label: 'Изменить аватар' });
   if (can(role, 'rename-workspace')) entries.push({ id: 'rename-workspace', label: 'Переименовать пространство' });
   entries.push({ id: 'toggle-workspace-pin', label: isPinned ? 'Открепить пространство' : 'Закрепить пространство' });
