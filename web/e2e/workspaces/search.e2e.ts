@@ -3,13 +3,12 @@
 // markup and "%" finds only the message holding them, shown as text; someone outside the
 // workspace asking the service directly is refused. Screens of the panel, wide and narrow, in both
 // themes.
-import { randomUUID } from 'node:crypto';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
 import type { LocalService } from '../support/localService';
+import { write_in_topics } from '../support/topicWriter';
 import { openSignedIn, startAppService } from '../support/webApp';
 
 const shotDir = process.env.ZEV_SCREENSHOT_DIR ?? join(process.env.TMPDIR ?? '/tmp', 'zev-chat-screens');
@@ -30,31 +29,6 @@ async function call(who: Seeded, method: string, path: string, body?: unknown): 
   return { status: answer.status, json: (await answer.json().catch(() => ({}))) as Record<string, unknown> };
 }
 
-/** Another device of the owner: a bare socket that writes the texts into topics, one ack at a time. */
-async function write_in_topics(who: Seeded, texts: Array<{ topicId: string; text: string }>): Promise<void> {
-  const socket = new WebSocket(`${service.origin.replace(/^http/, 'ws')}/ws?cv=4.2.18`);
-  const frame = (type: string, payload: object) => JSON.stringify({ v: 1, type, id: randomUUID(), ts: Date.now(), payload });
-  const queue = [...texts];
-  const send_next = () => {
-    const next = queue.shift()!;
-    const body = JSON.stringify({ content_type: 'text', v: 1, body: next.text, reply_to: null, attachments: [] });
-    socket.send(frame('workspace.msg.send', { workspace_id: workspaceId, topic_id: next.topicId, body }));
-  };
-  await new Promise<void>((done, fail) => {
-    socket.on('error', fail);
-    socket.on('message', (data) => {
-      const received = JSON.parse(String(data)) as { type: string };
-      if (received.type === 'auth.challenge') socket.send(frame('auth.response', { user_id: who.user_id, access_token: who.token }));
-      if (received.type === 'sys.error') fail(new Error(String(data)));
-      if (received.type === 'auth.ok' || received.type === 'workspace.msg.ack') {
-        if (queue.length > 0) send_next();
-        else done();
-      }
-    });
-  });
-  socket.close(1000, 'client_disconnect');
-}
-
 beforeAll(async () => {
   service = await startAppService({ testMode: true });
   const seeded = await service.control<{ users: Seeded[] }>('/__test/seed', {
@@ -71,7 +45,7 @@ beforeAll(async () => {
   expect((await call(owner, 'POST', `/api/workspaces/${workspaceId}/members`, { username: member.username })).status).toBe(200);
   const general = ((await call(owner, 'GET', `/api/workspaces/${workspaceId}/topics`)).json.topics as Array<{ id: string }>)[0].id;
   const plans = ((await call(owner, 'POST', `/api/workspaces/${workspaceId}/topics`, { name: 'планы' })).json.topic as { id: string }).id;
-  await write_in_topics(owner, [
+  await write_in_topics(service.origin, owner, workspaceId, [
     { topicId: plans, text: 'Бюджет на март утверждён' },
     { topicId: general, text: 'скидка 50 рублей' },
     { topicId: general, text: HOSTILE },
