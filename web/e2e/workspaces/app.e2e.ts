@@ -167,7 +167,10 @@ describe('pins and pictures in the app', () => {
     // A member is offered no picture change, and calling the route directly changes nothing.
     await memberRow.click();
     await member.locator('.topic-rail__title', { hasText: 'Ателье' }).waitFor();
-    expect(await member.locator('.topic-rail').getByRole('button', { name: 'Меню пространства' }).count()).toBe(0);
+    await member.locator('.topic-rail').getByRole('button', { name: 'Меню пространства' }).click();
+    await member.getByRole('menuitem', { name: 'Участники', exact: true }).waitFor();
+    expect(await member.getByRole('menuitem', { name: 'Изменить аватар' }).count()).toBe(0);
+    await member.keyboard.press('Escape');
     const svg = '<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>';
     const refused = await api(mia, `/api/workspaces/${workspaceId}/avatar`, { method: 'POST', headers: { 'Content-Type': 'image/svg+xml' }, body: svg });
     expect(refused.status).toBe(403);
