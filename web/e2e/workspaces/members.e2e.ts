@@ -114,11 +114,18 @@ describe('workspace members', () => {
     await ownerDialog.getByRole('button', { name: 'Закрыть' }).click();
     await dialog(ownerPage).waitFor({ state: 'detached' });
 
-    // The rail's search takes the list's place until a hit opens its topic.
+    // The rail's search takes the list's place until a hit opens its topic, widening a compact rail.
+    await ownerPage.evaluate(() => localStorage.setItem('quen_topic_rail_width_px', '100'));
+    await ownerPage.reload();
+    await workspace_row(ownerPage).click();
+    const rail = ownerPage.locator('.topic-rail');
+    await expect.poll(async () => (await rail.boundingBox())?.width).toBe(100);
     await ownerPage.getByRole('button', { name: 'Меню пространства' }).click();
     await ownerPage.getByRole('menuitem', { name: 'Поиск', exact: true }).click();
     const railSearch = ownerPage.locator('.topic-rail__search .search-panel--overlay');
     await railSearch.locator('.search-panel__input').fill('квартал');
+    expect((await rail.boundingBox())?.width).toBe(184);
+    expect(await ownerPage.evaluate(() => localStorage.getItem('quen_topic_rail_width_px'))).toBe('184');
     await railSearch.locator('.search-panel__result').click();
     await ownerPage.locator('.message-list__row', { hasText: 'Отчёт за квартал готов' }).locator('.bubble--flash').waitFor();
     await ownerPage.locator('.topic-rail .topic-row', { hasText: 'general' }).waitFor();

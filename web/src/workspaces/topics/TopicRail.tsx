@@ -52,7 +52,16 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
   // Kept with the workspace it was opened for, so another workspace shows its list again.
   const [panel, setPanel] = useState<{ workspaceId: string; kind: RailPanel } | null>(null);
   const shownPanel = panel && panel.workspaceId === workspaceId ? panel.kind : null;
-  const openPanel = useCallback((kind: RailPanel) => workspaceId && setPanel({ workspaceId, kind }), [workspaceId]);
+  const { widenTopicRailForSearch } = widths;
+  const openPanel = useCallback(
+    (kind: RailPanel) => {
+      if (!workspaceId) return;
+      // A compact rail is too narrow for the search's input and hits.
+      if (kind === 'search') widenTopicRailForSearch();
+      setPanel({ workspaceId, kind });
+    },
+    [workspaceId, widenTopicRailForSearch],
+  );
   const closePanel = useCallback(() => setPanel(null), []);
   const searchInputRef = useRef<HTMLInputElement>(null);
   const chooseHit = useCallback(
