@@ -28,9 +28,6 @@ export default defineConfig({
       output: {
         entryFileNames: 'assets/[name]-[hash].js',
         chunkFileNames: 'assets/[name]-[hash].js',
-        // Code that more than one entry needs (the app and the OAuth test page) goes into one
-        // shared chunk named "index", rather than one named after whichever module came first.
-        codeSplitting: { groups: [{ name: 'index', test: /./, minShareCount: 2 }] },
         assetFileNames: 'assets/[name]-[hash][extname]',
       },
     },

@@ -1,12 +1,13 @@
 // Every feature of the app. The order is the order in which features that share a layout slot
 // are drawn there (see AppFeature in shell/appFeature.ts for how a feature registers).
 import { contactsFeature } from '../contacts';
-import { conversationFeature } from '../conversation';
+import { conversationFeature } from '../conversation/feature';
 import type { AppFeature } from '../shell';
 import { settingsFeature } from '../settings';
 import { updatesFeature } from '../updates';
 import { vaultsFeature } from '../vaults';
-import { topicRailFeature, workspacesFeature } from '../workspaces';
+import { workspacesFeature } from '../workspaces/feature';
+import { topicRailFeature } from '../workspaces/topics/feature';
 
 export const APP_FEATURES: readonly AppFeature[] = [
   updatesFeature,

@@ -30,6 +30,7 @@ export {
   useLongPress,
 } from '../shell';
 export type { PaneSpec, AppFeature, ShellSlotProps, DropdownMenuItem, Point } from '../shell';
+export { lazy_slot } from '../shell';
 export { has_host_bridge, save_dialog, write_file } from '../host';
 export { api_fetch, bearer_headers, get_session_token } from '../session';
 export { on_tab_message } from '../realtime';

@@ -1,11 +1,12 @@
 // How the chat plugs into the app: the chats section of the sidebar, the conversation view in
 // the content pane and the forward dialog after the layout.
-import type { AppFeature } from './core';
-import { ForwardHost } from './forward/ForwardHost';
-import { ChatsSection } from './sidebar/ChatsSection';
-import { ConversationView } from './view/ConversationView';
+import { lazy_slot, type AppFeature } from './core';
 
 export const conversationFeature: AppFeature = {
   name: 'conversation',
-  slots: { sidebarChats: ChatsSection, conversation: ConversationView, afterLayout: ForwardHost },
+  slots: {
+    sidebarChats: lazy_slot(() => import('./sidebar/ChatsSection'), 'ChatsSection'),
+    conversation: lazy_slot(() => import('./view/ConversationView'), 'ConversationView'),
+    afterLayout: lazy_slot(() => import('./forward/ForwardHost'), 'ForwardHost'),
+  },
 };

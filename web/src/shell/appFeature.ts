@@ -19,7 +19,7 @@
 // - Frame handlers: the feature's provider registers them with `useRealtimeFeature` (realtime),
 //   since a handler acts on that provider's state.
 // - Styles: each component imports its own style sheet; nothing is added to the shell's.
-import type { ComponentType, Dispatch, LazyExoticComponent, ReactNode } from 'react';
+import { lazy, type ComponentType, type Dispatch, type LazyExoticComponent, type ReactNode } from 'react';
 import type { PaneWidths } from './layout/paneWidths';
 import type { ShellView, ShellViewAction } from './layout/shellView';
 import type { Screen } from './routing/routes';
@@ -80,6 +80,17 @@ export const SHELL_SLOTS = [
 export type ShellSlot = (typeof SHELL_SLOTS)[number];
 
 export type SlotComponent = ComponentType<ShellSlotProps>;
+
+/**
+ * A slot component whose module loads on first draw: the signed-in layout is not part of the
+ * first screen, so its code stays out of the start's chunks. `load` must be a dynamic import.
+ */
+export function lazy_slot<Name extends string>(
+  load: () => Promise<Record<Name, SlotComponent>>,
+  name: Name,
+): LazyExoticComponent<SlotComponent> {
+  return lazy(() => load().then((module) => ({ default: module[name] })));
+}
 
 /** Screens with a path of their own; "app" is the messenger itself. */
 export type PageScreen = Exclude<Screen, 'app'>;

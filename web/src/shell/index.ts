@@ -40,7 +40,7 @@ export type {
   ShellSlotProps,
   SlotComponent,
 } from './appFeature';
-export { PROVIDER_PLACES, SHELL_SLOTS } from './appFeature';
+export { PROVIDER_PLACES, SHELL_SLOTS, lazy_slot } from './appFeature';
 
 export type { ThemeId, ThemePreset, ThemePreference, ThemePalette, Tactility, VisualMode } from './theme/theme';
 export {

@@ -1,10 +1,9 @@
-import type { AppFeature } from '../shell';
+import { lazy_slot, type AppFeature } from '../shell';
 import { AndroidUpdateProvider } from './AndroidUpdateProvider';
 import { DesktopUpdateProvider } from './DesktopUpdateProvider';
-import { UpdateBanners } from './UpdateBanners';
 
 export const updatesFeature: AppFeature = {
   name: 'updates',
   providers: { desktopUpdate: DesktopUpdateProvider, androidUpdate: AndroidUpdateProvider },
-  slots: { updateBanners: UpdateBanners },
+  slots: { updateBanners: lazy_slot(() => import('./UpdateBanners'), 'UpdateBanners') },
 };

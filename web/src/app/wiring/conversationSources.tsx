@@ -3,7 +3,10 @@
 // contact requests go out over the socket as the sidebar's layout sends them.
 import { useCallback, useMemo, type ReactNode } from 'react';
 import { useContacts, type Contact } from '../../contacts';
-import { AttachmentTransferProvider, ConversationSourcesProvider, type ConversationSources, type SidebarContact } from '../../conversation';
+// The chat's own modules, not its index: the index pulls the chat screens, which load on demand.
+import { AttachmentTransferProvider } from '../../conversation/cards/attachmentTransfer';
+import type { SidebarContact } from '../../conversation/sidebar/sidebarTypes';
+import { ConversationSourcesProvider, type ConversationSources } from '../../conversation/sources';
 import { attachment_transfer } from '../../messaging';
 import { useRealtime } from '../../realtime';
 import { useAuth } from '../../session/auth';

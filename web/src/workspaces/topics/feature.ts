@@ -1,10 +1,11 @@
 // The topic list of a workspace: the rail beside the conversation on a wide window, the topics
 // screen in place of it on a narrow one.
-import type { AppFeature } from '../../shell';
-import { TopicRail } from './TopicRail';
-import { WorkspaceTopicsScreen } from './WorkspaceTopicsScreen';
+import { lazy_slot, type AppFeature } from '../../shell';
 
 export const topicRailFeature: AppFeature = {
   name: 'topic-rail',
-  slots: { topicRail: TopicRail, workspaceTopics: WorkspaceTopicsScreen },
+  slots: {
+    topicRail: lazy_slot(() => import('./TopicRail'), 'TopicRail'),
+    workspaceTopics: lazy_slot(() => import('./WorkspaceTopicsScreen'), 'WorkspaceTopicsScreen'),
+  },
 };
