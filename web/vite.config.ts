@@ -2,13 +2,14 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { loadBuildSettings } from './buildSettings';
+import { sodium_wasm_asset } from './src/messaging/lib/sodiumWasmAsset';
 import { shell_html_settings } from './src/shell/build/htmlSettings';
 import { legal_pages } from './src/site/legal/legalPagesPlugin';
 
 const settings = loadBuildSettings();
 
 export default defineConfig({
-  plugins: [react(), shell_html_settings(settings), legal_pages(settings)],
+  plugins: [react(), shell_html_settings(settings), legal_pages(settings), sodium_wasm_asset()],
   define: {
     __BUILD_SETTINGS__: JSON.stringify(settings),
   },

@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // What a real start of the browser build fetches before its first screen can be used: the app is
 // served by the local service (as a browser meets it), loaded in Debian's Chromium with an empty
-// cache, and every script, style sheet and font it requests is recorded until the sign-in form
-// takes input and the network has been idle for half a second. Lazy chunks that the start does
-// not fetch are listed apart. Sizes are raw, gzip (level 9) and Brotli (quality 11, as the host
+// cache, and every script, style sheet, font and WebAssembly module it requests is recorded until
+// the sign-in form takes input and the network has been idle for half a second. WebAssembly is code
+// and counts with the scripts and style sheets. Lazy chunks that the start does not fetch are
+// listed apart. Sizes are raw, gzip (level 9) and Brotli (quality 11, as the host
 // embeds them). The floor, measured the same way in the same run: React and ReactDOM drawing one
 // line of text, built with the same Vite and target.
 //   node bench/web/first-screen-size.mjs [dist-dir]
@@ -15,14 +16,17 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
-import { freePort, sleep } from '../support/desktop-session.mjs';
+import { sleep } from '../support/desktop-session.mjs';
 import { openBenchBrowser } from '../support/bench-page.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '../..');
 const buildDir = process.env.ZEV_BUILD_DIR || join(repo, 'build');
 const ASSET_TYPES = new Set(['script', 'stylesheet', 'font']);
-// The first screen's scripts and style sheets, Brotli-compressed (fonts are counted apart).
+// WebAssembly arrives by fetch(), so it is told apart by its name rather than its request type.
+const isWasm = (path) => path.endsWith('.wasm');
+const isCode = (path) => /\.(js|css|wasm)$/.test(path);
+// The first screen's scripts, style sheets and WebAssembly, Brotli-compressed (fonts are counted apart).
 const GOAL_CODE_BROTLI = 250_000;
 
 const scratch = [];
@@ -46,19 +50,31 @@ async function startService(webRoot) {
   if (built.status !== 0 || !existsSync(server)) throw new Error(`cannot build the local service in ${buildDir}`);
   const data = mkdtempSync(join(tmpdir(), 'zev-bench-data-'));
   scratch.push(data);
-  const port = await freePort();
-  const child = spawn(server, ['--port', String(port), '--data', data, '--web', webRoot, '--quiet'], { stdio: 'ignore' });
-  const origin = `http://127.0.0.1:${port}`;
+  // Port 0 for both listeners: the service binds free ports itself and prints them. A port picked
+  // here and handed over could be taken meanwhile, and its TLS listener would take the next one,
+  // which nobody checked.
+  const child = spawn(server, ['--port', '0', '--tls-port', '0', '--data', data, '--web', webRoot, '--quiet'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  child.stderr.on('data', (chunk) => (output += chunk));
+  const stop = () => child.kill('SIGTERM');
   for (let t = 0; t < 500; t++) {
-    if (child.exitCode !== null) throw new Error(`the local service exited with ${child.exitCode}`);
-    try {
-      if ((await fetch(`${origin}/health`)).ok) return { origin, stop: () => child.kill('SIGTERM') };
-    } catch {
-      // not listening yet
+    if (child.exitCode !== null) throw new Error(`the local service exited with ${child.exitCode}:\n${output}`);
+    const port = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(output)?.[1];
+    if (port) {
+      const origin = `http://127.0.0.1:${port}`;
+      try {
+        if ((await fetch(`${origin}/health`)).ok) return { origin, stop };
+      } catch {
+        // not answering yet
+      }
     }
     await sleep(20);
   }
-  throw new Error('the local service did not answer /health');
+  stop();
+  throw new Error(`the local service did not answer /health:\n${output}`);
 }
 
 /** Paths of the scripts, styles and fonts that loading `url` fetches until `readySelector` shows and the network idles. */
@@ -67,7 +83,8 @@ async function fetchedAssets(browser, url, readySelector) {
   const page = await context.newPage();
   const paths = new Set();
   page.on('request', (request) => {
-    if (ASSET_TYPES.has(request.resourceType())) paths.add(decodeURIComponent(new URL(request.url()).pathname));
+    const path = decodeURIComponent(new URL(request.url()).pathname);
+    if (ASSET_TYPES.has(request.resourceType()) || isWasm(path)) paths.add(path);
   });
   await page.goto(url);
   await page.waitForSelector(readySelector, { state: 'visible', timeout: 60_000 });
@@ -114,8 +131,8 @@ try {
   const fetched = new Set(app.rows.map((r) => r.file));
   const lazy = readdirSync(join(dist, 'assets'))
     .map((f) => `assets/${f}`)
-    .filter((f) => /\.(js|css)$/.test(f) && !fetched.has(f));
-  print('scripts and styles the start does not fetch (lazy)', sizes(dist, lazy));
+    .filter((f) => isCode(f) && !fetched.has(f));
+  print('scripts, styles and WebAssembly the start does not fetch (lazy)', sizes(dist, lazy));
 
   const bare = sizes(bench.root, bareFiles.map((path) => path.slice(1)).sort());
   print('floor: React and ReactDOM drawing one line', bare);
@@ -123,9 +140,9 @@ try {
   const ratio = (key) => (app.total[key] / bare.total[key]).toFixed(2);
   console.log(`\nfirst screen: ${app.total.raw} bytes, gzip ${app.total.gzip}, brotli ${app.total.brotli} in ${app.rows.length} files`);
   console.log(`first screen / floor: raw ${ratio('raw')}x, gzip ${ratio('gzip')}x, brotli ${ratio('brotli')}x`);
-  const code = app.rows.filter((r) => /\.(js|css)$/.test(r.file)).reduce((sum, r) => sum + r.brotli, 0);
+  const code = app.rows.filter((r) => isCode(r.file)).reduce((sum, r) => sum + r.brotli, 0);
   const verdict = code <= GOAL_CODE_BROTLI ? 'met' : 'missed';
-  console.log(`goal: scripts and styles of the first screen <= ${GOAL_CODE_BROTLI} bytes Brotli: ${code} bytes, ${verdict}`);
+  console.log(`goal: scripts, styles and WebAssembly of the first screen <= ${GOAL_CODE_BROTLI} bytes Brotli: ${code} bytes, ${verdict}`);
 } finally {
   await bench.close();
   service.stop();
