@@ -12,6 +12,7 @@ import {
 } from '../shell';
 import { useFeatureRegistry } from './featureRegistry';
 import { MessengerShell } from './layout/MessengerShell';
+import { RouteFallback } from './layout/RouteFallback';
 import { RootProviders, UpdateProviders } from './RootProviders';
 
 /** The pages of the core; features add theirs (studio's generator, administration). */
@@ -21,10 +22,6 @@ const CORE_PAGES: Partial<Record<PageScreen, LazyExoticComponent<ComponentType>>
   'reset-password': lazy(() => import('./pages/ResetPasswordPage').then((module) => ({ default: module.ResetPasswordPage }))),
 };
 
-/** What stands in while a page chunk loads or while the page leaves for another origin. */
-export function RouteFallback() {
-  return <div className="route-fallback" data-testid="route-fallback" />;
-}
 
 /** The screen follows the path on every history pop, and on nothing else. */
 function useScreen(): Screen {

@@ -1,7 +1,7 @@
 // The one component inside the provider tree: the boot overlay while the client starts, then
 // the version-blocked screen, the sign-in screen or the signed-in shell. It owns the shell's
 // navigation and the pane widths; every screen in the panes comes from a feature's slot.
-import { useEffect, useReducer, useRef, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useReducer, useRef, type ReactNode } from 'react';
 import type { ConversationRef } from '../../messaging';
 import { HandoffConfirmation, auth_tab_from_query, useAuth } from '../../session/auth';
 import {
@@ -14,7 +14,11 @@ import {
   type ConnState,
   type ShellSlotProps,
 } from '../../shell';
-import { MainShell } from './MainShell';
+import { RouteFallback } from './RouteFallback';
+
+// The signed-in layout is not part of the first screen: it loads once someone is signed in (the
+// boot overlay covers the wait).
+const MainShell = lazy(() => import('./signedInLayout').then((module) => ({ default: module.MainShell })));
 
 export type ShellConnection = {
   conn: ConnState;
@@ -114,16 +118,18 @@ export function AppShell({
   } else {
     const slot: ShellSlotProps = { isNarrow, isSignedIn, isContentOpen, view, navigate, widths };
     main = (
-      <MainShell
-        slot={slot}
-        selectionKind={selectionKind}
-        // The channel's `authenticated` stays set through a dropped connection (it falls only with
-        // the session or the socket's ownership), so before the first login a drop is not news.
-        connection={{ conn: connection.conn, isOverlayEligible: isSignedIn && !auth.bootVisible && connection.authenticated }}
-        chatBanners={chatBanners}
-        notificationBanners={notificationBanners}
-        topBar={renderTopBar?.({ isNarrow, onOpenSettings: () => navigate({ type: 'open-settings' }) })}
-      />
+      <Suspense fallback={<RouteFallback />}>
+        <MainShell
+          slot={slot}
+          selectionKind={selectionKind}
+          // The channel's `authenticated` stays set through a dropped connection (it falls only with
+          // the session or the socket's ownership), so before the first login a drop is not news.
+          connection={{ conn: connection.conn, isOverlayEligible: isSignedIn && !auth.bootVisible && connection.authenticated }}
+          chatBanners={chatBanners}
+          notificationBanners={notificationBanners}
+          topBar={renderTopBar?.({ isNarrow, onOpenSettings: () => navigate({ type: 'open-settings' }) })}
+        />
+      </Suspense>
     );
   }
 

@@ -1,6 +1,6 @@
 // The messenger as the provider tree shows it: the layout wired to the session, the chat state's
 // selection and the real-time channel, with the sign-in screen and the banners in their places.
-import { useCallback } from 'react';
+import { lazy, useCallback } from 'react';
 import { select_selected_conversation, useChatSelector } from '../../messaging';
 import { useRealtime } from '../../realtime';
 import { get_session_token } from '../../session';
@@ -9,9 +9,11 @@ import { DESKTOP_HOST_NAME, boot_phase_store, is_desktop_shell } from '../../she
 import { AppConversationSources } from '../wiring/conversationSources';
 import { NavigationWiring } from '../wiring/NavigationWiring';
 import { AppShell } from './AppShell';
-import { AppTopBar } from './AppTopBar';
-import { ChatBanners } from './ChatBanners';
-import { DesktopNotifications } from './DesktopNotifications';
+
+// Drawn only in the signed-in layout, so they load with it rather than with the first screen.
+const AppTopBar = lazy(() => import('./signedInLayout').then((module) => ({ default: module.AppTopBar })));
+const ChatBanners = lazy(() => import('./signedInLayout').then((module) => ({ default: module.ChatBanners })));
+const DesktopNotifications = lazy(() => import('./signedInLayout').then((module) => ({ default: module.DesktopNotifications })));
 
 const hasSessionToken = () => get_session_token() !== null;
 
