@@ -46,8 +46,11 @@ if (!existsSync(join(dist, 'index.html'))) {
 
 async function startService(webRoot) {
   const server = join(buildDir, 'server', 'zev-server');
-  const built = spawnSync('cmake', ['--build', buildDir, '--target', 'zev-server'], { stdio: ['ignore', 'ignore', 'inherit'] });
-  if (built.status !== 0 || !existsSync(server)) throw new Error(`cannot build the local service in ${buildDir}`);
+  // Built only when missing: the build directory may be shared, and its owner decides when it builds.
+  if (!existsSync(server)) {
+    const built = spawnSync('cmake', ['--build', buildDir, '--target', 'zev-server'], { stdio: ['ignore', 'ignore', 'inherit'] });
+    if (built.status !== 0 || !existsSync(server)) throw new Error(`cannot build the local service in ${buildDir}`);
+  }
   const data = mkdtempSync(join(tmpdir(), 'zev-bench-data-'));
   scratch.push(data);
   // Port 0 for both listeners: the service binds free ports itself and prints them. A port picked
