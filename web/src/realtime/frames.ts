@@ -1,14 +1,14 @@
 // Every schema of the real-time channel lives here: the frame envelope and the payloads
 // the router reads. Frames are parsed once at the socket; handlers read typed payloads.
-import { z } from 'zod';
+import { z } from 'zod/v4-mini';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
 
 export const realtimeFrameSchema = z.object({
   v: z.literal(1),
-  type: z.string().min(1).max(128),
-  id: z.string().regex(UUID_V4),
-  ts: z.number().finite().nonnegative(),
+  type: z.string().check(z.minLength(1), z.maxLength(128)),
+  id: z.string().check(z.regex(UUID_V4)),
+  ts: z.number().check(z.nonnegative()),
   payload: z.record(z.string(), z.unknown()),
 });
 
@@ -51,7 +51,7 @@ export function build_frame(type: string, payload: FramePayload, id: string, now
 
 const str = z.string();
 const num = z.number();
-const opt = z.unknown().optional();
+const opt = z.optional(z.unknown());
 const obj = z.record(z.string(), z.unknown());
 // A topic message as the service relays it, whether kept or ephemeral.
 const topicMessage = z.object({
@@ -73,7 +73,7 @@ export const serverPayloadSchemas = {
   'contacts.request_notify': z.object({ from_id: str, username: str }),
   'contacts.request_ok': z.object({}),
   'contacts.accept_ok': z.object({}),
-  'contacts.accepted': z.object({ contact: obj.and(z.object({ user_id: str })) }),
+  'contacts.accepted': z.object({ contact: z.intersection(obj, z.object({ user_id: str })) }),
   'presence.update': z.object({ user_id: str, status: str }),
   'msg.ack': z.object({ message_id: str, created_at: opt }),
   'msg.relay': z.object({ id: str, from_id: str, body: opt, nonce: opt, ciphertext: opt, created_at: opt }),
@@ -180,9 +180,9 @@ export const serverPayloadSchemas = {
     topic_id: str,
     page_id: str,
     title: str,
-    revision: num.finite(),
+    revision: num,
   }),
-  'vault.docs.page.meta': z.object({ vault_id: str, page_id: str, title: str, revision: num.finite() }),
+  'vault.docs.page.meta': z.object({ vault_id: str, page_id: str, title: str, revision: num }),
   'studio.job.queued': z.object({
     job_id: str,
     created_at: opt,

@@ -18,7 +18,7 @@ import { RouteFallback } from './RouteFallback';
 
 // The signed-in layout is not part of the first screen: it loads once someone is signed in (the
 // boot overlay covers the wait).
-const MainShell = lazy(() => import('./signedInLayout').then((module) => ({ default: module.MainShell })));
+const MainShell = lazy(() => import('./signedInLayout').then((module) => ({ default: module.SignedInShell })));
 
 export type ShellConnection = {
   conn: ConnState;

@@ -6,7 +6,6 @@ import { useRealtime } from '../../realtime';
 import { get_session_token } from '../../session';
 import { WelcomeScreen } from '../../session/auth';
 import { DESKTOP_HOST_NAME, boot_phase_store, is_desktop_shell } from '../../shell';
-import { AppConversationSources } from '../wiring/conversationSources';
 import { NavigationWiring } from '../wiring/NavigationWiring';
 import { AppShell } from './AppShell';
 
@@ -22,19 +21,17 @@ export function MessengerShell() {
   const selection = useChatSelector(select_selected_conversation);
   const completeMeter = useCallback(() => boot_phase_store.set({ phase: 'completed', detail: 'COMPLETED' }), []);
   return (
-    <AppConversationSources>
-      <AppShell
-        welcome={<WelcomeScreen isDesktop={is_desktop_shell()} />}
-        chatBanners={<ChatBanners />}
-        notificationBanners={<DesktopNotifications />}
-        renderTopBar={(props) => <AppTopBar {...props} />}
-        renderNavigation={(props) => <NavigationWiring {...props} />}
-        connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
-        hasSessionToken={hasSessionToken}
-        selectionKind={selection?.kind ?? null}
-        desktopHostName={DESKTOP_HOST_NAME}
-        onMeterComplete={completeMeter}
-      />
-    </AppConversationSources>
+    <AppShell
+      welcome={<WelcomeScreen isDesktop={is_desktop_shell()} />}
+      chatBanners={<ChatBanners />}
+      notificationBanners={<DesktopNotifications />}
+      renderTopBar={(props) => <AppTopBar {...props} />}
+      renderNavigation={(props) => <NavigationWiring {...props} />}
+      connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
+      hasSessionToken={hasSessionToken}
+      selectionKind={selection?.kind ?? null}
+      desktopHostName={DESKTOP_HOST_NAME}
+      onMeterComplete={completeMeter}
+    />
   );
 }
