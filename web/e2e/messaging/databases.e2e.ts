@@ -220,6 +220,7 @@ describe('messaging databases in Chromium', () => {
       'e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b',
     );
     expect(scripts.some((path) => path.includes('/sodium-'))).toBe(true);
+    expect(scripts.some((path) => /\/libsodium-[\w-]+\.wasm$/.test(path))).toBe(true);
     await context.close();
   });
 });

@@ -5,7 +5,7 @@ import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
-import { build } from 'vite';
+import { build, type PluginOption } from 'vite';
 
 export type StaticPage = { origin: string; outDir: string; stop(): Promise<void> };
 
@@ -15,6 +15,8 @@ export async function serveBuiltPage(options: {
   root: string;
   tmpPrefix: string;
   define?: Record<string, string>;
+  /** Build steps of the app's own build the page must share. */
+  plugins?: PluginOption[];
 }): Promise<StaticPage> {
   const outDir = await mkdtemp(join(tmpdir(), options.tmpPrefix));
   await build({
@@ -22,6 +24,7 @@ export async function serveBuiltPage(options: {
     root: options.root,
     logLevel: 'error',
     ...(options.define ? { define: options.define } : {}),
+    ...(options.plugins ? { plugins: options.plugins } : {}),
     build: { outDir, emptyOutDir: true, target: 'chrome102', minify: false },
   });
   const server = createServer(async (req, res) => {
