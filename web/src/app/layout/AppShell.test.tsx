@@ -76,7 +76,8 @@ function mount(setup: Setup = {}) {
 
 const signedIn = async (setup: Setup = {}) => {
   const t = mount({ stored: ann, token: 'T', ...setup });
-  await waitFor(() => expect(document.querySelector('main.shell--main')).not.toBeNull());
+  // The signed-in layout is a chunk of its own: the first draw waits for its module to load.
+  await waitFor(() => expect(document.querySelector('main.shell--main')).not.toBeNull(), { timeout: 10_000 });
   return t;
 };
 

@@ -18,7 +18,7 @@ import { RouteFallback } from './RouteFallback';
 
 // The signed-in layout is not part of the first screen: it loads once someone is signed in (the
 // boot overlay covers the wait).
-const MainShell = lazy(() => import('./signedInLayout').then((module) => ({ default: module.SignedInShell })));
+const MainShell = lazy(() => import('./signedInLayout').then((module) => ({ default: module.MainShell })));
 
 export type ShellConnection = {
   conn: ConnState;
@@ -39,6 +39,8 @@ type Props = {
   notificationBanners?: ReactNode;
   /** The top bar; the shell decides when it shows and what its settings button does. */
   renderTopBar?: (props: { isNarrow: boolean; onOpenSettings(): void }) => ReactNode;
+  /** Providers only the signed-in layout needs, put around it. */
+  frameMain?: (main: ReactNode) => ReactNode;
   /** History, deep links and gestures; mounted signed in or not, so it can clean up after sign-out. */
   renderNavigation?: (props: Pick<ShellSlotProps, 'isNarrow' | 'isSignedIn' | 'view' | 'navigate'>) => ReactNode;
   location?: { current: () => URL; replace: (address: string) => void };
@@ -78,6 +80,7 @@ export function AppShell({
   notificationBanners,
   renderTopBar,
   renderNavigation,
+  frameMain = (main) => main,
   location = liveLocation,
 }: Props) {
   const auth = useAuth();
@@ -117,20 +120,19 @@ export function AppShell({
     main = <main className="shell shell--boot">{welcome}</main>;
   } else {
     const slot: ShellSlotProps = { isNarrow, isSignedIn, isContentOpen, view, navigate, widths };
-    main = (
-      <Suspense fallback={<RouteFallback />}>
-        <MainShell
-          slot={slot}
-          selectionKind={selectionKind}
-          // The channel's `authenticated` stays set through a dropped connection (it falls only with
-          // the session or the socket's ownership), so before the first login a drop is not news.
-          connection={{ conn: connection.conn, isOverlayEligible: isSignedIn && !auth.bootVisible && connection.authenticated }}
-          chatBanners={chatBanners}
-          notificationBanners={notificationBanners}
-          topBar={renderTopBar?.({ isNarrow, onOpenSettings: () => navigate({ type: 'open-settings' }) })}
-        />
-      </Suspense>
+    const layout = (
+      <MainShell
+        slot={slot}
+        selectionKind={selectionKind}
+        // The channel's `authenticated` stays set through a dropped connection (it falls only with
+        // the session or the socket's ownership), so before the first login a drop is not news.
+        connection={{ conn: connection.conn, isOverlayEligible: isSignedIn && !auth.bootVisible && connection.authenticated }}
+        chatBanners={chatBanners}
+        notificationBanners={notificationBanners}
+        topBar={renderTopBar?.({ isNarrow, onOpenSettings: () => navigate({ type: 'open-settings' }) })}
+      />
     );
+    main = <Suspense fallback={<RouteFallback />}>{frameMain(layout)}</Suspense>;
   }
 
   return (

@@ -10,6 +10,7 @@ import { NavigationWiring } from '../wiring/NavigationWiring';
 import { AppShell } from './AppShell';
 
 // Drawn only in the signed-in layout, so they load with it rather than with the first screen.
+const AppConversationSources = lazy(() => import('./signedInLayout').then((module) => ({ default: module.AppConversationSources })));
 const AppTopBar = lazy(() => import('./signedInLayout').then((module) => ({ default: module.AppTopBar })));
 const ChatBanners = lazy(() => import('./signedInLayout').then((module) => ({ default: module.ChatBanners })));
 const DesktopNotifications = lazy(() => import('./signedInLayout').then((module) => ({ default: module.DesktopNotifications })));
@@ -27,6 +28,7 @@ export function MessengerShell() {
       notificationBanners={<DesktopNotifications />}
       renderTopBar={(props) => <AppTopBar {...props} />}
       renderNavigation={(props) => <NavigationWiring {...props} />}
+      frameMain={(main) => <AppConversationSources>{main}</AppConversationSources>}
       connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
       hasSessionToken={hasSessionToken}
       selectionKind={selection?.kind ?? null}

@@ -84,7 +84,8 @@ describe('the chat state read through selectors', () => {
         </SessionResetProvider>
       </FeatureRegistryProvider>,
     );
-    const field = await screen.findByLabelText('composer');
+    // The signed-in layout loads as a chunk of its own before the conversation slot draws.
+    const field = await screen.findByLabelText('composer', undefined, { timeout: 10_000 });
     await waitFor(() => expect(document.querySelector('main.shell--main')).not.toBeNull());
     await act(async () => {});
     const before = { ...renders };
