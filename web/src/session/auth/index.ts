@@ -20,4 +20,4 @@ export type { LoginPrefill, SignupInviteCheck } from './authState';
 export type { SignInFields } from './signInForm';
 export { WelcomeScreen } from './WelcomeScreen';
 export { HandoffConfirmation } from './HandoffConfirmation';
-export { ResetPasswordForm } from './ResetPasswordPage';
+// The password-reset form is a page of its own, loaded on demand from its module (app/pages).
