@@ -5,7 +5,7 @@ import { conversationFeature } from '../conversation/feature';
 import type { AppFeature } from '../shell';
 import { settingsFeature } from '../settings';
 import { updatesFeature } from '../updates';
-import { vaultsFeature } from '../vaults';
+import { vaultsFeature } from '../vaults/feature';
 import { workspacesFeature } from '../workspaces/feature';
 import { topicRailFeature } from '../workspaces/topics/feature';
 

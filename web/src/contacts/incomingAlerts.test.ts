@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { notify_new_dm, notify_new_topic_message, type AlertEnv } from '../realtime';
-import { apply_topic_page_modes, set_topic_notify_mode, type NotifyMode } from '../workspaces';
+import { notify_new_dm, notify_new_topic_message, register_realtime_feature, type AlertEnv } from '../realtime';
+import { apply_topic_page_modes, set_topic_notify_mode, topic_notify_mode, type NotifyMode } from '../workspaces';
 import { incoming_alerts, page_alerts_env, topic_notifies, type AlertsEnv } from './incomingAlerts';
 
 function fake_env(overrides: Partial<AlertsEnv> & { shows?: boolean } = {}) {
@@ -153,13 +153,18 @@ describe("the page's topic modes", () => {
   it("are the workspaces' effective modes at the moment a message arrives", () => {
     localStorage.clear();
     const env = page_alerts_env(() => 'anna');
-    expect(env.topicMode('w-modes', 't1')).toBe('all');
     set_topic_notify_mode('w-modes', 't1', 'none');
+    // Until the workspace feature registers its reader, every topic notifies.
+    expect(env.topicMode('w-modes', 't1')).toBe('all');
+    // What the workspaces provider registers while it is mounted.
+    const unregister = register_realtime_feature({ topicNotifyMode: topic_notify_mode });
+    expect(env.topicMode('w-modes', 't1')).toBe('none');
     expect(env.topicMode('w-modes', 't1')).toBe('none');
     expect(env.topicMode('w-modes', 't2')).toBe('all');
     // The server's mode from a topic page counts too, and for that topic only.
     apply_topic_page_modes('w-modes', [{ id: 't2', notify_mode: 'mentions' }]);
     expect(env.topicMode('w-modes', 't2')).toBe('mentions');
     expect(env.topicMode('w-other', 't2')).toBe('all');
+    unregister();
   });
 });

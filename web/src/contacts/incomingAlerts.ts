@@ -4,6 +4,7 @@
 import { get_contact, mentions_user } from '../messaging';
 import {
   UNKNOWN_AUTHOR_LABEL,
+  feature_deps,
   notify_new_dm,
   notify_new_topic_message,
   with_message_in_fallback,
@@ -12,7 +13,7 @@ import {
   type IncomingTopic,
 } from '../realtime';
 import { play_ui_sound, type UiSound } from '../shell';
-import { topic_notify_mode, type NotifyMode } from '../workspaces';
+import type { NotifyMode } from '../workspaces';
 
 export type AlertsEnv = {
   /** The stored contact's user name, or null for someone who is not a contact. */
@@ -72,8 +73,9 @@ export function page_alerts_env(ownUserName: () => string): AlertsEnv {
     },
     ownUserName,
     isFocused: () => typeof document !== 'undefined' && document.hasFocus(),
-    // Read at the message's arrival: a mode changed a moment ago holds for the next message.
-    topicMode: topic_notify_mode,
+    // Read at the message's arrival: a mode changed a moment ago holds for the next message. The
+    // workspace feature registers the reader (its index would bring its screens to the first one).
+    topicMode: (workspaceId, topicId) => feature_deps().topicNotifyMode?.(workspaceId, topicId) ?? 'all',
     notifyDm: (name, focused, viewing) => notify_new_dm(name, focused, viewing),
     notifyTopic: (label, focused, viewing) => notify_new_topic_message(label, focused, viewing),
     play: play_ui_sound,

@@ -34,6 +34,8 @@ export type RealtimeFeatureDeps = Partial<
   /** The workspace feature's topic lists: new activity, and the debounced read mark of the topic on screen. */
   refreshTopicList?(workspaceId: string): void;
   scheduleMarkTopicRead?(workspaceId: string, topicId: string): void;
+  /** The workspace feature's notification mode of a topic, read when one of its messages arrives. */
+  topicNotifyMode?(workspaceId: string, topicId: string): 'all' | 'mentions' | 'none';
   /** Removes delivered system notifications of a tag (a peer id, or "w-<workspace>-<topic>"). */
   clearMessageNotifications?(tag: string): void;
   /** Sounds and notifications of incoming messages. */

@@ -1,6 +1,8 @@
 // A workspace deep link: find the workspace and the topic the user can see, then open it.
 import type { DeepLinkTarget, SidebarWorkspace } from '../../shell';
-import { list_topics, list_workspaces } from '../../workspaces';
+// The calls' own modules, not the workspaces index: the index also carries screens that load on demand.
+import { list_topics } from '../../workspaces/topicApi';
+import { list_workspaces } from '../../workspaces/workspaceApi';
 
 export const WORKSPACE_MISSING_WARNING = 'Диплинк: пространство не найдено или нет доступа';
 export const TOPIC_MISSING_WARNING = 'Диплинк: тема не найдена';
