@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { ConversationRef } from '../../messaging';
 import { AuthProvider } from '../../session/auth';
 import { ann, make_env } from '../../session/auth/fakeAuthEnvironment';
@@ -80,6 +80,10 @@ const signedIn = async (setup: Setup = {}) => {
   await waitFor(() => expect(document.querySelector('main.shell--main')).not.toBeNull(), { timeout: 10_000 });
   return t;
 };
+
+// The signed-in layout is a chunk of its own; loading its modules once up front keeps that cost
+// (large on a busy machine) out of each test's waits.
+beforeAll(() => import('./signedInLayout'), 120_000);
 
 afterEach(() => {
   cleanup();

@@ -3,7 +3,7 @@
 // bar and the sidebar stay as they are, and so does a component that only dispatches.
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { Profiler } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { ContactsProvider } from '../../contacts';
 import { ChatProvider, select_chat_input, useChatDispatch, useChatSelector } from '../../messaging';
 import { fake_socket_env } from '../../realtime/testing/fakeWebSocket';
@@ -54,6 +54,10 @@ const probes: AppFeature = {
     ),
   },
 };
+
+// The signed-in layout is a chunk of its own; loading its modules once up front keeps that cost
+// (large on a busy machine) out of the test's waits.
+beforeAll(() => import('./signedInLayout'), 120_000);
 
 afterEach(() => {
   cleanup();
