@@ -264,6 +264,26 @@ TEST_F(TopicMessages, AuthorsEditTheirOwnAndAdminsDeleteAnyWhileTheTopicsViewers
     EXPECT_EQ(refusal(member, "workspace.msg.delete", target, ++n), "MSG_NOT_FOUND");
 }
 
+TEST_F(TopicMessages, TheListPreviewFollowsAnEditOrDeletionOfTheNewestMessageOnly) {
+    const auto older = send(member, general, "первое", 60);
+    const auto newest = send(member, general, "второе", 61);
+    const auto change = [&](const char *type, const object &ack, object extra, int n) {
+        extra["message_id"] = ack.at("message_id");
+        socket_of(member).send_frame(type, in_topic(general, extra), frame_id(n));
+        (void)frames_before_pong(socket_of(member));
+    };
+    const auto preview = [&] { return topic_record(owner, general).at("last_message_preview"); };
+
+    change("workspace.msg.edit", older, {{"body", "первое, исправлено"}}, 62);
+    EXPECT_EQ(preview(), "второе");
+    change("workspace.msg.edit", newest, {{"body", "второе, исправлено"}}, 63);
+    EXPECT_EQ(preview(), "второе, исправлено");
+    change("workspace.msg.delete", newest, {}, 64);
+    EXPECT_EQ(preview(), "Сообщение удалено");
+    // The topic keeps its place in the list.
+    EXPECT_EQ(topic_record(owner, general).at("last_message_at"), newest.at("created_at"));
+}
+
 TEST_F(TopicMessages, AReactionIsRelayedOnlyWhenItChangesAndPagesShowOwnMarks) {
     const std::string id(send(member, general, "реакции", 60).at("message_id").as_string());
     for (auto &[user, socket] : sockets)

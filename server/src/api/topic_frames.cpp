@@ -207,6 +207,7 @@ void handle_edit(frame_context &ctx, const object &payload) {
         [&](store::write_transaction &tx, store::topic_message &m) {
             m.body = std::get<std::string>(body);
             store::set_topic_message_body(tx.db, m.id, m.body);
+            store::note_changed_topic_message(tx.db, m, topic_list_preview(m.body));
             relay_to_viewers(app, tx, m.topic_id, "workspace.msg.edit.relay", edit_relay(m));
         });
 }
@@ -223,6 +224,7 @@ void handle_delete(frame_context &ctx, const object &payload) {
             store::delete_topic_message(tx.db, m, topic_tombstone);
             m.body = std::string(topic_tombstone);
             m.reply_to.reset();
+            store::note_changed_topic_message(tx.db, m, topic_list_preview(m.body));
             relay_to_viewers(app, tx, m.topic_id, "workspace.msg.edit.relay", edit_relay(m));
         });
 }

@@ -149,4 +149,14 @@ void note_new_topic_message(connection &db, const topic_message &message, std::s
     }
 }
 
+void note_changed_topic_message(connection &db, const topic_message &message, std::string_view preview) {
+    db.prepare("UPDATE topics SET last_message_preview = ?2 WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM topic_messages "
+               "WHERE topic_id = ?1 AND (created_at > ?3 OR (created_at = ?3 AND id > ?4)))")
+        .bind(1, message.topic_id)
+        .bind(2, preview)
+        .bind(3, message.created_at)
+        .bind(4, message.id)
+        .run();
+}
+
 } // namespace zev::server::store

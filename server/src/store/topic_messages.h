@@ -67,5 +67,8 @@ bool set_reaction(connection &db, std::string_view message_id, std::string_view 
 // The topic's last-message fields, and one more unread message (and mention) for `readers`.
 void note_new_topic_message(connection &db, const topic_message &message, std::string_view preview,
                             const std::vector<std::string> &readers, const std::vector<std::string> &mentioned);
+// After an edit or a deletion: the topic list's preview follows when `message` is still the
+// topic's newest, so a list never shows text its author changed or took back.
+void note_changed_topic_message(connection &db, const topic_message &message, std::string_view preview);
 
 } // namespace zev::server::store
