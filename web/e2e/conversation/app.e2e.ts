@@ -1,17 +1,21 @@
 // Two people who are each other's contacts, each in their own browser against the local service:
 // one opens the chat from the sidebar and writes, the other sees the chat rise in the sidebar,
 // opens it and reads the text; the first forwards the answer into a vault of her own. Screens of
-// the chat as they see it, wide and narrow, both themes.
+// the chat as they see it, wide and narrow, both themes. Then two new people take the app's whole
+// road, with the steps the desktop host's road takes too.
 import { join } from 'node:path';
-import type { Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { useBrowser } from '../support/browser';
+import { launchBrowser, useBrowser } from '../support/browser';
 import type { LocalService } from '../support/localService';
+import { forward_to_vault, message_row, open_chat, send_text, walk_main_road, type Road } from '../support/mainRoad';
+import { chromium_driver, wait_shown } from '../support/pageDriver';
 import { openSignedIn, startAppService } from '../support/webApp';
 
 const shotDir = process.env.ZEV_SCREENSHOT_DIR ?? join(process.env.TMPDIR ?? '/tmp', 'zev-chat-screens');
 
-const chromium = useBrowser();
+const MEDIA_ARGS = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'];
+const chromium = useBrowser({ args: MEDIA_ARGS });
 let service: LocalService;
 
 beforeAll(async () => {
@@ -59,40 +63,56 @@ describe('two people writing to each other', () => {
     const annaPage = await signed_in(anna, viewport, theme === 'basalt' ? null : theme);
     const borisPage = await signed_in(boris, viewport, theme === 'basalt' ? null : theme);
 
-    await annaPage.locator('.contact-row', { hasText: `@${boris.username}` }).click();
-    await annaPage.locator('.chat-head__title', { hasText: `@${boris.username}` }).waitFor();
-    await annaPage.locator('.chat-shell__composer-input').click();
-    await annaPage.keyboard.type('Привет, <b>Борис</b>!');
-    await annaPage.keyboard.press('Enter');
-    await annaPage.locator('.message-list__row', { hasText: 'Привет, <b>Борис</b>!' }).waitFor();
+    const [annaSide, borisSide] = [chromium_driver(annaPage, anna.username), chromium_driver(borisPage, boris.username)];
+    await open_chat(annaSide, boris.username);
+    await send_text(annaSide, 'Привет, <b>Борис</b>!');
 
     // The other side: the chat's preview appears in the sidebar, and the text in the view.
-    const row = borisPage.locator('.contact-row', { hasText: `@${anna.username}` });
-    await row.locator('.contact-row__preview', { hasText: 'Привет' }).waitFor({ timeout: 20_000 });
-    await row.click();
-    const received = borisPage.locator('.message-list__row', { hasText: 'Привет, <b>Борис</b>!' });
-    await received.waitFor({ timeout: 20_000 });
+    await wait_shown(borisSide, { selector: '.contact-row .contact-row__preview', text: 'Привет' });
+    await open_chat(borisSide, anna.username);
+    await wait_shown(borisSide, message_row('Привет, <b>Борис</b>!'));
     expect(await borisPage.locator('.message-list b').count()).toBe(0);
 
-    await borisPage.locator('.chat-shell__composer-input').click();
-    await borisPage.keyboard.type('И тебе привет');
-    await borisPage.keyboard.press('Enter');
-    await annaPage.locator('.message-list__row', { hasText: 'И тебе привет' }).waitFor({ timeout: 20_000 });
+    await send_text(borisSide, 'И тебе привет');
+    await wait_shown(annaSide, message_row('И тебе привет'));
 
-    if (layout === 'wide') {
-      // Anna keeps the answer: she forwards it into her vault, the dialog names the vault and
-      // closes by itself.
-      await annaPage.locator('.message-list__row', { hasText: 'И тебе привет' }).locator('.bubble__content').click();
-      await annaPage.getByRole('menuitem', { name: 'Переслать' }).click();
-      const dialog = annaPage.getByRole('dialog', { name: 'Переслать сообщение' });
-      await dialog.locator('.forward-dialog__entry', { hasText: 'Архив' }).click();
-      await dialog.getByText('Переслано в Архив').waitFor();
-      await dialog.waitFor({ state: 'detached' });
-    }
+    // Anna keeps the answer: she forwards it into her vault, the dialog names the vault and
+    // closes by itself.
+    if (layout === 'wide') await forward_to_vault(annaSide, 'И тебе привет', 'Архив');
 
     await annaPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-sender.png`) });
     await borisPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-receiver.png`) });
     await annaPage.context().close();
     await borisPage.context().close();
   });
+});
+
+describe('two new people on the whole road', () => {
+  let road: Road;
+  // Each person has a browser of their own, as two people do: a page behind another one in the
+  // same browser has its timers slowed, which the held recording button waits on.
+  let borisBrowser: Browser;
+  beforeAll(async () => {
+    borisBrowser = await launchBrowser({ args: MEDIA_ARGS });
+    const open = async (browser: Pick<Browser, 'newContext'>) => {
+      const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+      const page = await context.newPage();
+      await page.goto(`${service.origin}/`);
+      return page;
+    };
+    const [annaPage, borisPage] = await Promise.all([open(chromium.browser()), open(borisBrowser)]);
+    road = {
+      service,
+      anna: chromium_driver(annaPage, 'anna'),
+      boris: chromium_driver(borisPage, 'boris'),
+      people: {
+        anna: { username: 'road_anna', email: 'road.anna@example.test', password: 'road-anna-1' },
+        boris: { username: 'road_boris', email: 'road.boris@example.test', password: 'road-boris-1' },
+      },
+    };
+  });
+  afterAll(async () => {
+    await borisBrowser?.close();
+  });
+  walk_main_road(() => road);
 });
