@@ -287,6 +287,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     info: topicView.info,
     actions: sources.topicActions,
     isNarrow,
+    hasPinnedBar: pinnedBar !== null,
     onInfoChange: topicView.patchInfo,
     onPinnedList: () => setOverlay((shown) => (shown === 'pinned' ? null : 'pinned')),
     onSearch: openSearch,

@@ -13,6 +13,7 @@ describe('topic header menu', () => {
   it.each([
     ['a member, wide', { permissions: MEMBER }, ['notify-all', 'notify-mentions', 'notify-none', 'leave-ws']],
     ['a member, narrow: the search and the pinned list first', { permissions: MEMBER, isNarrow: true }, ['search', 'pinned-messages', 'members', 'notify-all', 'notify-mentions', 'notify-none', 'leave-ws']],
+    ['narrow with the pinned bar on screen: the bar stands for the list', { permissions: MEMBER, isNarrow: true, hasPinnedBar: true }, ['search', 'members', 'notify-all', 'notify-mentions', 'notify-none', 'leave-ws']],
     [
       'an owner never leaves',
       { permissions: OWNER },

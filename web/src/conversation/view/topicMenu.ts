@@ -28,6 +28,8 @@ export const NOTIFY_ITEMS: ReadonlyArray<{ id: TopicMenuId; label: string; mode:
 
 export type TopicMenuState = {
   isNarrow: boolean;
+  /** The pinned preview bar is on screen: it stands for the pinned list. */
+  hasPinnedBar?: boolean;
   permissions: TopicPermissions;
   notifyMode: TopicNotifyMode;
   isSavingNotify: boolean;
@@ -41,7 +43,7 @@ export function topic_menu_entries(state: TopicMenuState): TopicMenuEntry[] {
   const entries: TopicMenuEntry[] = [];
   if (state.isNarrow) {
     entries.push({ id: 'search', label: 'Поиск по пространству' });
-    entries.push({ id: 'pinned-messages', label: 'Закреплённые сообщения' });
+    if (!state.hasPinnedBar) entries.push({ id: 'pinned-messages', label: 'Закреплённые сообщения' });
     entries.push({ id: 'members', label: 'Участники пространства' });
   }
   NOTIFY_ITEMS.forEach((item, index) =>

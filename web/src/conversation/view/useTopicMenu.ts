@@ -11,6 +11,7 @@ type Inputs = {
   info: TopicViewInfo | null;
   actions: TopicActions | undefined;
   isNarrow: boolean;
+  hasPinnedBar: boolean;
   /** The loaded facts changed by a menu action (name, pin, AI visibility). */
   onInfoChange: (patch: Partial<TopicViewInfo>) => void;
   onPinnedList: () => void;
@@ -45,6 +46,7 @@ export function useTopicMenu({
   info,
   actions,
   isNarrow,
+  hasPinnedBar,
   onInfoChange,
   onPinnedList,
   onSearch,
@@ -136,6 +138,6 @@ export function useTopicMenu({
     }
   };
 
-  const entries = topic_menu_entries({ isNarrow, permissions, notifyMode, isSavingNotify, isPinned: info.isPinned === true, aiAllowed, isSavingAi });
+  const entries = topic_menu_entries({ isNarrow, hasPinnedBar, permissions, notifyMode, isSavingNotify, isPinned: info.isPinned === true, aiAllowed, isSavingAi });
   return entries.map((entry) => ({ ...entry, onSelect: () => run(entry.id) }));
 }
