@@ -120,6 +120,15 @@ describe('workspace members', () => {
     await workspace_row(ownerPage).click();
     const rail = ownerPage.locator('.topic-rail');
     await expect.poll(async () => (await rail.boundingBox())?.width).toBe(100);
+    // A compact rail names its rows for screen readers and shows their texts in a card on hover.
+    const compactRow = rail.getByRole('button', { name: 'general', exact: true });
+    await compactRow.hover();
+    const card = ownerPage.locator('.workspace-topic-hovercard');
+    await card.waitFor();
+    expect(await card.locator('.workspace-topic-hovercard__meta').textContent()).toMatch(/^Чат · \d\d:\d\d$/);
+    expect(await card.locator('.workspace-topic-hovercard__preview').textContent()).toBe('Вы: обычное сообщение');
+    expect(await rail.locator('.topic-row__body').first().isVisible()).toBe(false);
+    await ownerPage.screenshot({ path: join(shotDir, 'workspace-rail-compact-wide-basalt.png') });
     await ownerPage.getByRole('button', { name: 'Меню пространства' }).click();
     await ownerPage.getByRole('menuitem', { name: 'Поиск', exact: true }).click();
     const railSearch = ownerPage.locator('.topic-rail__search .search-panel--overlay');

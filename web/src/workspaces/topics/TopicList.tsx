@@ -1,12 +1,13 @@
 // The topics of one workspace as a list: the rows in display order, the first page's loading,
 // errors and empty texts, the button for further pages, and the shared pin (a button on the wide
 // rail, a long press on the narrow screen). The rail and the narrow topics screen both draw it.
-import { memo, useCallback, useState, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { MaskIcon, PinMenu, useLongPress, type Point } from '../../shell';
 import { topic_notify_mode } from '../pins/notifyModes';
 import type { Topic } from '../records';
 import { NotifyTail } from '../sidebar/NotifyTail';
 import type { TopicPages } from '../useTopicPages';
+import { badge_count_text, compact_badges, compact_row_label, hover_card_position, topic_type_label } from './compactRow';
 import { topic_initial, topic_preview_line, topic_time_label } from './topicRowText';
 import './TopicList.css';
 
@@ -24,22 +25,45 @@ type RowProps = {
   onOpen: (topic: Topic) => void;
   onTogglePin: (topic: Topic) => void;
   onMenu: (topic: Topic, at: Point) => void;
+  /** Only in the compact rail: the row under the pointer or focus, or null when it leaves. */
+  onHover?: (hovered: Hovered | null) => void;
 };
+
+type Hovered = { topic: Topic; row: HTMLElement };
 
 const LEADING_GLYPHS: Partial<Record<Topic['topic_type'], string>> = { documentation: 'files', kanban: 'square-kanban' };
 
-function TopicLeading({ topic }: { topic: Topic }) {
+function CompactBadges({ topic }: { topic: Topic }) {
+  const { mentions, unread } = compact_badges(topic);
+  return (
+    <>
+      {mentions > 0 ? (
+        <span className="topic-row__badge topic-row__badge--mention" title={`Упоминания: ${mentions}`}>
+          @
+        </span>
+      ) : null}
+      {unread > 0 ? (
+        <span className="topic-row__badge topic-row__badge--unread" title={`Непрочитано: ${unread}`}>
+          {badge_count_text(unread)}
+        </span>
+      ) : null}
+    </>
+  );
+}
+
+function TopicLeading({ topic, isCompact }: { topic: Topic; isCompact: boolean }) {
   const colour = topic.color_variant ? ` topic-row__icon--${topic.color_variant}` : '';
   const glyph = topic.icon_key ?? LEADING_GLYPHS[topic.topic_type];
   return (
     <span className={`topic-row__icon${colour}`} aria-hidden="true">
       {glyph ? <MaskIcon name={glyph} size={18} /> : topic_initial(topic.name)}
       {topic.topic_visibility === 'private' ? <MaskIcon name="lock-keyhole" size={10} className="topic-row__lock" /> : null}
+      {isCompact ? <CompactBadges topic={topic} /> : null}
     </span>
   );
 }
 
-const TopicRow = memo(function TopicRow({ workspaceId, topic, isSelected, isPinned, variant, canPin, ownUserId, nameOf, onOpen, onTogglePin, onMenu }: RowProps) {
+const TopicRow = memo(function TopicRow({ workspaceId, topic, isSelected, isPinned, variant, canPin, ownUserId, nameOf, onOpen, onTogglePin, onMenu, onHover }: RowProps) {
   const press = useLongPress(variant === 'screen' && canPin ? (at) => onMenu(topic, at) : null);
   // Boards and libraries open in views of their own, which topics do not have here yet.
   const isOpenable = topic.topic_type === 'chat';
@@ -62,9 +86,14 @@ const TopicRow = memo(function TopicRow({ workspaceId, topic, isSelected, isPinn
       title={`Открыть подпространство «${topic.name}»`}
       onClick={open}
       onKeyDown={handleKey}
+      aria-label={onHover ? compact_row_label(topic) : undefined}
+      onMouseEnter={onHover ? (event) => onHover({ topic, row: event.currentTarget }) : undefined}
+      onMouseLeave={onHover ? () => onHover(null) : undefined}
+      onFocus={onHover ? (event) => event.target === event.currentTarget && onHover({ topic, row: event.currentTarget }) : undefined}
+      onBlur={onHover ? () => onHover(null) : undefined}
       {...press}
     >
-      <TopicLeading topic={topic} />
+      <TopicLeading topic={topic} isCompact={!!onHover} />
       <span className="topic-row__body">
         <span className="topic-row__line">
           <span className="topic-row__name" dir="auto">
@@ -96,6 +125,39 @@ const TopicRow = memo(function TopicRow({ workspaceId, topic, isSelected, isPinn
   );
 });
 
+/** The compact rail's card of the row under the pointer or focus; a scroll or resize hides it. */
+function HoverCard({ hovered, ownUserId, nameOf, onHide }: { hovered: Hovered; ownUserId: string | null; nameOf: (userId: string) => string | null; onHide: () => void }) {
+  const cardRef = useRef<HTMLDivElement>(null);
+  const [position, setPosition] = useState<{ left: number; top: number } | null>(null);
+  useLayoutEffect(() => {
+    const rect = hovered.row.getBoundingClientRect();
+    setPosition(hover_card_position(rect, { height: cardRef.current?.offsetHeight ?? 0 }, { width: window.innerWidth, height: window.innerHeight }));
+  }, [hovered]);
+  useEffect(() => {
+    window.addEventListener('scroll', onHide, true);
+    window.addEventListener('resize', onHide);
+    return () => {
+      window.removeEventListener('scroll', onHide, true);
+      window.removeEventListener('resize', onHide);
+    };
+  }, [onHide]);
+  const { topic } = hovered;
+  const preview = topic_preview_line(topic, ownUserId, nameOf);
+  return (
+    <div ref={cardRef} className="workspace-topic-hovercard" role="tooltip" style={{ left: position?.left ?? -9999, top: position?.top ?? -9999 }}>
+      <div className="workspace-topic-hovercard__name" dir="auto">
+        {topic.name}
+      </div>
+      <div className="workspace-topic-hovercard__meta">
+        {topic_type_label(topic.topic_type)} · {topic_time_label(topic.last_message_at ?? topic.created_at)}
+      </div>
+      <div className="workspace-topic-hovercard__preview" dir="auto">
+        {preview.text}
+      </div>
+    </div>
+  );
+}
+
 type Props = {
   workspaceId: string;
   pages: TopicPages;
@@ -106,6 +168,8 @@ type Props = {
   ownUserId: string | null;
   nameOf: (userId: string) => string | null;
   onOpen: (topic: Topic) => void;
+  /** The narrow rail: avatars with badges, the texts in a card on hover or focus. */
+  isCompact?: boolean;
 };
 
 function empty_text(variant: TopicListVariant, canCreate: boolean): string {
@@ -113,8 +177,10 @@ function empty_text(variant: TopicListVariant, canCreate: boolean): string {
   return canCreate ? 'создайте подпространство через меню ⋮' : 'в этом пространстве пока нет подпространств';
 }
 
-export function TopicList({ workspaceId, pages, variant, selectedTopicId, canCreate, canPin, ownUserId, nameOf, onOpen }: Props) {
+export function TopicList({ workspaceId, pages, variant, selectedTopicId, canCreate, canPin, ownUserId, nameOf, onOpen, isCompact = false }: Props) {
   const [menu, setMenu] = useState<{ topic: Topic; at: Point } | null>(null);
+  const [hovered, setHovered] = useState<Hovered | null>(null);
+  const hideCard = useCallback(() => setHovered(null), []);
   const pinnedIds = pages.pinnedIds;
   const { setTopicPinned } = pages;
   const togglePin = useCallback((topic: Topic) => void setTopicPinned(topic.id, !pinnedIds.includes(topic.id)), [setTopicPinned, pinnedIds]);
@@ -122,7 +188,7 @@ export function TopicList({ workspaceId, pages, variant, selectedTopicId, canCre
   const closeMenu = useCallback(() => setMenu(null), []);
   const topics = pages.displayTopics;
   return (
-    <div className={`topic-list topic-list--${variant}`}>
+    <div className={isCompact ? `topic-list topic-list--${variant} topic-list--compact` : `topic-list topic-list--${variant}`}>
       {pages.error ? (
         <p className="topic-list__error" role="alert">
           {pages.error}
@@ -145,6 +211,7 @@ export function TopicList({ workspaceId, pages, variant, selectedTopicId, canCre
             onOpen={onOpen}
             onTogglePin={togglePin}
             onMenu={openMenu}
+            onHover={isCompact ? setHovered : undefined}
           />
         ))}
       </ul>
@@ -153,6 +220,7 @@ export function TopicList({ workspaceId, pages, variant, selectedTopicId, canCre
           {pages.loadingMore ? 'загрузка…' : 'ещё подпространств'}
         </button>
       ) : null}
+      {isCompact && hovered ? <HoverCard hovered={hovered} ownUserId={ownUserId} nameOf={nameOf} onHide={hideCard} /> : null}
       {menu ? <PinMenu at={menu.at} isPinned={pinnedIds.includes(menu.topic.id)} onToggle={() => togglePin(menu.topic)} onClose={closeMenu} /> : null}
     </div>
   );

@@ -14,6 +14,7 @@ import { useWorkspaceMembers } from '../members/useWorkspaceMembers';
 import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
 import { useTopicPages } from '../useTopicPages';
 import { useCreateTopicDialog } from './dialogs/useCreateTopicDialog';
+import { COMPACT_RAIL_BELOW_PX } from './compactRow';
 import { TopicList } from './TopicList';
 import { useMemberNames } from './useMemberNames';
 
@@ -80,8 +81,9 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
   );
   const createDialog = useCreateTopicDialog(workspaceId, pages.addTopic, open);
   if (!workspace) return null;
+  const isCompact = widths.topicRailWidth < COMPACT_RAIL_BELOW_PX;
   return (
-    <nav className="topic-rail" style={{ width: widths.topicRailWidth }} aria-label="Темы">
+    <nav className={isCompact ? 'topic-rail topic-rail--compact' : 'topic-rail'} style={{ width: widths.topicRailWidth }} aria-label="Темы">
       <div className="topic-rail__title" title={workspace.name} dir="auto">
         <WorkspaceAvatar workspace={workspace} size="small" />
         <span className="topic-rail__name">{workspace.name}</span>
@@ -106,6 +108,7 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
           ownUserId={userId}
           nameOf={nameOf}
           onOpen={open}
+          isCompact={isCompact}
         />
       )}
       {shownPanel === 'members' ? <MembersDialog workspaceId={workspace.id} workspaceRole={workspace.role} onClose={closePanel} /> : null}
