@@ -83,6 +83,18 @@ TEST(TokenSigner, RejectsTamperedForeignAndExpiredTokens) {
     }
 }
 
+// A token of any header and payload, signed as the signer would with key_of(seed).
+std::string sign_by_hand(int seed, const std::string &header_json, const std::string &payload_json) {
+    const std::string input = auth::base64url_encode(header_json) + "." + auth::base64url_encode(payload_json);
+    std::string mac(crypto_auth_hmacsha256_BYTES, '\0');
+    const auto key = key_of(seed);
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, key.data(), key.size());
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char *>(input.data()), input.size());
+    crypto_auth_hmacsha256_final(&state, reinterpret_cast<unsigned char *>(mac.data()));
+    return input + "." + auth::base64url_encode(mac);
+}
+
 TEST(TokenSigner, RequiresTheClaimsItChecks) {
     ASSERT_GE(sodium_init(), 0);
     const auth::token_signer signer(key_of(7));
@@ -91,15 +103,34 @@ TEST(TokenSigner, RequiresTheClaimsItChecks) {
          {R"({"exp":5000,"tv":1})", R"({"sub":"u","tv":1})", R"({"sub":"u","exp":5000})",
           R"({"sub":"","exp":5000,"tv":1})", R"({"sub":7,"exp":5000,"tv":1})", R"([1])"}) {
         SCOPED_TRACE(payload);
-        const std::string input = auth::base64url_encode(header) + "." + auth::base64url_encode(payload);
-        std::string mac(crypto_auth_hmacsha256_BYTES, '\0');
-        const auto key = key_of(7);
-        crypto_auth_hmacsha256_state state;
-        crypto_auth_hmacsha256_init(&state, key.data(), key.size());
-        crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char *>(input.data()),
-                                      input.size());
-        crypto_auth_hmacsha256_final(&state, reinterpret_cast<unsigned char *>(mac.data()));
-        EXPECT_FALSE(signer.verify(input + "." + auth::base64url_encode(mac), 100).claims);
+        EXPECT_FALSE(signer.verify(sign_by_hand(7, header, payload), 100).claims);
+    }
+}
+
+// Headers other than the one the signer writes are read, and claims of any size are read whole.
+TEST(TokenSigner, AcceptsOtherSpellingsOfItsHeaderAndLongClaims) {
+    ASSERT_GE(sodium_init(), 0);
+    const auth::token_signer signer(key_of(7));
+    const std::string long_id(3000, 'j');
+    struct row {
+        const char *name;
+        std::string header;
+        std::string payload;
+        std::string jti;
+    };
+    const std::vector<row> rows{
+        {"keys in another order", R"({"typ":"JWT","alg":"HS256"})", R"({"sub":"u","exp":5000,"tv":2})", ""},
+        {"no type, spaces", R"( { "alg" : "HS256" } )", R"({"sub":"u","exp":5000,"tv":2})", ""},
+        {"a claim past the parse buffer", R"({"alg":"HS256","typ":"JWT"})",
+         R"({"sub":"u","exp":5000,"tv":2,"jti":")" + long_id + R"("})", long_id},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto verified = signer.verify(sign_by_hand(7, r.header, r.payload), 100);
+        ASSERT_TRUE(verified.claims);
+        EXPECT_EQ(verified.claims->sub, "u");
+        EXPECT_EQ(verified.claims->tv, 2);
+        EXPECT_EQ(verified.claims->jti, r.jti);
     }
 }
 
@@ -264,6 +295,13 @@ TEST_F(Controls, FaultsMatchTheMethodAndAreCleared) {
     EXPECT_EQ(service_.post_json("/api/login", "{}").status, 500u);
     ASSERT_EQ(service_.send(http::verb::delete_, "/__test/faults").status, 200u);
     EXPECT_EQ(service_.post_json("/api/login", "{}").status, 400u);
+    // A table that emptied, by a clear or by used-up faults, takes new ones again.
+    ASSERT_EQ(service_.post_json("/__test/faults", R"({"path_prefix":"/api/login","status":502,"times":1})").status,
+              200u);
+    EXPECT_EQ(service_.post_json("/api/login", "{}").status, 502u);
+    EXPECT_EQ(service_.post_json("/api/login", "{}").status, 400u);
+    ASSERT_EQ(service_.post_json("/__test/faults", R"({"path_prefix":"/api/login","status":503})").status, 200u);
+    EXPECT_EQ(service_.post_json("/api/login", "{}").status, 503u);
 }
 
 TEST_F(Controls, DroppedAnswersCloseTheConnectionWithoutAWord) {

@@ -2,6 +2,7 @@
 
 #include "auth/keys.h"
 
+#include <array>
 #include <boost/json.hpp>
 #include <sodium.h>
 #include <stdexcept>
@@ -25,17 +26,32 @@ std::optional<std::int64_t> int_field(const boost::json::object &object, std::st
     return std::nullopt;
 }
 
+// Only the algorithm this service signs with; "none" and every other value are refused
+// before the signature is looked at. Sets the error to report when refused.
+bool has_own_algorithm(std::string_view header_json, verified_token &result) {
+    boost::system::error_code ec;
+    auto header = boost::json::parse(header_json, ec);
+    if (ec || !header.is_object())
+        return false;
+    const auto *alg = header.as_object().if_contains("alg");
+    if (!alg || !alg->is_string() || alg->as_string() != "HS256") {
+        result.error = token_error::bad_algorithm;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 token_signer::token_signer(std::vector<unsigned char> key) : key_(std::move(key)) {
     if (key_.size() < 32)
         throw std::invalid_argument("token key must have at least 32 bytes");
+    crypto_auth_hmacsha256_init(&keyed_, key_.data(), key_.size());
 }
 
 std::string token_signer::mac(std::string_view signing_input) const {
     std::string out(crypto_auth_hmacsha256_BYTES, '\0');
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, key_.data(), key_.size());
+    auto state = keyed_;
     crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char *>(signing_input.data()),
                                   signing_input.size());
     crypto_auth_hmacsha256_final(&state, reinterpret_cast<unsigned char *>(out.data()));
@@ -59,24 +75,18 @@ verified_token token_signer::verify(std::string_view token, std::int64_t now_s) 
     if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos)
         return result;
 
-    std::string header_json;
     std::string payload_json;
     std::string signature;
-    if (!base64url_decode(token.substr(0, first), header_json) ||
-        !base64url_decode(token.substr(first + 1, second - first - 1), payload_json) ||
+    if (!base64url_decode(token.substr(first + 1, second - first - 1), payload_json) ||
         !base64url_decode(token.substr(second + 1), signature))
         return result;
-
-    boost::system::error_code ec;
-    auto header = boost::json::parse(header_json, ec);
-    if (ec || !header.is_object())
-        return result;
-    const auto *alg = header.as_object().if_contains("alg");
-    // Only the algorithm this service signs with; "none" and every other value are refused
-    // before the signature is looked at.
-    if (!alg || !alg->is_string() || alg->as_string() != "HS256") {
-        result.error = token_error::bad_algorithm;
-        return result;
+    // The header this service writes needs no reading; any other is read for its algorithm.
+    if (const auto header = token.substr(0, first); header != encoded_header()) {
+        std::string header_json;
+        if (!base64url_decode(header, header_json))
+            return result;
+        if (!has_own_algorithm(header_json, result))
+            return result;
     }
 
     const std::string expected = mac(token.substr(0, second));
@@ -86,7 +96,11 @@ verified_token token_signer::verify(std::string_view token, std::int64_t now_s) 
         return result;
     }
 
-    auto payload = boost::json::parse(payload_json, ec);
+    // Claims are a handful of short fields: parsed in a buffer on the stack, not the heap.
+    std::array<unsigned char, 1024> scratch;
+    boost::json::monotonic_resource memory(scratch.data(), scratch.size());
+    boost::system::error_code ec;
+    auto payload = boost::json::parse(payload_json, ec, &memory);
     if (ec || !payload.is_object())
         return result;
     const auto &object = payload.as_object();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <sodium.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ class token_signer {
   private:
     [[nodiscard]] std::string mac(std::string_view signing_input) const;
     std::vector<unsigned char> key_;
+    // HMAC's inner and outer states after the key, which every token would otherwise hash anew.
+    crypto_auth_hmacsha256_state keyed_{};
 };
 
 } // namespace zev::server::auth

@@ -63,6 +63,11 @@ void app_context::reset_settings() {
     settings_ = initial_settings_;
 }
 
+std::optional<std::string> app_context::min_client_version() const {
+    std::lock_guard lock(settings_mutex_);
+    return settings_.min_client_version;
+}
+
 std::string app_context::public_base_url() const {
     if (!config.public_base_url.empty())
         return config.public_base_url;

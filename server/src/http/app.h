@@ -70,6 +70,8 @@ struct app_context {
     [[nodiscard]] runtime_settings settings() const;
     void update_settings(const std::function<void(runtime_settings &)> &change);
     void reset_settings();
+    // The one setting every request reads, without copying the rest.
+    [[nodiscard]] std::optional<std::string> min_client_version() const;
     // Absolute address shown on the blocked screen; always on public_base_url unless set.
     [[nodiscard]] std::string update_url() const;
     [[nodiscard]] std::string public_base_url() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -36,9 +37,13 @@ class fault_table {
     [[nodiscard]] std::optional<forced_version_block> forced_version() const;
 
   private:
+    // Every request asks; nearly always nothing is set, and then no thread takes the lock.
+    void note_armed() { armed_.store(!faults_.empty() || forced_.has_value(), std::memory_order_release); }
+
     mutable std::mutex mutex_;
     std::vector<fault> faults_;
     std::optional<forced_version_block> forced_;
+    std::atomic<bool> armed_{false};
 };
 
 } // namespace zev::server

@@ -160,6 +160,9 @@ net::awaitable<void> accept_loop(tcp::acceptor acceptor, app_context &app,
         if (ec)
             continue; // this one connection failed (reset before it was taken)
         pause = first_accept_pause;
+        // Answers go out in one write each; waiting to merge them with a next one only adds delay.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         auto executor = socket.get_executor();
         if (count->open.load() >= count->cap) {
             net::co_spawn(executor, refuse_over_cap(std::move(socket)), report_session_failure);

@@ -81,10 +81,10 @@ response fault_response(const fault &f) {
 }
 
 net::awaitable<response> route(request_context &ctx) {
-    const auto found = ctx.app.routes.find(ctx.req.method(), ctx.path);
+    auto found = ctx.app.routes.find(ctx.req.method(), ctx.path);
     if (found.handler) {
-        ctx.params = found.params;
-        ctx.route_pattern = std::string(found.pattern);
+        ctx.params = std::move(found.params);
+        ctx.route_pattern = found.pattern;
         if (auto refused = check_access(found.level, ctx))
             co_return std::move(*refused);
         auto res = co_await (*found.handler)(ctx);
@@ -100,7 +100,7 @@ net::awaitable<response> route(request_context &ctx) {
 // A fault the test controls injected for this request, if any.
 net::awaitable<std::optional<outcome>> injected_fault(request_context &ctx) {
     auto &app = ctx.app;
-    if (auto f = app.faults.take(std::string(ctx.req.method_string()), ctx.path)) {
+    if (auto f = app.faults.take(ctx.req.method_string(), ctx.path)) {
         if (f->delay.count() > 0) {
             net::steady_timer timer(co_await net::this_coro::executor, f->delay);
             co_await timer.async_wait(net::as_tuple(net::use_awaitable));
@@ -144,7 +144,8 @@ net::awaitable<outcome> answer(request_context &ctx) {
     }
 
     if (!is_version_exempt(ctx.path)) {
-        if (auto blocked = check_client_version(req, app.settings().min_client_version, app.update_url()))
+        if (auto blocked =
+                check_client_version(req, app.min_client_version(), [&app] { return app.update_url(); }))
             co_return outcome{std::move(*blocked)};
     }
     // GCC 12 mishandles a co_await inside a braced initializer; keep it a statement.

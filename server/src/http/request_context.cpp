@@ -25,7 +25,7 @@ std::optional<std::string> request_context::query(std::string_view key) const {
 
 const store::user_record &request_context::user() const {
     if (!user_)
-        throw std::logic_error("route " + route_pattern + " reads the user but is not declared signed_in");
+        throw std::logic_error("route " + std::string(route_pattern) + " reads the user but is not declared signed_in");
     return *user_;
 }
 

@@ -26,7 +26,7 @@ struct request_context {
     std::string remote_address; // the peer's IP, for rate limits
     std::unordered_map<std::string, std::string> params;
     std::string log_user;      // the user id for the access log
-    std::string route_pattern; // the matched pattern, logged in place of the path
+    std::string_view route_pattern; // the matched pattern (the router's own), logged in place of the path
 
     [[nodiscard]] std::optional<std::string> query(std::string_view key) const;
 

@@ -85,7 +85,7 @@ response version_block_response(std::string_view code, std::string_view min_vers
 
 std::optional<response> check_client_version(const request &req,
                                              const std::optional<std::string> &min_version,
-                                             const std::string &update_url) {
+                                             const std::function<std::string()> &update_url) {
     if (!min_version || trim(*min_version).empty())
         return std::nullopt;
     const auto found = req.find(client_version_header);
@@ -93,9 +93,9 @@ std::optional<response> check_client_version(const request &req,
         return std::nullopt; // calls without the header are never blocked
     const auto version = std::string_view(found->value().data(), found->value().size());
     if (!is_parseable_version(version))
-        return version_block_response("CLIENT_VERSION_INVALID", trim(*min_version), update_url);
+        return version_block_response("CLIENT_VERSION_INVALID", trim(*min_version), update_url());
     if (compare_versions(version, *min_version) < 0)
-        return version_block_response("CLIENT_VERSION_TOO_LOW", trim(*min_version), update_url);
+        return version_block_response("CLIENT_VERSION_TOO_LOW", trim(*min_version), update_url());
     return std::nullopt;
 }
 

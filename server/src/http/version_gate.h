@@ -2,6 +2,7 @@
 
 #include "http/net.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,11 @@ inline constexpr std::string_view client_version_header = "X-Quen-Client-Version
 [[nodiscard]] bool is_version_exempt(std::string_view path);
 
 // The 426 answer for a client below min_version or with an unreadable version, when the
-// request carries the header; nothing otherwise.
-[[nodiscard]] std::optional<response> check_client_version(const request &req,
-                                                           const std::optional<std::string> &min_version,
-                                                           const std::string &update_url);
+// request carries the header; nothing otherwise. The update address is asked for only when the
+// client is blocked: every passing request would otherwise pay for building it.
+[[nodiscard]] std::optional<response>
+check_client_version(const request &req, const std::optional<std::string> &min_version,
+                     const std::function<std::string()> &update_url);
 
 [[nodiscard]] response version_block_response(std::string_view code, std::string_view min_version,
                                               const std::string &update_url);
