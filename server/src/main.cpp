@@ -1,6 +1,7 @@
 #include "api/routes.h"
 #include "http/app.h"
 #include "http/config.h"
+#include "http/io_threads.h"
 #include "http/listener.h"
 #include "http/tls_listener.h"
 #include "startup_error.h"
@@ -8,8 +9,6 @@
 #include <csignal>
 #include <iostream>
 #include <sodium.h>
-#include <thread>
-#include <vector>
 
 int main(int argc, char **argv) {
     using namespace zev::server;
@@ -23,9 +22,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     try {
-        const auto threads = args.config->threads;
-        net::io_context io{static_cast<int>(threads)};
-        app_context app(std::move(*args.config), io.get_executor());
+        io_threads threads(args.config->threads);
+        app_context app(std::move(*args.config), threads.first().get_executor());
+        app.connection_threads = &threads;
         api::add_all_routes(app);
         const auto endpoint = start_listener(app);
         const auto tls_files =
@@ -35,8 +34,8 @@ int main(int argc, char **argv) {
         auto tls_context = make_tls_context(tls_files);
         const auto tls_endpoint = start_tls_listener(app, tls_context);
 
-        net::signal_set signals(io, SIGINT, SIGTERM);
-        signals.async_wait([&](const beast::error_code &, int) { io.stop(); });
+        net::signal_set signals(threads.first(), SIGINT, SIGTERM);
+        signals.async_wait([&](const beast::error_code &, int) { threads.stop(); });
 
         // Tests read this line to learn the port when started with --port 0.
         std::cout << "zev-server listening on http://" << endpoint.address().to_string() << ":"
@@ -44,10 +43,7 @@ int main(int argc, char **argv) {
         std::cout << "zev-server listening on https://" << tls_endpoint.address().to_string() << ":"
                   << tls_endpoint.port() << " (certificate " << tls_files.certificate.string() << ")"
                   << std::endl;
-        std::vector<std::jthread> workers;
-        for (unsigned i = 1; i < threads; ++i)
-            workers.emplace_back([&io] { io.run(); });
-        io.run();
+        threads.run();
     } catch (const startup_error &error) {
         std::cerr << error.what() << "\n";
         return error.exit_code();

@@ -30,6 +30,7 @@ namespace zev::server {
 namespace realtime {
 struct realtime_state;
 }
+class io_threads;
 
 // The running service. Everything here is created once at start-up, before the listener
 // accepts. Handlers run on all of the io_context's threads at once: members are either fixed
@@ -40,6 +41,8 @@ struct app_context {
 
     server_config config;
     net::any_io_executor io;
+    // The I/O threads accepted connections are spread over; unset, they all run on `io`.
+    io_threads *connection_threads = nullptr;
     // Argon2id takes tens of milliseconds; it runs here so the I/O threads keep answering.
     net::thread_pool hash_pool{2};
 

@@ -1,6 +1,7 @@
 #include "http/listener.h"
 
 #include "http/app.h"
+#include "http/io_threads.h"
 #include "http/pipeline.h"
 #include "http/port_holder.h"
 #include "http/response.h"
@@ -129,6 +130,17 @@ net::awaitable<void> serve_counted(tcp::socket socket, app_context &app,
     co_await (*serve)(std::move(socket), app);
 }
 
+// A connection's coroutines (a WebSocket's reader, writer and timers) must take turns, whichever
+// thread queues work for them: they run on a strand. A context that one thread runs is one
+// already (an implicit strand); an explicit strand there would only bounce every completion
+// through the queue once more. On a context that several threads run, each connection gets a
+// strand of its own.
+net::any_io_executor connection_executor(app_context &app) {
+    if (app.connection_threads)
+        return app.connection_threads->next().get_executor();
+    return net::make_strand(app.io);
+}
+
 void report_session_failure(std::exception_ptr e) {
     if (!e)
         return;
@@ -146,7 +158,7 @@ net::awaitable<void> accept_loop(tcp::acceptor acceptor, app_context &app,
     net::steady_timer backoff(acceptor.get_executor());
     for (;;) {
         auto [ec, socket] =
-            co_await acceptor.async_accept(net::make_strand(app.io), net::as_tuple(net::use_awaitable));
+            co_await acceptor.async_accept(connection_executor(app), net::as_tuple(net::use_awaitable));
         if (ec == net::error::operation_aborted)
             co_return;
         if (ec && is_resource_shortage(ec)) {

@@ -67,23 +67,23 @@ void running_service::start(server_config config, std::optional<tls::certificate
     if (sodium_init() < 0)
         throw std::runtime_error("sodium_init");
     const auto threads = config.threads;
-    io_ = std::make_unique<net::io_context>(static_cast<int>(threads));
-    app_ = std::make_unique<app_context>(std::move(config), io_->get_executor());
+    io_ = std::make_unique<io_threads>(threads);
+    app_ = std::make_unique<app_context>(std::move(config), io_->first().get_executor());
+    app_->connection_threads = io_.get();
     api::add_all_routes(*app_);
     port_ = start_listener(*app_).port();
     if (tls) {
         tls_context_ = std::make_unique<net::ssl::context>(make_tls_context(*tls));
         tls_port_ = start_tls_listener(*app_, *tls_context_).port();
     }
-    for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { io_->run(); });
+    io_->start();
 }
 
 running_service::~running_service() {
-    if (io_)
-        io_->stop();
-    for (auto &thread : threads_)
-        thread.join();
+    if (!io_)
+        return;
+    io_->stop();
+    io_->join();
 }
 
 reply running_service::send(http::verb method, const std::string &target, const std::string &body,

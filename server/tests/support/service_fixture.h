@@ -5,6 +5,7 @@
 
 #include "http/app.h"
 #include "http/config.h"
+#include "http/io_threads.h"
 #include "http/tls_certificate.h"
 
 #include <boost/asio/ssl/context.hpp>
@@ -98,12 +99,11 @@ class running_service {
     void start(server_config config, std::optional<tls::certificate_files> tls);
 
     std::unique_ptr<temp_dir> own_dir_;
-    std::unique_ptr<net::io_context> io_;
+    std::unique_ptr<io_threads> io_;
     std::unique_ptr<app_context> app_;
     std::unique_ptr<net::ssl::context> tls_context_;
     std::uint16_t port_ = 0;
     std::uint16_t tls_port_ = 0;
-    std::vector<std::thread> threads_;
 };
 
 // A test with a fresh service of its own: `class Contacts : public service_test {};`.
