@@ -337,6 +337,11 @@ export function walk_main_road(road: () => Road): void {
     await create_vault(anna, 'Архив');
     await forward_to_vault(anna, ANSWER, 'Архив');
     expect(await vault_notes(service, names().anna, 'Архив')).toEqual([ANSWER]);
+    // The vault opens in the pane even though registering left settings open; a device that
+    // never held the key pair shows no vault notes.
+    await click(anna, { selector: '.vault-row__main', text: 'Архив' });
+    await wait_shown(anna, { selector: '.chat-shell__empty-state', text: 'запишите заметку' });
+    await open_chat(anna, names().boris.username);
     await search_and_jump(anna, 'исправ', EDITED);
     await pin(boris, EDITED);
     await open_pinned_and_jump(anna, EDITED);

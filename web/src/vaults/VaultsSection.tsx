@@ -75,7 +75,7 @@ const VaultRow = memo(function VaultRow({ vault, isLockingDisabled, pinError, is
   );
 });
 
-export function VaultsSection({ isSignedIn }: ShellSlotProps) {
+export function VaultsSection({ isSignedIn, navigate }: ShellSlotProps) {
   const vault = useVault();
   const dispatch = useChatDispatch();
   const selectedId = selected_vault_id(useChatSelector(select_selected_conversation));
@@ -84,7 +84,14 @@ export function VaultsSection({ isSignedIn }: ShellSlotProps) {
   const [createError, setCreateError] = useState('');
   const { touchActivity, clearPinError, isVaultSessionUnlocked, hasPin, setPin, unlockVault, lockVault, createVault } = vault;
 
-  const open = useCallback((target: Vault) => dispatch({ type: 'set-selected-conversation', conversation: vault_conversation(target) }), [dispatch]);
+  // Opening a vault leaves settings, the topics screen and the sidebar's workspace, as opening a chat does.
+  const open = useCallback(
+    (target: Vault) => {
+      dispatch({ type: 'set-selected-conversation', conversation: vault_conversation(target) });
+      navigate({ type: 'choose-direct-chat' });
+    },
+    [dispatch, navigate],
+  );
   const deselect_if_open = useCallback(
     (target: Vault) => {
       if (selectedId === target.id) dispatch({ type: 'set-selected-conversation', conversation: null });
