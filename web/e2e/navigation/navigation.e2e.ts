@@ -166,7 +166,12 @@ describe('navigation on a narrow window', () => {
     await tab.close();
 
     // Clicking the hostile texts themselves does nothing either.
-    for (const text of HOSTILE) await page.locator('.message-list__row', { hasText: text }).first().locator('.bubble__text').click();
+    for (const text of HOSTILE) {
+      const bubble = page.locator('.message-list__row', { hasText: text }).first().locator('.bubble__text');
+      // A click opens the message's own menu; the second closes it, so it covers no other row.
+      await bubble.click();
+      await bubble.click();
+    }
     expect(opened).toHaveLength(1);
     expect(dialogs).toEqual([]);
     await back(page);
