@@ -311,6 +311,8 @@ describe('workspace screens in the built app', () => {
     });
     await page.locator('.ws-row', { hasText: 'Команда' }).click();
     const rail = page.locator('.topic-rail');
+    // A wide window opens a topic of the chosen workspace by itself.
+    await rail.locator('.topic-row[aria-current="true"]').waitFor();
     await rail.locator('.topic-row', { hasText: 'планы' }).click();
     await page.locator('.chat-head__title', { hasText: '#планы' }).waitFor();
 
@@ -320,6 +322,11 @@ describe('workspace screens in the built app', () => {
     await rail.locator('.topic-row__name', { hasText: '<b>итоги</b>' }).waitFor();
     expect(dialogs).toEqual(['Новое имя подпространства:']);
     await expect.poll(async () => (await topic_of(owner))?.name).toBe('<b>итоги</b>');
+
+    // Coming back to the workspace opens the topic last opened there.
+    await page.reload();
+    await page.locator('.ws-row', { hasText: 'Команда' }).click();
+    await page.locator('.chat-head__title', { hasText: '#<b>итоги</b>' }).waitFor();
 
     // "general" is refused on the error line before anything is asked.
     await rail.locator('.topic-row', { hasText: 'general' }).click();

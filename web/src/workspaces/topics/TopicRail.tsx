@@ -1,6 +1,6 @@
 // The topics of the workspace chosen in the sidebar, beside the conversation on a wide window.
 // Choosing a chat topic opens it in the conversation view.
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { request_search_jump, WorkspaceSearchPanel, type WorkspaceSearchSelection } from '../../conversation';
 import { useChatDispatch, useChatSelector } from '../../messaging';
 import { useAuth } from '../../session/auth';
@@ -12,7 +12,9 @@ import { member_count_label } from '../members/memberCount';
 import { MembersDialog } from '../members/MembersDialog';
 import { useWorkspaceMembers } from '../members/useWorkspaceMembers';
 import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
+import { read_last_topic } from '../lastTopic';
 import { useTopicPages } from '../useTopicPages';
+import { automatic_topic } from './automaticTopic';
 import { useCreateTopicDialog } from './dialogs/useCreateTopicDialog';
 import { COMPACT_RAIL_BELOW_PX } from './compactRow';
 import { TopicList } from './TopicList';
@@ -80,6 +82,13 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
     [dispatch, workspaceId],
   );
   const createDialog = useCreateTopicDialog(workspaceId, pages.addTopic, open);
+  // Coming to a workspace on a wide window opens a topic at once: the one last opened there.
+  // Not behind settings or another screen: the topic would be chosen where nobody sees it.
+  const isPaneFree = !view.settingsOpen && !view.contentScreen;
+  const autoTopicId = workspaceId && isPaneFree ? automatic_topic(pages, selectedTopicId, read_last_topic(workspaceId)) : null;
+  useEffect(() => {
+    if (workspaceId && autoTopicId) dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: autoTopicId } });
+  }, [dispatch, workspaceId, autoTopicId]);
   if (!workspace) return null;
   const isCompact = widths.topicRailWidth < COMPACT_RAIL_BELOW_PX;
   return (
