@@ -16,18 +16,21 @@ type Props = {
   vaultId: string | null;
 };
 
-export function HeaderDialogs({ shown, onClose, topic, info, actions, onInfoChange, vaultId }: Props) {
+// Only this dialog needs the vault state, so the view asks for it only while the dialog is open.
+function VaultIconDialog({ vaultId, onClose }: { vaultId: string; onClose: () => void }) {
   const dispatch = useChatDispatch();
   const { vaults, setVaultIcon } = useVault();
-  if (shown === 'vault-icon' && vaultId) {
-    const choose = async ({ iconKey }: IconChoice) => {
-      await setVaultIcon(vaultId, iconKey);
-      onClose();
-      dispatch({ type: 'set-error', error: null });
-    };
-    const current = vaults.find((vault) => vault.id === vaultId)?.icon_key ?? null;
-    return <IconPicker kind="vault" iconKey={current} onClose={onClose} onChoose={choose} />;
-  }
+  const choose = async ({ iconKey }: IconChoice) => {
+    await setVaultIcon(vaultId, iconKey);
+    onClose();
+    dispatch({ type: 'set-error', error: null });
+  };
+  const current = vaults.find((vault) => vault.id === vaultId)?.icon_key ?? null;
+  return <IconPicker kind="vault" iconKey={current} onClose={onClose} onChoose={choose} />;
+}
+
+export function HeaderDialogs({ shown, onClose, topic, info, actions, onInfoChange, vaultId }: Props) {
+  if (shown === 'vault-icon' && vaultId) return <VaultIconDialog vaultId={vaultId} onClose={onClose} />;
   if (!topic || !info) return null;
   if (shown === 'topic-icon' && actions) {
     const choose = async ({ iconKey, colorVariant }: IconChoice) => {
