@@ -27,6 +27,7 @@ export {
   PinMenu,
   SidebarNameForm,
   SidebarSectionHead,
+  useEscapeKey,
   useLongPress,
 } from '../shell';
 export type { PaneSpec, AppFeature, ShellSlotProps, DropdownMenuItem, Point } from '../shell';

@@ -80,6 +80,7 @@ export { MaskIcon, mask_icon } from './layout/MaskIcon';
 export { DropdownMenu, dropdown_menu, type DropdownMenuItem } from './layout/DropdownMenu';
 export { useLongPress, LongPressTracker, clamp_menu_position, LONG_PRESS_MS, LONG_PRESS_SLOP_PX, type Point } from './layout/longPress';
 export { PinMenu } from './layout/PinMenu';
+export { useEscapeKey } from './layout/useEscapeKey';
 export { SidebarNameForm, SidebarSectionHead } from './layout/SidebarSection';
 export {
   DesktopNotificationBanner,

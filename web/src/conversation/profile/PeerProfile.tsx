@@ -1,5 +1,4 @@
-import { useEffect } from 'react';
-import { is_system_user, useOverlayHistoryEntry, user_display_name, type AvatarPick } from '../core';
+import { is_system_user, useEscapeKey, useOverlayHistoryEntry, user_display_name, type AvatarPick } from '../core';
 import { AvatarImage } from './AvatarImage';
 
 export type ProfilePeer = { userId: string; username: string; avatar: AvatarPick | null };
@@ -21,13 +20,7 @@ export type PeerProfileProps = {
 export function PeerProfile(props: PeerProfileProps) {
   const { peer, onClose } = props;
   useOverlayHistoryEntry(onClose);
-  useEffect(() => {
-    const handleKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', handleKey);
-    return () => window.removeEventListener('keydown', handleKey);
-  }, [onClose]);
+  useEscapeKey(onClose);
   const isSystem = is_system_user(peer.userId);
   const name = user_display_name(peer.userId, peer.username);
   return (

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { AvatarImage } from '../../conversation';
 import { avatar_urls_for } from '../../session';
 import { useAuth } from '../../session/auth';
-import { useOverlayHistoryEntry } from '../../shell';
+import { useEscapeKey, useOverlayHistoryEntry } from '../../shell';
 import { USERNAME_MAX_LENGTH, normalize_member_username } from '../names';
 import type { WorkspaceMember } from '../records';
 import { effective_role, member_role_label } from '../roles';
@@ -97,13 +97,7 @@ export function MembersDialog({ workspaceId, workspaceRole = null, onClose, conf
   const role = effective_role({ members, userId, workspaceRole });
   const addOffer = add_member_offer(role);
 
-  useEffect(() => {
-    const handleKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', handleKey);
-    return () => window.removeEventListener('keydown', handleKey);
-  }, [onClose]);
+  useEscapeKey(onClose);
 
   /** One change at a time; a success reloads this list and, through the topic list, the rail's count. */
   const act = (change: () => Promise<unknown>, after?: () => void) => {
