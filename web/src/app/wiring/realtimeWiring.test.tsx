@@ -12,6 +12,7 @@ import { clear_session_token, get_session_token, set_session_token } from '../..
 import { AuthProvider, useAuth, type AuthContextValue } from '../../session/auth';
 import { ann, make_env } from '../../session/auth/fakeAuthEnvironment';
 import { SessionResetProvider } from '../../shell';
+import { HIDE_BOOT_AFTER_AUTH_MS } from '../../realtime/router';
 import { AppRealtimeProvider, WireFrameRouter } from './realtimeWiring';
 
 afterEach(() => {
@@ -48,7 +49,7 @@ function render_signed_in(sockets: ReturnType<typeof fake_socket_env>) {
       </AuthProvider>
     </SessionResetProvider>,
   );
-  return { seen, view };
+  return { seen, view, env: t.env };
 }
 
 async function log_in(sockets: ReturnType<typeof fake_socket_env>, count: number) {
@@ -112,5 +113,21 @@ describe('app wiring of the real-time channel', () => {
     await log_in(sockets, 2);
     await waitFor(() => expect(reports).toHaveLength(2));
     expect(JSON.parse(String(reports[1].init.body))).toEqual({ platform: 'web' });
+  });
+
+  it('hides the boot screen a moment after login, and never once the page has let go of the router', async () => {
+    const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+    const staying = fake_socket_env();
+    const { env: stayingEnv } = render_signed_in(staying);
+    await log_in(staying, 1);
+    await waitFor(() => expect(stayingEnv.boot.clearAfterUpdateLoad).toHaveBeenCalled(), { timeout: HIDE_BOOT_AFTER_AUTH_MS + 2_000 });
+    cleanup();
+
+    const leaving = fake_socket_env();
+    const { env: leavingEnv, view } = render_signed_in(leaving);
+    await log_in(leaving, 1);
+    view.unmount();
+    await pause(HIDE_BOOT_AFTER_AUTH_MS + 300);
+    expect(leavingEnv.boot.clearAfterUpdateLoad).not.toHaveBeenCalled();
   });
 });

@@ -89,6 +89,8 @@ export function WireFrameRouter() {
 
   useEffect(() => {
     const features = () => feature_deps();
+    // A delayed hide must not outlive the router: it would reach a sign-in state already gone.
+    const hideTimers = new Set<number>();
     const deps: FrameRouterDeps = {
       getKeys: (): RealtimeIdentityKeys | null => {
         const keys = live.current.auth.keysRef.current;
@@ -106,7 +108,13 @@ export function WireFrameRouter() {
       setBoot: (item, status, detail) => live.current.auth.setBoot(item, status, detail),
       hideBoot: (delayMs) => {
         if (delayMs <= 0) live.current.auth.hideBoot();
-        else window.setTimeout(() => live.current.auth.hideBoot(), delayMs);
+        else {
+          const timer = window.setTimeout(() => {
+            hideTimers.delete(timer);
+            live.current.auth.hideBoot();
+          }, delayMs);
+          hideTimers.add(timer);
+        }
       },
       dispatchChat: (action) => live.current.chat.dispatchChat(action),
       dispatchStudio: (action) => features().dispatchStudio?.(action),
@@ -137,7 +145,12 @@ export function WireFrameRouter() {
         return features().frameHandlers ?? {};
       },
     };
-    return live.current.realtime.registerFrameDeps(deps);
+    const unregister = live.current.realtime.registerFrameDeps(deps);
+    return () => {
+      hideTimers.forEach((timer) => window.clearTimeout(timer));
+      hideTimers.clear();
+      unregister();
+    };
   }, []);
 
   useAppEvent('quen:messages-changed', (detail) => {
