@@ -46,7 +46,7 @@ export function ConversationHeader({ isNarrow, peer, vault, topic, menuItems, pi
     <span className="chat-head__avatar chat-head__avatar--icon chat-head__avatar--topic" style={{ color: topic_colour(topic.colorVariant) }}>
       {topic.iconKey ? <MaskIcon name={topic.iconKey} size={22} /> : <span aria-hidden="true">{(topic.name.trim()[0] ?? '#').toUpperCase()}</span>}
       {topic.isPrivate ? (
-        <span className="chat-head__private-badge workspace-topic-private-badge" role="img" aria-label="Приватная тема" title="Приватная тема">
+        <span className="chat-head__private-badge workspace-topic-private-badge" aria-hidden="true">
           <MaskIcon name="lock-keyhole" size={10} />
         </span>
       ) : null}
