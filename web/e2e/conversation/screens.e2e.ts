@@ -7,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
 import { startFixtureSite, type FixtureSite } from './fixtureSite';
+import { LONG_WORD } from './screens/conversation';
 
 const browser = useBrowser();
 let site: FixtureSite;
@@ -93,15 +94,38 @@ describe('a conversation of 10,000 messages', () => {
 });
 
 describe('the local search', () => {
+  /** The hit for a word deep in a long message shows the word marked, on screen, not only its head line. */
+  async function shows_long_hit(page: Page): Promise<void> {
+    await page.fill('.search-panel--overlay .search-panel__input', LONG_WORD);
+    await page.waitForSelector('.search-panel__result mark');
+    const hit = await page.evaluate(() => {
+      const mark = document.querySelector('.search-panel__result mark')!;
+      const box = mark.getBoundingClientRect();
+      const seen = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return { marked: mark.textContent, onScreen: seen === mark || mark.contains(seen), preview: mark.closest('.search-panel__preview')!.textContent! };
+    });
+    expect(hit).toMatchObject({ marked: LONG_WORD, onScreen: true });
+    expect(hit.preview.startsWith('…')).toBe(true);
+    expect(hit.preview.endsWith('…')).toBe(true);
+  }
+
   it('finds a message in the stored history and jumps to it, paging older rows in', async () => {
     const page = await open('count=400', { width: 1200, height: 800 });
     await page.waitForSelector('.message-list__row');
     await page.click('.chat-head__button[aria-label="Поиск в чате"]');
+    await shows_long_hit(page);
     await page.fill('.search-panel--overlay .search-panel__input', '120: ');
-    await page.waitForSelector('.search-panel__result');
-    await page.click('.search-panel__result');
+    await page.locator('.search-panel__result', { has: page.locator('mark', { hasText: '120: ' }) }).click();
     await page.waitForSelector('.message-list__row[data-message-id="m-120"] .bubble--flash');
     expect(await page.$('.search-panel--overlay')).toBeNull();
+  });
+
+  it('shows the marked words of a long message on the narrow layout too', async () => {
+    const page = await open('count=400', { width: 400, height: 800 });
+    await page.waitForSelector('.message-list__row');
+    await page.getByRole('button', { name: 'Меню', exact: true }).click();
+    await page.getByRole('menuitem', { name: 'Поиск в чате' }).click();
+    await shows_long_hit(page);
   });
 });
 

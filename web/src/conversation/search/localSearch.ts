@@ -7,6 +7,12 @@ import { preview_segments, type PreviewSegment } from './previewSegments';
 
 export const LOCAL_SEARCH_LIMIT = 30;
 export const LOCAL_SEARCH_DELAY_MS = 200;
+/**
+ * The fuzzy matcher's work grows with the query's length times every searched text's length, so
+ * a pasted page of text would hold the window for minutes; past this length the rest of the
+ * query only narrows what its start already found.
+ */
+export const LOCAL_QUERY_MATCH_MAX = 256;
 
 export type SearchResult = {
   messageId: string;
@@ -44,7 +50,7 @@ export function search_local_rows(rows: readonly LocalMessageRow[], rawQuery: st
     includeScore: true,
   });
   return fuse
-    .search(query)
+    .search(query.slice(0, LOCAL_QUERY_MATCH_MAX))
     .sort((a, b) => (a.score ?? 1) - (b.score ?? 1))
     .slice(0, LOCAL_SEARCH_LIMIT)
     .map(({ item }) => ({

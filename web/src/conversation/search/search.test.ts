@@ -79,3 +79,32 @@ describe('the local search', () => {
     expect(search_local_rows(many, 'отчёт', { ownUserId: 'me', peerLabel: 'anna', isVault: false })).toHaveLength(30);
   });
 });
+
+describe('hostile queries and texts', () => {
+  const row = (id: string, text: string): LocalMessageRow => ({ id, peerId: 'anna', from_id: 'anna', to_id: 'me', created_at: 1, plaintext: make_text_envelope(text) });
+  const rows = [
+    row('plain', 'обычный текст без символов'),
+    row('regex', 'цена (a+b)*[c] ^$ \\d{2} | .* ?'),
+    row('markup', '<script>window.__pwned=1</script> <b>жирный</b>'),
+    row('huge', `${'слово '.repeat(3_000)}конец`),
+  ];
+  const inputs = { ownUserId: 'me', peerLabel: 'anna', isVault: false };
+
+  it.each([
+    ['RegExp metacharacters as plain text', '(a+b)*[c]', 'regex', '(a+b)*[c]'],
+    ['a lone backslash class', '\\d{2}', 'regex', '\\d{2}'],
+    ['markup as text', '<script>', 'markup', '<script>'],
+    ['a word far into a huge message', 'конец', 'huge', 'конец'],
+  ])('%s', (_name, query, id, marked) => {
+    const results = search_local_rows(rows, query, inputs);
+    expect(results[0]?.messageId).toBe(id);
+    expect(results[0].segments.find((s) => s.isMatch)?.text).toBe(marked);
+  });
+
+  it('answers a huge query without throwing, and its preview stays a 220-character window', () => {
+    const query = '.*'.repeat(5_000);
+    expect(() => search_local_rows(rows, query, inputs)).not.toThrow();
+    const segments = preview_segments(rows[3].plaintext, `${'x'.repeat(50_000)} конец`);
+    expect(segments.map((s) => s.text).join('').length).toBeLessThanOrEqual(222);
+  });
+});
