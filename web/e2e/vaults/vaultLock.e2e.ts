@@ -2,6 +2,7 @@
 // Chromium): the lock button asks for a new PIN and locks, a locked vault asks for the PIN,
 // refuses a wrong one, opens with the right one, and locks itself again after the auto-lock
 // period. The period is a per-user setting in the user's database; a short one keeps it quick.
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
 import type { LocalService } from '../support/localService';
@@ -73,5 +74,55 @@ describe('a locked vault in the app', () => {
     await row.getByRole('button', { name: 'Разблокировать', exact: true }).waitFor({ timeout: 15_000 });
     expect(await name.getAttribute('class')).toContain('vault-title-obscured');
     await page.context().close();
+  });
+
+  it('pins a vault to the top with the row button on a wide window; a narrow one folds the section and pins by its menu', async () => {
+    const seeded = await service.control<Seeded>('/__test/seed', {
+      users: [{ username: 'vault_pia', email: 'vault_pia@example.test', password: 'vault-pass-2' }],
+    });
+    const { token } = seeded.users[0];
+    for (const name of ['Альфа', 'Бета']) {
+      const created = await fetch(`${service.origin}/api/vaults`, {
+        method: 'POST',
+        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+        body: JSON.stringify({ name }),
+      });
+      expect(created.status).toBe(200);
+    }
+    const person = { email: 'vault_pia@example.test', password: 'vault-pass-2' };
+    const names = (page: Page) => page.locator('.vault-row .vault-row__name').allTextContents();
+
+    const wide = await (await chromium.context({ viewport: { width: 1200, height: 800 } })).newPage();
+    await wide.goto(`${service.origin}/`);
+    await signIn(wide, person);
+    await wide.locator('.vault-row').nth(1).waitFor();
+    const [first, last] = await names(wide);
+    await wide.locator('.vault-row', { hasText: last }).getByRole('button', { name: 'Закрепить хранилище', exact: true }).click();
+    await expect.poll(() => names(wide), { timeout: 10_000 }).toEqual([last, first]);
+    await wide.locator('.vault-row', { hasText: last }).getByRole('button', { name: 'Открепить хранилище', exact: true }).waitFor();
+    expect(await wide.locator('.vault-row', { hasText: last }).locator('.vault-row__pin-mark').count()).toBe(1);
+    await wide.context().close();
+
+    // The pin is the service's: a narrow window of the same user lists it first once unfolded.
+    const narrow = await (await chromium.context({ viewport: { width: 400, height: 800 } })).newPage();
+    await narrow.goto(`${service.origin}/`);
+    await signIn(narrow, person);
+    const head = narrow.locator('#sidebar-section-vaults .sidebar-section__title');
+    await narrow.locator('#sidebar-section-vaults .sidebar-section__title[aria-expanded="false"]').waitFor();
+    expect(await narrow.locator('.vault-row').count()).toBe(0);
+    await head.click();
+    await narrow.locator('.vault-row').nth(1).waitFor();
+    expect(await names(narrow)).toEqual([last, first]);
+    expect(await narrow.getByRole('button', { name: 'Закрепить хранилище' }).count()).toBe(0);
+
+    // A second pin goes under the first; unpinning the first leaves the second on top.
+    await narrow.locator('.vault-row', { hasText: first }).locator('.vault-row__main').click({ button: 'right' });
+    await narrow.getByRole('menuitem', { name: 'Закрепить' }).click();
+    await narrow.locator('.vault-row', { hasText: first }).locator('.vault-row__pin-mark').waitFor();
+    expect(await names(narrow)).toEqual([last, first]);
+    await narrow.locator('.vault-row', { hasText: last }).locator('.vault-row__main').click({ button: 'right' });
+    await narrow.getByRole('menuitem', { name: 'Открепить' }).click();
+    await expect.poll(() => names(narrow), { timeout: 10_000 }).toEqual([first, last]);
+    await narrow.context().close();
   });
 });

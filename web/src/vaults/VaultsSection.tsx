@@ -1,6 +1,6 @@
-// The sidebar's personal section: the user's vaults, their locks, and the PIN entry that opens a
-// locked one in this tab.
-import { memo, useCallback, useState, type KeyboardEvent } from 'react';
+// The sidebar's personal section: the user's vaults (pinned first), their locks, and the PIN entry
+// that opens a locked one in this tab. On the narrow layout the section collapses.
+import { useCallback, useMemo, useState } from 'react';
 import {
   select_selected_conversation,
   useChatDispatch,
@@ -9,12 +9,13 @@ import {
   type Vault,
   type VaultType,
 } from '../messaging';
-import { DropdownMenu, MaskIcon, SidebarNameForm, SidebarSectionHead, type ShellSlotProps } from '../shell';
-import { is_vault_closed, lock_button, selected_vault_id, vault_conversation, vault_icon } from './vaultRows';
-import { VaultPinField } from './VaultPinField';
+import { DropdownMenu, MaskIcon, PinMenu, SidebarNameForm, SidebarSectionHead, type Point, type ShellSlotProps } from '../shell';
+import { pinned_first, useOptionalPins } from '../workspaces';
+import { is_vault_closed, selected_vault_id, vault_conversation } from './vaultRows';
+import { VaultRow, type PinEntryMode } from './VaultRow';
 import './VaultsSection.css';
 
-type PinEntry = { vaultId: string; mode: 'unlock' | 'set-and-lock' };
+type PinEntry = { vaultId: string; mode: PinEntryMode };
 
 const CREATE_PLACEHOLDERS: Record<VaultType, string> = {
   notes: 'название заметок…',
@@ -22,61 +23,12 @@ const CREATE_PLACEHOLDERS: Record<VaultType, string> = {
   documentation: 'название библиотеки…',
 };
 
-type RowProps = {
-  vault: Vault;
-  isLockingDisabled: boolean;
-  pinError: string;
-  isUnlocked: boolean;
-  isSelected: boolean;
-  pinEntry: PinEntry['mode'] | null;
-  onSelect: (vault: Vault) => void;
-  onLockButton: (vault: Vault) => void;
-  onPin: (vault: Vault, mode: PinEntry['mode'], pin: string) => Promise<unknown>;
-  onCancelPin: () => void;
-};
-
-const VaultRow = memo(function VaultRow({ vault, isLockingDisabled, pinError, isUnlocked, isSelected, pinEntry, onSelect, onLockButton, onPin, onCancelPin }: RowProps) {
-  const closed = is_vault_closed(vault, isUnlocked, isLockingDisabled);
-  const button = lock_button(vault, isUnlocked);
-  const handleKey = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key === 'Enter' && event.target === event.currentTarget) onSelect(vault);
-  };
-  const label = pinEntry === 'set-and-lock' ? 'Задайте пин-код для блокировки' : 'Введите пин-код';
-  return (
-    <div className={isSelected ? 'vault-row vault-row--selected' : 'vault-row'} data-vault-id={vault.id}>
-      <div className="vault-row__main" role="button" tabIndex={0} onClick={() => onSelect(vault)} onKeyDown={handleKey}>
-        <MaskIcon name={vault_icon(vault)} size={25} className="vault-row__icon" />
-        <span className={closed ? 'vault-row__name vault-title-obscured' : 'vault-row__name'}>{vault.name}</span>
-        {isLockingDisabled ? null : (
-          <button
-            type="button"
-            className="vault-row__lock"
-            title={button.label}
-            aria-label={button.label}
-            onClick={(event) => {
-              event.stopPropagation();
-              onLockButton(vault);
-            }}
-          >
-            <MaskIcon name={button.icon} size={16} />
-          </button>
-        )}
-      </div>
-      {pinEntry ? (
-        <VaultPinField
-          id={`vault-pin-${vault.id}`}
-          label={label}
-          error={pinError}
-          onSubmit={(pin) => onPin(vault, pinEntry, pin)}
-          onCancel={onCancelPin}
-        />
-      ) : null}
-    </div>
-  );
-});
-
-export function VaultsSection({ isSignedIn, navigate }: ShellSlotProps) {
+export function VaultsSection({ isSignedIn, isNarrow, view, navigate }: ShellSlotProps) {
   const vault = useVault();
+  const pins = useOptionalPins();
+  const [pinMenu, setPinMenu] = useState<{ vaultId: string; at: Point } | null>(null);
+  const isCollapsible = isNarrow;
+  const isExpanded = !isCollapsible || view.sections.vaults;
   const dispatch = useChatDispatch();
   const selectedId = selected_vault_id(useChatSelector(select_selected_conversation));
   const [pinEntry, setPinEntry] = useState<PinEntry | null>(null);
@@ -158,14 +110,21 @@ export function VaultsSection({ isSignedIn, navigate }: ShellSlotProps) {
     [setPin, lockVault, unlockVault, deselect_if_open, open],
   );
 
+  const toggleSection = useCallback(() => navigate({ type: 'toggle-section', section: 'vaults' }), [navigate]);
   const startCreate = useCallback(
     (kind: VaultType) => {
       touchActivity();
+      if (!isExpanded) toggleSection();
       setCreateError('');
       setCreateKind(kind);
     },
-    [touchActivity],
+    [touchActivity, isExpanded, toggleSection],
   );
+
+  const pinList = pins?.pins;
+  const ordered = useMemo(() => (pinList ? pinned_first(vault.vaults, 'vault', (item) => item.id, pinList) : vault.vaults), [vault.vaults, pinList]);
+  const togglePin = useCallback((vaultId: string) => void pins?.togglePin('vault', vaultId), [pins]);
+  const openPinMenu = useCallback((vaultId: string, at: Point) => setPinMenu({ vaultId, at }), []);
 
   const handleCreate = useCallback(
     async (name: string) => {
@@ -189,6 +148,7 @@ export function VaultsSection({ isSignedIn, navigate }: ShellSlotProps) {
       <SidebarSectionHead
         title="// ЛИЧНОЕ"
         icon={<MaskIcon name="shield-check" size={14} className="vaults-section__shield" />}
+        collapse={isCollapsible ? { isExpanded, onToggle: toggleSection } : undefined}
         menu={
           <DropdownMenu
             title="Меню раздела Личное"
@@ -201,25 +161,38 @@ export function VaultsSection({ isSignedIn, navigate }: ShellSlotProps) {
           />
         }
       />
-      {createKind ? <SidebarNameForm placeholder={CREATE_PLACEHOLDERS[createKind]} maxLength={128} onSubmit={handleCreate} onClose={() => setCreateKind(null)} /> : null}
-      {listError ? <div className="vaults-section__error">{listError}</div> : null}
-      <div className="vaults-section__list">
-        {vault.vaults.map((item) => (
-          <VaultRow
-            key={item.id}
-            vault={item}
-            isLockingDisabled={vault.vaultLockingDisabled}
-            pinError={vault.pinError}
-            isUnlocked={isVaultSessionUnlocked(item.id)}
-            isSelected={selectedId === item.id}
-            pinEntry={pinEntry?.vaultId === item.id ? pinEntry.mode : null}
-            onSelect={handleSelect}
-            onLockButton={handleLockButton}
-            onPin={handlePin}
-            onCancelPin={closePin}
-          />
-        ))}
-      </div>
+      {isExpanded ? (
+        <>
+          {createKind ? (
+            <SidebarNameForm placeholder={CREATE_PLACEHOLDERS[createKind]} maxLength={128} onSubmit={handleCreate} onClose={() => setCreateKind(null)} />
+          ) : null}
+          {listError ? <div className="vaults-section__error">{listError}</div> : null}
+          <div className="vaults-section__list">
+            {ordered.map((item) => (
+              <VaultRow
+                key={item.id}
+                vault={item}
+                isLockingDisabled={vault.vaultLockingDisabled}
+                pinError={vault.pinError}
+                isUnlocked={isVaultSessionUnlocked(item.id)}
+                isSelected={selectedId === item.id}
+                isNarrow={isNarrow}
+                isPinned={pins ? pins.isPinned('vault', item.id) : null}
+                pinEntry={pinEntry?.vaultId === item.id ? pinEntry.mode : null}
+                onSelect={handleSelect}
+                onLockButton={handleLockButton}
+                onPin={handlePin}
+                onCancelPin={closePin}
+                onTogglePin={togglePin}
+                onPinMenu={openPinMenu}
+              />
+            ))}
+          </div>
+        </>
+      ) : null}
+      {pinMenu && pins ? (
+        <PinMenu at={pinMenu.at} isPinned={pins.isPinned('vault', pinMenu.vaultId)} onToggle={() => togglePin(pinMenu.vaultId)} onClose={() => setPinMenu(null)} />
+      ) : null}
     </section>
   );
 }
