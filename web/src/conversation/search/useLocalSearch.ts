@@ -6,7 +6,9 @@ import { LOCAL_SEARCH_DELAY_MS, search_local_rows, type LocalSearchInputs, type 
 
 export type SearchState = { kind: 'idle' } | { kind: 'running' } | { kind: 'failed'; text: string } | { kind: 'done'; results: SearchResult[] };
 
-export function useLocalSearch(conversationKey: string, query: string, inputs: LocalSearchInputs): SearchState {
+type LoadRows = typeof list_messages_for;
+
+export function useLocalSearch(conversationKey: string, query: string, inputs: LocalSearchInputs, load: LoadRows = list_messages_for): SearchState {
   const [state, setState] = useState<SearchState>({ kind: 'idle' });
   const trimmed = query.trim();
   const { ownUserId, peerLabel, isVault } = inputs;
@@ -18,7 +20,7 @@ export function useLocalSearch(conversationKey: string, query: string, inputs: L
     let isCancelled = false;
     setState({ kind: 'running' });
     const timer = setTimeout(() => {
-      list_messages_for(conversationKey).then(
+      load(conversationKey).then(
         (rows) => {
           if (!isCancelled) setState({ kind: 'done', results: search_local_rows(rows, trimmed, { ownUserId, peerLabel, isVault }) });
         },
@@ -31,6 +33,6 @@ export function useLocalSearch(conversationKey: string, query: string, inputs: L
       isCancelled = true;
       clearTimeout(timer);
     };
-  }, [conversationKey, trimmed, ownUserId, peerLabel, isVault]);
+  }, [conversationKey, trimmed, ownUserId, peerLabel, isVault, load]);
   return state;
 }
