@@ -1,6 +1,6 @@
 // The members of a workspace: their names, pictures and roles, and for owners and admins adding,
-// the role switch and removal as their role allows. The list is loaded again after every change,
-// and every failure is shown inside the dialog.
+// the role switch and removal as their role allows, with the workspace plan below. The list is
+// loaded again after every change, and every failure is shown inside the dialog.
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { AvatarImage } from '../../conversation';
 import { avatar_urls_for } from '../../session';
@@ -12,6 +12,7 @@ import { effective_role, member_role_label } from '../roles';
 import { refresh_topic_list } from '../topicListScheduler';
 import { add_member, change_member_role, list_members, remove_member } from '../workspaceApi';
 import { add_member_offer, member_row_offers } from './memberOffers';
+import { WorkspacePlanBlock } from './WorkspacePlanBlock';
 import './MembersDialog.css';
 
 export type MembersDialogProps = {
@@ -20,6 +21,8 @@ export type MembersDialogProps = {
   workspaceRole?: string | null;
   onClose: () => void;
   confirm?: (text: string) => boolean;
+  /** Opens the bank's payment link; outside the app by default. */
+  openLink?: (url: string) => void | Promise<void>;
 };
 
 type GrantedRole = 'member' | 'admin';
@@ -86,7 +89,7 @@ function MemberRow({ member, actorRole, isBusy, onRole, onRemove }: {
   );
 }
 
-export function MembersDialog({ workspaceId, workspaceRole = null, onClose, confirm = (text) => window.confirm(text) }: MembersDialogProps) {
+export function MembersDialog({ workspaceId, workspaceRole = null, onClose, confirm = (text) => window.confirm(text), openLink }: MembersDialogProps) {
   useOverlayHistoryEntry(onClose);
   const userId = useAuth().identityRow?.userId ?? null;
   const { members, loadError, reload } = useMemberList(workspaceId);
@@ -193,6 +196,8 @@ export function MembersDialog({ workspaceId, workspaceRole = null, onClose, conf
             ))}
           </ul>
         ) : null}
+        {/* The bot's row comes and goes with the workspace AI. */}
+        <WorkspacePlanBlock workspaceId={workspaceId} role={role} confirm={confirm} openLink={openLink} onAiSwitched={reload} />
       </div>
     </div>
   );
