@@ -4,6 +4,9 @@
 // loses the workspace live, a member only reads the list; unknown and hostile names meet the
 // service's refusal inside the dialog, and the rail's member count follows every change. The
 // rail and the narrow topics screen search the workspace; the topic's menu opens the dialog too.
+// The plan block: the owner switches the workspace AI on (its bot joins the list) and pays for a
+// plan through the bank's question and link; the admin sees the switch without payments and
+// switches the AI off; a member sees no block.
 // Screens of the dialog and the rail header, wide and narrow, in both themes.
 import { join } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
@@ -76,6 +79,14 @@ async function open_rail_dialog(page: Page): Promise<Locator> {
   return dialog(page);
 }
 
+async function plan_of_workspace(): Promise<{ tier: string; ai_enabled: boolean }> {
+  const answer = await fetch(`${service.origin}/api/workspaces/${workspaceId}/subscription`, { headers: { Authorization: `Bearer ${people.owner.token}` } });
+  return ((await answer.json()) as { subscription: { tier: string; ai_enabled: boolean } }).subscription;
+}
+
+const AI_SWITCH = 'Вирт ¤ в пространстве';
+const BOT = 'tavrick_ai';
+
 async function add(page: Page, typed: string): Promise<void> {
   await dialog(page).getByLabel('Имя пользователя').fill(typed);
   await dialog(page).getByRole('button', { name: 'Добавить' }).click();
@@ -101,6 +112,34 @@ describe('workspace members', () => {
     await adminRole.selectOption('admin');
     await expect.poll(member_roles).toEqual({ wsm_owner: 'owner', wsm_admin: 'admin' });
     await expect.poll(() => adminRole.inputValue()).toBe('admin');
+
+    // The plan: the owner switches the workspace AI on and its bot joins the list.
+    const plan = ownerDialog.locator('.workspace-plan');
+    expect(await plan.locator('.workspace-plan__line').textContent()).toBe('Тариф: free — запросы 0/50 за месяц');
+    const ownerSwitch = plan.getByRole('checkbox', { name: AI_SWITCH });
+    expect(await ownerSwitch.isChecked()).toBe(false);
+    await ownerSwitch.click();
+    await expect.poll(async () => (await plan_of_workspace()).ai_enabled).toBe(true);
+    await row(ownerPage, BOT).locator('.workspace-members-dialog__role', { hasText: 'Вирт ¤' }).waitFor();
+    expect(await ownerSwitch.isChecked()).toBe(true);
+    // Paying asks the bank's question, then opens the bank's link in a window of its own.
+    const paying = ownerPage.waitForResponse((answer) => answer.url().endsWith('/subscription/pay'));
+    const bankQuestions: string[] = [];
+    ownerPage.once('dialog', (question) => {
+      bankQuestions.push(question.message());
+      void question.accept();
+    });
+    await ownerPage.context().route('**/__fake/sbp/**', (route) => route.fulfill({ status: 200, contentType: 'text/plain', body: 'bank' }));
+    const bankTab = ownerPage.context().waitForEvent('page');
+    await plan.getByRole('button', { name: 'Оплатить тариф Team' }).click();
+    const { payment } = (await (await paying).json()) as { payment: { nspk_link: string } };
+    const bank = await bankTab;
+    await bank.waitForLoadState();
+    expect(bankQuestions).toEqual(['Открыть оплату СБП (990 ₽)?\nПосле оплаты тариф обновится автоматически.']);
+    expect(bank.url()).toBe(payment.nspk_link);
+    expect(await bank.evaluate(() => window.opener)).toBeNull();
+    await bank.close();
+    await expect.poll(() => plan.getByRole('button', { name: 'Оплатить тариф Team' }).textContent()).toBe('Оплатить тариф Team');
 
     // Unknown and hostile names: the service's refusal in the dialog, the name as typed stays text.
     await add(ownerPage, 'nobody_here');
@@ -144,6 +183,16 @@ describe('workspace members', () => {
     // cannot touch the owner.
     const adminDialog = await open_rail_dialog(adminPage);
     expect(await adminDialog.getByLabel('Роль нового участника').count()).toBe(0);
+    // The admin finds the AI the owner switched on, switches it off, and pays for nothing.
+    const adminSwitch = adminDialog.getByRole('checkbox', { name: AI_SWITCH });
+    await adminSwitch.waitFor();
+    expect(await adminSwitch.isChecked()).toBe(true);
+    expect(await adminDialog.locator('.workspace-plan__line').textContent()).toBe('Тариф: free — запросы 0/50 за месяц');
+    expect(await adminDialog.locator('.workspace-plan button').count()).toBe(0);
+    await adminSwitch.click();
+    await row(adminPage, BOT).waitFor({ state: 'detached' });
+    expect(await adminSwitch.isChecked()).toBe(false);
+    expect((await plan_of_workspace()).ai_enabled).toBe(false);
     await add(adminPage, 'wsm_member');
     const memberRow = row(adminPage, 'wsm_member');
     await memberRow.getByRole('button', { name: 'Удалить @wsm_member' }).waitFor();
@@ -156,7 +205,7 @@ describe('workspace members', () => {
     // The member only reads.
     const memberDialog = await open_rail_dialog(memberPage);
     await row(memberPage, 'wsm_member').waitFor();
-    expect(await memberDialog.locator('form, select, .workspace-members-dialog__remove').count()).toBe(0);
+    expect(await memberDialog.locator('form, select, .workspace-members-dialog__remove, .workspace-plan').count()).toBe(0);
     expect(await memberDialog.locator('.workspace-members-dialog__row').count()).toBe(3);
 
     // Removal asks first; refused, nothing is sent; agreed, the member loses the workspace live.
@@ -216,6 +265,7 @@ describe('workspace members', () => {
       await page.getByRole('menuitem', { name: 'Участники пространства' }).click();
     }
     await row(page, 'wsm_sixteen_char').waitFor();
+    await dialog(page).locator('.workspace-plan__line').waitFor();
     const box = await dialog(page).boundingBox();
     expect(box!.width).toBeLessThanOrEqual(420);
     expect(box!.height).toBeLessThanOrEqual(Math.min(0.72 * page.viewportSize()!.height, 520) + 1);
