@@ -4,7 +4,8 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { MaskIcon, PinMenu, useLongPress, type Point } from '../../shell';
 import { topic_notify_mode } from '../pins/notifyModes';
-import type { Topic } from '../records';
+import { useNotifyModesVersion } from '../pins/useNotifyModesVersion';
+import type { NotifyMode, Topic } from '../records';
 import { NotifyTail } from '../sidebar/NotifyTail';
 import type { TopicPages } from '../useTopicPages';
 import { badge_count_text, compact_badges, compact_row_label, hover_card_position, topic_type_label } from './compactRow';
@@ -14,10 +15,10 @@ import './TopicList.css';
 export type TopicListVariant = 'rail' | 'screen';
 
 type RowProps = {
-  workspaceId: string;
   topic: Topic;
   isSelected: boolean;
   isPinned: boolean;
+  notifyMode: NotifyMode;
   variant: TopicListVariant;
   canPin: boolean;
   ownUserId: string | null;
@@ -63,7 +64,7 @@ function TopicLeading({ topic, isCompact }: { topic: Topic; isCompact: boolean }
   );
 }
 
-const TopicRow = memo(function TopicRow({ workspaceId, topic, isSelected, isPinned, variant, canPin, ownUserId, nameOf, onOpen, onTogglePin, onMenu, onHover }: RowProps) {
+const TopicRow = memo(function TopicRow({ topic, isSelected, isPinned, notifyMode, variant, canPin, ownUserId, nameOf, onOpen, onTogglePin, onMenu, onHover }: RowProps) {
   const press = useLongPress(variant === 'screen' && canPin ? (at) => onMenu(topic, at) : null);
   // Boards and libraries open in views of their own, which topics do not have here yet.
   const isOpenable = topic.topic_type === 'chat';
@@ -106,7 +107,7 @@ const TopicRow = memo(function TopicRow({ workspaceId, topic, isSelected, isPinn
           {preview.text}
         </span>
       </span>
-      <NotifyTail unread={topic.unread_count} mentions={topic.mention_count} mode={topic_notify_mode(workspaceId, topic.id)} isCompact={variant === 'screen'} />
+      <NotifyTail unread={topic.unread_count} mentions={topic.mention_count} mode={notifyMode} isCompact={variant === 'screen'} />
       {variant === 'rail' && canPin ? (
         <button
           type="button"
@@ -187,6 +188,8 @@ export function TopicList({ workspaceId, pages, variant, selectedTopicId, canCre
   const openMenu = useCallback((topic: Topic, at: Point) => setMenu({ topic, at }), []);
   const closeMenu = useCallback(() => setMenu(null), []);
   const topics = pages.displayTopics;
+  // A mode chosen elsewhere (the topic's own menu) shows on its row at once.
+  useNotifyModesVersion();
   return (
     <div className={isCompact ? `topic-list topic-list--${variant} topic-list--compact` : `topic-list topic-list--${variant}`}>
       {pages.error ? (
@@ -200,10 +203,10 @@ export function TopicList({ workspaceId, pages, variant, selectedTopicId, canCre
         {topics.map((topic) => (
           <TopicRow
             key={topic.id}
-            workspaceId={workspaceId}
             topic={topic}
             isSelected={topic.id === selectedTopicId}
             isPinned={pinnedIds.includes(topic.id)}
+            notifyMode={topic_notify_mode(workspaceId, topic.id)}
             variant={variant}
             canPin={canPin}
             ownUserId={ownUserId}
