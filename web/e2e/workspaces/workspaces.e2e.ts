@@ -4,7 +4,8 @@
 // sees the private topic it is not allowed in. Personal pins, notification modes and the
 // favourite workspace (saved, then rolled back when the service refuses) run through the
 // client's own providers. In the built app, a narrow window walks from the workspace list to a
-// topic and back, and the topic's header menu changes the topic for the member and the owner.
+// topic and back, the topic's header menu changes the topic for the member and the owner, and
+// the wide rail's menu renames the workspace and lets a member leave it.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -323,6 +324,11 @@ describe('workspace screens in the built app', () => {
     expect(dialogs).toEqual(['Новое имя подпространства:']);
     await expect.poll(async () => (await topic_of(owner))?.name).toBe('<b>итоги</b>');
 
+    // A mode chosen in the header shows on the rail's row at once.
+    await page.getByRole('button', { name: 'Меню темы' }).click();
+    await page.getByRole('menuitem', { name: 'Уведомления: выключены' }).click();
+    await rail.locator(`.topic-row[data-topic-id="${topicId}"] [title="Уведомления выключены"]`).waitFor();
+
     // Coming back to the workspace opens the topic last opened there.
     await page.reload();
     await page.locator('.ws-row', { hasText: 'Команда' }).click();
@@ -336,5 +342,44 @@ describe('workspace screens in the built app', () => {
     await page.getByText('Нельзя удалить тему general').waitFor();
     expect(dialogs).toHaveLength(1);
     await page.context().close();
+  });
+
+  it('the wide rail menu renames the workspace for its owner and lets the member leave it', async () => {
+    const teamId = (await rest<{ workspace: { id: string } }>(owner, 'POST', '/api/workspaces', { name: 'Отдел' })).workspace.id;
+    await rest(owner, 'POST', `/api/workspaces/${teamId}/members`, { username: member.username });
+    const [ownerPage, memberPage] = await Promise.all([open_app(owner, { width: 1200, height: 800 }), open_app(member, { width: 1200, height: 800 })]);
+    const asked: string[] = [];
+    ownerPage.on('dialog', (dialog) => void dialog.accept('  Отдел продаж '));
+    memberPage.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      void dialog.accept();
+    });
+    const menuOf = async (page: Page) => {
+      await page.locator('.ws-row', { hasText: 'Отдел' }).click();
+      await page.locator('.topic-rail__name', { hasText: 'Отдел' }).waitFor();
+      await page.locator('.topic-rail').getByRole('button', { name: 'Меню пространства' }).click();
+      return page.getByRole('menu');
+    };
+
+    const ownerMenu = await menuOf(ownerPage);
+    await ownerMenu.getByRole('menuitem', { name: 'Удалить пространство' }).waitFor();
+    expect(await ownerMenu.getByRole('menuitem', { name: 'Покинуть пространство' }).count()).toBe(0);
+    await ownerMenu.getByRole('menuitem', { name: 'Переименовать пространство' }).click();
+    await ownerPage.locator('.topic-rail__name', { hasText: 'Отдел продаж' }).waitFor();
+    await ownerPage.locator('.ws-row', { hasText: 'Отдел продаж' }).waitFor();
+
+    // The member's sidebar learns the new name live; the question names it.
+    await memberPage.locator('.ws-row', { hasText: 'Отдел продаж' }).waitFor();
+    const memberMenu = await menuOf(memberPage);
+    await memberMenu.getByRole('menuitem', { name: 'Покинуть пространство' }).waitFor();
+    for (const name of ['Удалить пространство', 'Переименовать пространство', 'Создать подпространство'])
+      expect(await memberMenu.getByRole('menuitem', { name }).count()).toBe(0);
+    await memberMenu.getByRole('menuitem', { name: 'Покинуть пространство' }).click();
+    await memberPage.locator('.topic-rail').waitFor({ state: 'detached' });
+    await memberPage.locator('.ws-row', { hasText: 'Отдел' }).waitFor({ state: 'detached' });
+    expect(asked).toEqual(['Покинуть пространство «Отдел продаж»? Вы потеряете доступ к подпространствам и сообщениям.']);
+    const left = await rest<{ members: Array<{ user_id: string }> }>(owner, 'GET', `/api/workspaces/${teamId}/members`);
+    expect(left.members.map((row) => row.user_id)).toEqual([owner.user_id]);
+    await Promise.all([ownerPage.context().close(), memberPage.context().close()]);
   });
 });

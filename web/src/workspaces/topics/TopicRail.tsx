@@ -18,21 +18,41 @@ import { automatic_topic } from './automaticTopic';
 import { useCreateTopicDialog } from './dialogs/useCreateTopicDialog';
 import { COMPACT_RAIL_BELOW_PX } from './compactRow';
 import { TopicList } from './TopicList';
+import { topic_rail_menu, type TopicRailAction } from './topicsScreenMenu';
+import { useWorkspaceActions } from './useWorkspaceActions';
 import { useMemberNames } from './useMemberNames';
 
 /** What the rail shows over or in place of its list; it belongs to one workspace. */
 type RailPanel = 'search' | 'members';
 
 // The workspace's own actions, offered by role; the menu is left out when none is allowed.
-type MenuProps = { workspace: SidebarWorkspace; navigate: ShellSlotProps['navigate']; onCreateTopic: () => void; onOpen: (panel: RailPanel) => void };
+type MenuProps = {
+  workspace: SidebarWorkspace;
+  userId: string | null;
+  navigate: ShellSlotProps['navigate'];
+  onCreateTopic: () => void;
+  onOpen: (panel: RailPanel) => void;
+  onGone: () => void;
+};
 
-function WorkspaceMenu({ workspace, navigate, onCreateTopic, onOpen }: MenuProps) {
+function WorkspaceMenu({ workspace, userId, navigate, onCreateTopic, onOpen, onGone }: MenuProps) {
   const picker = useWorkspaceAvatarPicker(workspace.id, (change) => navigate({ type: 'set-workspace-avatar', workspaceId: workspace.id, ...change }));
-  const items: DropdownMenuItem[] = [];
-  if (can(workspace.role, 'create-topic')) items.push({ id: 'create-topic', label: 'Создать подпространство', onSelect: onCreateTopic });
-  if (can(workspace.role, 'search-workspace')) items.push({ id: 'search', label: 'Поиск', onSelect: () => onOpen('search') });
-  if (can(workspace.role, 'open-members')) items.push({ id: 'members', label: 'Участники', onSelect: () => onOpen('members') });
-  if (can(workspace.role, 'change-workspace-avatar')) items.push({ id: 'change-avatar', label: 'Изменить аватар', onSelect: picker.pick, disabled: picker.isBusy });
+  const onRenamed = useCallback((name: string) => navigate({ type: 'rename-sidebar-workspace', name }), [navigate]);
+  const actions = useWorkspaceActions(workspace, userId, { onRenamed, onGone });
+  const run: Record<TopicRailAction, () => void> = {
+    'create-topic': onCreateTopic,
+    search: () => onOpen('search'),
+    members: () => onOpen('members'),
+    'change-avatar': picker.pick,
+    'rename-workspace': actions.rename,
+    'delete-workspace': actions.remove,
+    'leave-workspace': actions.leave,
+  };
+  const items: DropdownMenuItem[] = topic_rail_menu(workspace.role).map((entry) => ({
+    ...entry,
+    onSelect: run[entry.id],
+    disabled: entry.id === 'change-avatar' ? picker.isBusy : undefined,
+  }));
   if (items.length === 0) return null;
   return (
     <span className="topic-rail__menu">
@@ -82,6 +102,11 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
     [dispatch, workspaceId],
   );
   const createDialog = useCreateTopicDialog(workspaceId, pages.addTopic, open);
+  // A workspace deleted or left takes its open topic and the rail with it.
+  const leaveWorkspace = useCallback(() => {
+    if (selectedTopicId) dispatch({ type: 'set-selected-conversation', conversation: null });
+    navigate({ type: 'choose-direct-chat' });
+  }, [dispatch, navigate, selectedTopicId]);
   // Coming to a workspace on a wide window opens a topic at once: the one last opened there.
   // Not behind settings or another screen: the topic would be chosen where nobody sees it.
   const isPaneFree = !view.settingsOpen && !view.contentScreen;
@@ -96,7 +121,7 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
       <div className="topic-rail__title" title={workspace.name} dir="auto">
         <WorkspaceAvatar workspace={workspace} size="small" />
         <span className="topic-rail__name">{workspace.name}</span>
-        <WorkspaceMenu key={workspace.id} workspace={workspace} navigate={navigate} onCreateTopic={createDialog.open} onOpen={openPanel} />
+        <WorkspaceMenu key={workspace.id} workspace={workspace} userId={userId} navigate={navigate} onCreateTopic={createDialog.open} onOpen={openPanel} onGone={leaveWorkspace} />
       </div>
       <div className="topic-rail__section">
         <span>ВСЕ ПОДПРОСТРАНСТВА</span>

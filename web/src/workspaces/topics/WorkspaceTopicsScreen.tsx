@@ -6,8 +6,6 @@ import { request_search_jump, WorkspaceSearchPanel, type WorkspaceSearchSelectio
 import { useChatDispatch } from '../../messaging';
 import { useAuth } from '../../session/auth';
 import { DropdownMenu, useNavigationBack, type DropdownMenuItem, type ShellSlotProps } from '../../shell';
-import { rename_workspace } from '../actions';
-import { raise_workspace_list_epoch } from '../listEpochs';
 import { usePins } from '../pins/PinsProvider';
 import type { Topic } from '../records';
 import { can } from '../roles';
@@ -17,13 +15,11 @@ import { useWorkspaceMembers } from '../members/useWorkspaceMembers';
 import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
 import { useTopicPages } from '../useTopicPages';
 import { useWorkspaceList } from '../useWorkspaceList';
-import { delete_workspace, remove_member } from '../workspaceApi';
 import { useCreateTopicDialog } from './dialogs/useCreateTopicDialog';
 import { TopicList } from './TopicList';
 import { topics_screen_menu, type TopicsScreenAction } from './topicsScreenMenu';
 import { useMemberNames } from './useMemberNames';
-
-const error_text = (error: unknown) => (error instanceof Error ? error.message : String(error));
+import { useWorkspaceActions } from './useWorkspaceActions';
 
 export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
   const shown = view.workspaceTopicsView;
@@ -62,10 +58,11 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
     },
     [dispatch, navigate, workspaceId],
   );
-  if (!shown) return null;
-
   // The loaded list knows the newest name and the user's role; the screen's record may be older.
-  const workspace = list.workspaces.find((item) => item.id === shown.id) ?? shown;
+  const workspace = shown ? (list.workspaces.find((item) => item.id === shown.id) ?? shown) : null;
+  const workspaceActions = useWorkspaceActions(workspace, userId, { onGone: close });
+  if (!shown || !workspace) return null;
+
   const role = workspace.role;
   const isPinned = pins.isPinned('workspace', shown.id);
   const run = (action: TopicsScreenAction) => {
@@ -83,34 +80,14 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
       case 'toggle-workspace-pin':
         void pins.togglePin('workspace', shown.id);
         return;
-      case 'rename-workspace': {
-        const typed = window.prompt('Новое имя пространства:', workspace.name);
-        if (typed === null) return;
-        rename_workspace(workspace, typed).then(
-          (changed) => changed && raise_workspace_list_epoch(),
-          (error: unknown) => window.alert(error_text(error)),
-        );
+      case 'rename-workspace':
+        workspaceActions.rename();
         return;
-      }
       case 'delete-workspace':
-        if (!window.confirm(`Удалить пространство «${workspace.name}»? Все подпространства и сообщения будут удалены.`)) return;
-        delete_workspace(shown.id).then(
-          () => {
-            raise_workspace_list_epoch();
-            close();
-          },
-          (error: unknown) => window.alert(error_text(error)),
-        );
+        workspaceActions.remove();
         return;
       case 'leave-workspace':
-        if (!userId || !window.confirm(`Покинуть пространство «${workspace.name}»? Вы потеряете доступ к подпространствам и сообщениям.`)) return;
-        remove_member(shown.id, userId).then(
-          () => {
-            raise_workspace_list_epoch();
-            close();
-          },
-          (error: unknown) => window.alert(error_text(error)),
-        );
+        workspaceActions.leave();
         return;
     }
   };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { topic_initial, topic_preview_line, topic_time_label } from './topicRowText';
-import { topics_screen_menu } from './topicsScreenMenu';
+import { topic_rail_menu, topics_screen_menu } from './topicsScreenMenu';
 
 // Wednesday 16 December 2026, 15:30 local time.
 const NOW = new Date(2026, 11, 16, 15, 30).getTime();
@@ -57,5 +57,16 @@ describe('topics screen menu by role', () => {
     ['bot', false, ['Поиск по пространству', 'Участники пространства', 'Закрепить пространство', 'Покинуть пространство']],
   ])('%s (pinned: %s)', (role, isPinned, labels) => {
     expect(topics_screen_menu(role, isPinned).map((entry) => entry.label)).toEqual(labels);
+  });
+});
+
+describe('wide rail menu by role', () => {
+  it.each([
+    ['owner', ['Создать подпространство', 'Поиск', 'Участники', 'Изменить аватар', 'Переименовать пространство', 'Удалить пространство']],
+    ['admin', ['Создать подпространство', 'Поиск', 'Участники', 'Изменить аватар', 'Переименовать пространство', 'Покинуть пространство']],
+    ['member', ['Поиск', 'Участники', 'Покинуть пространство']],
+    [undefined, ['Поиск', 'Участники', 'Покинуть пространство']],
+  ])('%s', (role, labels) => {
+    expect(topic_rail_menu(role).map((entry) => entry.label)).toEqual(labels);
   });
 });
