@@ -5,7 +5,8 @@
 // favourite workspace (saved, then rolled back when the service refuses) run through the
 // client's own providers. In the built app, a narrow window walks from the workspace list to a
 // topic and back, the topic's header menu changes the topic for the member and the owner, and
-// the wide rail's menu renames the workspace and lets a member leave it.
+// the wide rail's menu renames the workspace and lets a member leave it, while the rail follows
+// the workspace's name and the user's role live.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -344,7 +345,7 @@ describe('workspace screens in the built app', () => {
     await page.context().close();
   });
 
-  it('the wide rail menu renames the workspace for its owner and lets the member leave it', async () => {
+  it('the wide rail menu renames the workspace for its owner and lets a member leave it; the rail follows the name and role live', async () => {
     const teamId = (await rest<{ workspace: { id: string } }>(owner, 'POST', '/api/workspaces', { name: 'Отдел' })).workspace.id;
     await rest(owner, 'POST', `/api/workspaces/${teamId}/members`, { username: member.username });
     const [ownerPage, memberPage] = await Promise.all([open_app(owner, { width: 1200, height: 800 }), open_app(member, { width: 1200, height: 800 })]);
@@ -354,28 +355,34 @@ describe('workspace screens in the built app', () => {
       asked.push(dialog.message());
       void dialog.accept();
     });
-    const menuOf = async (page: Page) => {
+    const openRail = async (page: Page) => {
       await page.locator('.ws-row', { hasText: 'Отдел' }).click();
-      await page.locator('.topic-rail__name', { hasText: 'Отдел' }).waitFor();
+      await page.locator('.topic-rail .topic-row[aria-current="true"]').waitFor();
+    };
+    const openMenu = async (page: Page) => {
       await page.locator('.topic-rail').getByRole('button', { name: 'Меню пространства' }).click();
       return page.getByRole('menu');
     };
+    await Promise.all([openRail(ownerPage), openRail(memberPage)]);
 
-    const ownerMenu = await menuOf(ownerPage);
+    const ownerMenu = await openMenu(ownerPage);
     await ownerMenu.getByRole('menuitem', { name: 'Удалить пространство' }).waitFor();
     expect(await ownerMenu.getByRole('menuitem', { name: 'Покинуть пространство' }).count()).toBe(0);
     await ownerMenu.getByRole('menuitem', { name: 'Переименовать пространство' }).click();
     await ownerPage.locator('.topic-rail__name', { hasText: 'Отдел продаж' }).waitFor();
     await ownerPage.locator('.ws-row', { hasText: 'Отдел продаж' }).waitFor();
 
-    // The member's sidebar learns the new name live; the question names it.
-    await memberPage.locator('.ws-row', { hasText: 'Отдел продаж' }).waitFor();
-    const memberMenu = await menuOf(memberPage);
-    await memberMenu.getByRole('menuitem', { name: 'Покинуть пространство' }).waitFor();
-    for (const name of ['Удалить пространство', 'Переименовать пространство', 'Создать подпространство'])
-      expect(await memberMenu.getByRole('menuitem', { name }).count()).toBe(0);
+    // The member's open rail takes the new name, and the new role's offers, as they happen.
+    await memberPage.locator('.topic-rail__name', { hasText: 'Отдел продаж' }).waitFor();
+    const memberRail = memberPage.locator('.topic-rail');
+    expect(await memberRail.getByRole('button', { name: 'Закрепить подпространство' }).count()).toBe(0);
+    await rest(owner, 'PATCH', `/api/workspaces/${teamId}/members/${member.user_id}`, { role: 'admin' });
+    await memberRail.getByRole('button', { name: 'Закрепить подпространство' }).first().waitFor();
+    const memberMenu = await openMenu(memberPage);
+    await memberMenu.getByRole('menuitem', { name: 'Создать подпространство' }).waitFor();
+    expect(await memberMenu.getByRole('menuitem', { name: 'Удалить пространство' }).count()).toBe(0);
     await memberMenu.getByRole('menuitem', { name: 'Покинуть пространство' }).click();
-    await memberPage.locator('.topic-rail').waitFor({ state: 'detached' });
+    await memberRail.waitFor({ state: 'detached' });
     await memberPage.locator('.ws-row', { hasText: 'Отдел' }).waitFor({ state: 'detached' });
     expect(asked).toEqual(['Покинуть пространство «Отдел продаж»? Вы потеряете доступ к подпространствам и сообщениям.']);
     const left = await rest<{ members: Array<{ user_id: string }> }>(owner, 'GET', `/api/workspaces/${teamId}/members`);

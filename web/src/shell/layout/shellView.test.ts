@@ -32,6 +32,17 @@ describe('shell navigation', () => {
     expect(shell_view_reducer(chosen, { type: 'rename-sidebar-workspace', name: 'Отдел' }).sidebarWorkspace?.name).toBe('Отдел');
   });
 
+  it('the workspace as the list reloaded it replaces the chosen one when it differs, and only that one', () => {
+    const chosen = run([{ type: 'choose-workspace', workspace, isNarrow: true }]);
+    // The same record again changes nothing, so a list reload redraws nothing.
+    expect(shell_view_reducer(chosen, { type: 'update-workspace-record', workspace: { ...workspace, avatar: null } })).toBe(chosen);
+    const promoted = { ...workspace, role: 'admin', name: 'Отдел' };
+    const changed = shell_view_reducer(chosen, { type: 'update-workspace-record', workspace: promoted });
+    expect(changed).toMatchObject({ sidebarWorkspace: promoted, workspaceTopicsView: promoted });
+    expect(shell_view_reducer(chosen, { type: 'update-workspace-record', workspace: { ...promoted, id: 'w2' } })).toBe(chosen);
+    expect(run([{ type: 'update-workspace-record', workspace }]).sidebarWorkspace).toBeNull();
+  });
+
   it('a new workspace picture reaches the chosen workspace and its topics screen, and no other workspace', () => {
     const chosen = run([{ type: 'choose-workspace', workspace, isNarrow: true }]);
     const avatar = { original_url: 'http://x/a' };

@@ -50,12 +50,25 @@ export type ShellViewAction =
   | { type: 'choose-workspace'; workspace: SidebarWorkspace; isNarrow: boolean }
   | { type: 'rename-sidebar-workspace'; name: string }
   | { type: 'set-workspace-avatar'; workspaceId: string; avatar_url: string | null; avatar: unknown }
+  /** The workspace as the list loaded it last: its name, the user's role, picture and counts. */
+  | { type: 'update-workspace-record'; workspace: SidebarWorkspace }
   | { type: 'leave-workspace-topics' }
   | { type: 'choose-direct-chat' }
   | { type: 'show-content'; screen: ContentScreen | null }
   | { type: 'set-sidebar-tab'; tab: SidebarTab }
   | { type: 'toggle-section'; section: keyof ShellView['sections'] }
   | { type: 'signed-out' };
+
+function same_workspace_record(a: SidebarWorkspace, b: SidebarWorkspace): boolean {
+  return (
+    a.name === b.name &&
+    a.role === b.role &&
+    a.avatar_url === b.avatar_url &&
+    a.unread_count === b.unread_count &&
+    a.mention_count === b.mention_count &&
+    JSON.stringify(a.avatar) === JSON.stringify(b.avatar)
+  );
+}
 
 export function shell_view_reducer(state: ShellView, action: ShellViewAction): ShellView {
   switch (action.type) {
@@ -81,6 +94,16 @@ export function shell_view_reducer(state: ShellView, action: ShellViewAction): S
       const update = (workspace: SidebarWorkspace | null) =>
         workspace?.id === action.workspaceId ? { ...workspace, avatar_url: action.avatar_url, avatar: action.avatar } : workspace;
       return { ...state, sidebarWorkspace: update(state.sidebarWorkspace), workspaceTopicsView: update(state.workspaceTopicsView) };
+    }
+    case 'update-workspace-record': {
+      // A role or name changed live must reach the rail's and the screen's offers; an equal
+      // record keeps the state as it is, so a list reload redraws nothing.
+      const update = (current: SidebarWorkspace | null) =>
+        current?.id === action.workspace.id && !same_workspace_record(current, action.workspace) ? action.workspace : current;
+      const sidebarWorkspace = update(state.sidebarWorkspace);
+      const workspaceTopicsView = update(state.workspaceTopicsView);
+      if (sidebarWorkspace === state.sidebarWorkspace && workspaceTopicsView === state.workspaceTopicsView) return state;
+      return { ...state, sidebarWorkspace, workspaceTopicsView };
     }
     case 'leave-workspace-topics':
       return state.workspaceTopicsView === null ? state : { ...state, workspaceTopicsView: null };

@@ -1,7 +1,7 @@
 // The sidebar's workspaces section: the user's workspaces (pinned first), the create form, the
 // pin button or pin menu of each row, and, collapsed on the wide layout, the chosen workspace in
 // the head. Choosing a row hands it to the layout, which opens its topics.
-import { memo, useCallback, useMemo, useState, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState, type KeyboardEvent } from 'react';
 import { select_selected_conversation, useChatDispatch, useChatSelector } from '../../messaging';
 import { useAuth } from '../../session/auth';
 import { DropdownMenu, MaskIcon, PinMenu, SidebarNameForm, SidebarSectionHead, useLongPress, type Point, type ShellSlotProps } from '../../shell';
@@ -91,6 +91,12 @@ export function WorkspacesSection({ isNarrow, isSignedIn, view, navigate }: Shel
   const selectedId = selected?.id ?? (selection?.kind === 'workspace-topic' ? selection.workspaceId : null);
 
   const workspaces = list.workspaces;
+  // The chosen workspace follows the list: a role or name changed live changes what the rail and
+  // the topics screen offer.
+  const listedSelected = selected ? workspaces.find((workspace) => workspace.id === selected.id) : undefined;
+  useEffect(() => {
+    if (listedSelected) navigate({ type: 'update-workspace-record', workspace: sidebar_workspace_of(listedSelected) });
+  }, [listedSelected, navigate]);
   const ordered = useMemo(() => pinned_first(workspaces, 'workspace', (workspace) => workspace.id, pins.pins), [workspaces, pins.pins]);
 
   const select = useCallback(
