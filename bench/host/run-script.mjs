@@ -71,7 +71,7 @@ try {
     for (const kind of rotated(kinds, round)) times[kind].push(await timeToWindow(kind, desktop));
   }
 } finally {
-  desktop.close();
+  await desktop.close();
 }
 
 console.log(`start to a shown window with nothing changed, ${rounds} rounds, order alternating (median (min–max))`);

@@ -12,39 +12,26 @@
 // ratios are paired round by round.
 // Usage: node bench/host/startup.mjs [rounds]   (default 7; ZEV_BUILD_DIR defaults to <repo>/build)
 import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freePort, sleep, startDesktop } from '../support/desktop-session.mjs';
+import { freePort, startDesktop } from '../support/desktop-session.mjs';
+import { buildDir, desktopOrigin, hostBinary, hostEnv, pageTarget, webDist } from '../support/desktop-host.mjs';
 import { groupPss, spawnGroup, stopGroup } from '../support/process-group.mjs';
 import { ratioSummary, rotated, summary } from '../support/stats.mjs';
 
 const root = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 const WebSocket = createRequire(join(root, 'web', 'package.json'))('ws');
-const buildDir = process.env.ZEV_BUILD_DIR || join(root, 'build');
 const rounds = Number(process.argv[2] || 7);
 // The largest paint counts once nothing larger has been drawn for this long.
 const SETTLED_MS = 1500;
 
-function cacheValue(name) {
-  const cache = readFileSync(join(buildDir, 'CMakeCache.txt'), 'utf8');
-  const match = new RegExp(`^${name}:[A-Z]+=(.*)$`, 'm').exec(cache);
-  return match ? match[1] : undefined;
-}
-
-// The origin the host serves the app on: its scheme and the host name of the build settings.
-function desktopOrigin() {
-  const file = JSON.parse(readFileSync(join(root, 'config', 'build-settings.json'), 'utf8'));
-  const profile = process.env.ZEV_PROFILE || cacheValue('ZEV_PROFILE') || file.profile;
-  return `zev://${file.profiles[profile].desktop_origin_host}/`;
-}
-
-const dist = cacheValue('ZEV_WEB_DIST') || join(root, 'web', 'dist');
+const dist = webDist();
 const origin = desktopOrigin();
-const host = join(buildDir, 'host', 'zev-desktop');
+const host = hostBinary;
 const bare = join(buildDir, 'host', 'tools', 'zev-bench-bare-webview');
 const built = spawnSync('cmake', ['--build', buildDir, '--target', 'zev-desktop', 'zev-bench-bare-webview'], { stdio: 'inherit' });
 if (built.status !== 0) process.exit(1);
@@ -61,21 +48,6 @@ function serveDist() {
     createReadStream(file).pipe(res);
   });
   return new Promise((res) => server.listen(0, '127.0.0.1', () => res(server)));
-}
-
-async function pageTarget(port, urlPrefix, child, deadline) {
-  for (;;) {
-    if (child.exitCode !== null) throw new Error(`exited with ${child.exitCode}`);
-    if (Date.now() > deadline) throw new Error(`no page on ${urlPrefix}`);
-    try {
-      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-      const target = list.find((t) => t.type === 'page' && t.url.startsWith(urlPrefix));
-      if (target) return target;
-    } catch {
-      /* not listening yet */
-    }
-    await sleep(25);
-  }
 }
 
 // Resolves in the page once the largest paint has settled: both paints on the epoch clock
@@ -136,12 +108,7 @@ async function paints(port, urlPrefix, child) {
 }
 
 function launch(kind, display, busAddress, httpOrigin, home, port) {
-  const env = {
-    PATH: process.env.PATH, HOME: home, DISPLAY: display, LANG: 'C.UTF-8', DBUS_SESSION_BUS_ADDRESS: busAddress,
-    XDG_RUNTIME_DIR: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'),
-    QT_QPA_PLATFORM: 'xcb', QTWEBENGINE_REMOTE_DEBUGGING: String(port),
-    QTWEBENGINE_CHROMIUM_FLAGS: process.getuid() === 0 ? '--no-sandbox --disable-gpu' : '--disable-gpu',
-  };
+  const env = hostEnv({ display, busAddress }, home, port);
   if (kind === 'host') return { child: spawnGroup(host, [], { env, stdio: 'ignore' }), prefix: origin };
   if (kind === 'bare') return { child: spawnGroup(bare, [dist, origin], { env, stdio: 'ignore' }), prefix: origin };
   const args = [`--app=${httpOrigin}/index.html`, `--user-data-dir=${join(home, 'chromium')}`, `--remote-debugging-port=${port}`,
@@ -179,7 +146,7 @@ try {
   }
 } finally {
   server.close();
-  desktop.close();
+  await desktop.close();
 }
 
 console.log(`cold start, ${rounds} rounds, order rotating (web build ${dist}; median (min–max))`);

@@ -31,7 +31,7 @@ const webRoot = fileURLToPath(new URL('../../web/', import.meta.url));
 
 // The build settings the web app is compiled with (web/buildSettings.ts reads the same file the
 // same way): pages that reach the shell's modules need them defined.
-async function buildSettingsDefine() {
+export async function buildSettingsDefine() {
   const file = JSON.parse(await readFile(new URL('../../config/build-settings.json', import.meta.url), 'utf8'));
   const settings = file.profiles[process.env.ZEV_PROFILE || file.profile];
   return { __BUILD_SETTINGS__: JSON.stringify(settings) };
@@ -39,7 +39,7 @@ async function buildSettingsDefine() {
 
 // A page outside web/ imports packages by name ("react") as the web app would: from its
 // node_modules, through Vite's own resolver (so the browser's ES module entry is chosen).
-const packagesOfTheWebApp = {
+export const packagesOfTheWebApp = {
   name: 'packages-of-the-web-app',
   resolveId(source, importer, options) {
     if (!importer || importer.startsWith(webRoot) || !/^[@a-z]/i.test(source)) return null;

@@ -36,6 +36,14 @@ async function startBus() {
   return { address: out.split('\n')[0].trim(), child };
 }
 
+function end(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  const exited = new Promise((r) => child.once('exit', r));
+  child.kill('SIGTERM');
+  const kill = setTimeout(() => child.kill('SIGKILL'), 3000);
+  return exited.finally(() => clearTimeout(kill));
+}
+
 /** `{ display, busAddress, close() }` for one benchmark run. */
 export async function startDesktop() {
   const xvfb = await startXvfb();
@@ -43,9 +51,9 @@ export async function startDesktop() {
   return {
     display: xvfb.display,
     busAddress: bus.address,
-    close() {
-      bus.child.kill('SIGTERM');
-      xvfb.child.kill('SIGTERM');
+    /** Ends the bus and the display; resolves once both have exited (Xvfb removes its lock file on the way). */
+    async close() {
+      await Promise.all([bus.child, xvfb.child].map(end));
     },
   };
 }

@@ -8,17 +8,24 @@
 //   of every frame, as the 95th percentile and the share over 16.7 ms.
 // The order of the variants rotates from round to round; ratios are paired round by round.
 // Goal: frames' 95th percentile under 16.7 ms while scrolling back.
-//   node bench/web/conversation-bench.mjs [counts...] [--rounds N] [--back M]
+//   node bench/web/conversation-bench.mjs [counts...] [--rounds N] [--back M] [--host]
 //   (default: 10000 100000, 3 rounds, 2,000 messages back; a smaller M for a quick look on a busy machine)
+// --host runs the same page, the plain list included, inside the real desktop host under Xvfb
+// instead of Chromium (conversation-host.mjs; ZEV_BUILD_DIR names the build). It binds no fixed
+// port. Each run prints one progress line to stderr as it ends: a run of the app scrolling back
+// takes minutes on a busy machine.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { benchCounts, benchRounds, openBenchBrowser } from '../support/bench-page.mjs';
 import { growth, median, ratioSummary, rotated, summary } from '../support/stats.mjs';
+import { openHostBench } from './conversation-host.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const counts = benchCounts();
-const rounds = benchRounds(3);
+const inHost = process.argv.includes('--host');
+const args = process.argv.slice(2).filter((arg) => arg !== '--host');
+const counts = benchCounts(args);
+const rounds = benchRounds(3, args);
 const backAt = process.argv.indexOf('--back');
 const BACK = backAt >= 0 && Number(process.argv[backAt + 1]) > 0 ? Number(process.argv[backAt + 1]) : 2000;
 const FRAME_MS = 1000 / 60;
@@ -29,17 +36,27 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
-const { browser, origin, close } = await openBenchBrowser(join(here, 'conversation-page'), 'zev-conversation-bench-', { withApp: true });
-try {
+/** The page in Debian's Chromium, served from a loopback port. */
+async function openChromiumBench() {
+  const { browser, origin, close } = await openBenchBrowser(join(here, 'conversation-page'), 'zev-conversation-bench-', { withApp: true });
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
   page.on('pageerror', (error) => console.error('page error:', error.message));
-  const call = (method, ...args) => page.evaluate(([m, a]) => window.conversationBench[m](...a), [method, args]);
-  const load = async () => {
-    await page.goto(`${origin}/`);
-    await page.waitForFunction(() => typeof window.conversationBench === 'object');
+  return {
+    name: `Chromium ${browser.version()}`,
+    load: async () => {
+      await page.goto(`${origin}/`);
+      await page.waitForFunction(() => typeof window.conversationBench === 'object');
+    },
+    call: (method, ...args) => page.evaluate(([m, a]) => window.conversationBench[m](...a), [method, args]),
+    close,
   };
+}
+
+const bench = inHost ? await openHostBench(join(here, 'conversation-page', 'main.tsx')) : await openChromiumBench();
+const { load, call } = bench;
+try {
   await load();
-  console.log(`conversation benchmark (Chromium ${browser.version()}), ${rounds} rounds, order rotating, load average ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+  console.log(`conversation benchmark (${bench.name}), ${rounds} rounds, order rotating, load average ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 
   const figures = {};
   for (const count of counts) {
@@ -56,6 +73,7 @@ try {
         f.p95[variant].push(percentile(run.frames, 95));
         f.slow[variant].push((100 * run.frames.filter((ms) => ms > FRAME_MS + 0.5).length) / run.frames.length);
         f.frames[variant] = run.frames.length;
+        console.error(`  ${count} round ${round + 1} ${variant}: open ${f.open[variant].at(-1).toFixed(0)} ms, frame p95 ${f.p95[variant].at(-1).toFixed(1)} ms over ${run.frames.length} frames`);
       }
     }
     await load();
@@ -89,5 +107,5 @@ try {
     }
   }
 } finally {
-  await close();
+  await bench.close();
 }
