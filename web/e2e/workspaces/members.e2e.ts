@@ -3,7 +3,8 @@
 // admin adds only members and never touches the owner, removal asks first and the removed member
 // loses the workspace live, a member only reads the list; unknown and hostile names meet the
 // service's refusal inside the dialog, and the rail's member count follows every change. The
-// rail and the narrow topics screen search the workspace; the topic's menu opens the dialog too.
+// rail's handle narrows it to its compact rows, kept over a reload. The rail and the narrow
+// topics screen search the workspace; the topic's menu opens the dialog too.
 // The plan block: the owner switches the workspace AI on (its bot joins the list) and pays for a
 // plan through the bank's question and link; the admin sees the switch without payments and
 // switches the AI off; a member sees no block.
@@ -87,6 +88,20 @@ async function plan_of_workspace(): Promise<{ tier: string; ai_enabled: boolean 
 const AI_SWITCH = 'Вирт ¤ в пространстве';
 const BOT = 'tavrick_ai';
 
+/** Drags the rail's handle with the mouse by as much as the rail must change, and waits for it. */
+async function drag_rail_to(page: Page, width: number): Promise<void> {
+  const rail = page.locator('.topic-rail');
+  const from = (await rail.boundingBox())!.width;
+  const handle = (await page.getByRole('button', { name: 'Изменить ширину колонки подпространств' }).boundingBox())!;
+  const x = Math.round(handle.x + handle.width / 2);
+  const y = Math.round(handle.y + handle.height / 2);
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + (width - from), y, { steps: 4 });
+  await page.mouse.up();
+  await expect.poll(async () => (await rail.boundingBox())?.width).toBe(width);
+}
+
 async function add(page: Page, typed: string): Promise<void> {
   await dialog(page).getByLabel('Имя пользователя').fill(typed);
   await dialog(page).getByRole('button', { name: 'Добавить' }).click();
@@ -153,12 +168,20 @@ describe('workspace members', () => {
     await ownerDialog.getByRole('button', { name: 'Закрыть' }).click();
     await dialog(ownerPage).waitFor({ state: 'detached' });
 
-    // The rail's search takes the list's place until a hit opens its topic, widening a compact rail.
-    await ownerPage.evaluate(() => localStorage.setItem('quen_topic_rail_width_px', '100'));
+    // The rail's handle narrows it under the pointer: past 184 px the rows turn compact at once,
+    // and the width outlives a reload.
+    const rail = ownerPage.locator('.topic-rail');
+    await drag_rail_to(ownerPage, 200);
+    expect(await rail.evaluate((element) => element.classList.contains('topic-rail--compact'))).toBe(false);
+    await drag_rail_to(ownerPage, 100);
+    await ownerPage.locator('.topic-rail--compact').waitFor();
     await ownerPage.reload();
     await workspace_row(ownerPage).click();
-    const rail = ownerPage.locator('.topic-rail');
-    await expect.poll(async () => (await rail.boundingBox())?.width).toBe(100);
+    await ownerPage.locator('.topic-rail--compact').waitFor();
+    expect((await rail.boundingBox())?.width).toBe(100);
+    expect(await ownerPage.evaluate(() => localStorage.getItem('quen_topic_rail_width_px'))).toBe('100');
+
+    // The rail's search takes the list's place until a hit opens its topic, widening a compact rail.
     // A compact rail names its rows for screen readers and shows their texts in a card on hover.
     const compactRow = rail.getByRole('button', { name: 'general', exact: true });
     await compactRow.hover();

@@ -72,6 +72,7 @@ export type { ShellView, ShellViewAction, SidebarWorkspace, SidebarTab, ContentS
 export { initial_shell_view, shell_view_reducer } from './layout/shellView';
 export type { PaneWidths, PaneSpec } from './layout/paneWidths';
 export { usePaneWidths, use_pane_widths, clamp_width, read_pane_width, write_pane_width } from './layout/paneWidths';
+export { PaneResizeHandle } from './layout/PaneResizeHandle';
 export { BootOverlay } from './layout/BootOverlay';
 export { ConnectionOverlay, useReconnectOverlayDelay, type ConnState } from './layout/ConnectionOverlay';
 export { VersionBlockedScreen, VERSION_BLOCKED_TEXT } from './layout/VersionBlockedScreen';

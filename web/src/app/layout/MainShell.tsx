@@ -1,32 +1,10 @@
 // The signed-in shell: top bar, banners, connection overlay, then the panes (sidebar, topic rail,
 // content pane) filled by the features' slot components, then what stands after the layout.
-import { useCallback, useLayoutEffect, useRef, type ReactNode, type PointerEvent as ReactPointerEvent } from 'react';
+import { useCallback, useLayoutEffect, useRef, type ReactNode } from 'react';
 import type { ConversationRef } from '../../messaging';
-import { ConnectionOverlay, type ConnState, type PaneWidths, type ShellSlot, type ShellSlotProps } from '../../shell';
+import { ConnectionOverlay, PaneResizeHandle, type ConnState, type ShellSlot, type ShellSlotProps } from '../../shell';
 import { Slot } from './Slot';
 import './MainShell.css';
-
-function useSidebarResize(widths: PaneWidths) {
-  const start = useRef<{ x: number; width: number } | null>(null);
-  const onPointerDown = useCallback(
-    (event: ReactPointerEvent<HTMLButtonElement>) => {
-      start.current = { x: event.clientX, width: widths.sidebarWidth };
-      event.currentTarget.setPointerCapture?.(event.pointerId);
-    },
-    [widths.sidebarWidth],
-  );
-  const onPointerMove = useCallback(
-    (event: ReactPointerEvent<HTMLButtonElement>) => {
-      if (!start.current) return;
-      widths.setSidebarWidth(start.current.width + (event.clientX - start.current.x));
-    },
-    [widths],
-  );
-  const onPointerUp = useCallback(() => {
-    start.current = null;
-  }, []);
-  return { onPointerDown, onPointerMove, onPointerUp, onPointerCancel: onPointerUp };
-}
 
 /** Remembers the sidebar column's scroll position and restores it when the column comes back. */
 function useRememberedScroll(isVisible: boolean) {
@@ -65,7 +43,6 @@ type Props = {
 
 export function MainShell({ slot, selectionKind, connection, chatBanners, notificationBanners, topBar }: Props) {
   const { isNarrow, isSignedIn, isContentOpen, view, widths } = slot;
-  const resize = useSidebarResize(widths);
   const showSidebar = !isNarrow || (!isContentOpen && !view.workspaceTopicsView && !view.settingsOpen);
   const showContent = !isNarrow || isContentOpen || view.workspaceTopicsView !== null || view.settingsOpen;
   const showTopBar = !isNarrow || (!isContentOpen && !view.workspaceTopicsView);
@@ -119,7 +96,12 @@ export function MainShell({ slot, selectionKind, connection, chatBanners, notifi
               </div>
             ) : (
               <>
-                <button type="button" className="sidebar__resize-handle" aria-label="Изменить ширину боковой панели" {...resize} />
+                <PaneResizeHandle
+                  className="sidebar__resize-handle"
+                  label="Изменить ширину боковой панели"
+                  width={widths.sidebarWidth}
+                  onResize={widths.setSidebarWidth}
+                />
                 {column}
               </>
             )}

@@ -11,6 +11,8 @@ export const TOPIC_RAIL_PANE: PaneSpec = { key: 'quen_topic_rail_width_px', min:
 export const TOPIC_RAIL_SEARCH_MIN = 184;
 
 export function clamp_width(value: number, spec: PaneSpec): number {
+  // NaN would pass both bounds untouched and be stored as "NaN"; it means no usable width at all.
+  if (Number.isNaN(value)) return spec.fallback;
   return Math.min(spec.max, Math.max(spec.min, Math.round(value)));
 }
 

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { request_search_jump, WorkspaceSearchPanel, type WorkspaceSearchSelection } from '../../conversation';
 import { useChatDispatch, useChatSelector } from '../../messaging';
 import { useAuth } from '../../session/auth';
-import { DropdownMenu, type DropdownMenuItem, type ShellSlotProps, type SidebarWorkspace } from '../../shell';
+import { DropdownMenu, PaneResizeHandle, type DropdownMenuItem, type ShellSlotProps, type SidebarWorkspace } from '../../shell';
 import { useWorkspaceAvatarPicker } from '../avatar/useWorkspaceAvatarPicker';
 import type { Topic } from '../records';
 import { can } from '../roles';
@@ -118,33 +118,41 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
   const isCompact = widths.topicRailWidth < COMPACT_RAIL_BELOW_PX;
   return (
     <nav className={isCompact ? 'topic-rail topic-rail--compact' : 'topic-rail'} style={{ width: widths.topicRailWidth }} aria-label="Темы">
-      <div className="topic-rail__title" title={workspace.name} dir="auto">
-        <WorkspaceAvatar workspace={workspace} size="small" />
-        <span className="topic-rail__name">{workspace.name}</span>
-        <WorkspaceMenu key={workspace.id} workspace={workspace} userId={userId} navigate={navigate} onCreateTopic={createDialog.open} onOpen={openPanel} onGone={leaveWorkspace} />
-      </div>
-      <div className="topic-rail__section">
-        <span>ВСЕ ПОДПРОСТРАНСТВА</span>
-        <span className="topic-rail__count">{members ? member_count_label(members.length) : '…'}</span>
-      </div>
-      {shownPanel === 'search' ? (
-        <div className="topic-rail__search">
-          <WorkspaceSearchPanel workspaceId={workspace.id} openTopicId={null} onSelect={chooseHit} onClose={closePanel} isRail={false} inputRef={searchInputRef} />
+      <div className="topic-rail__scroll">
+        <div className="topic-rail__title" title={workspace.name} dir="auto">
+          <WorkspaceAvatar workspace={workspace} size="small" />
+          <span className="topic-rail__name">{workspace.name}</span>
+          <WorkspaceMenu key={workspace.id} workspace={workspace} userId={userId} navigate={navigate} onCreateTopic={createDialog.open} onOpen={openPanel} onGone={leaveWorkspace} />
         </div>
-      ) : (
-        <TopicList
-          workspaceId={workspace.id}
-          pages={pages}
-          variant="rail"
-          selectedTopicId={selectedTopicId}
-          canCreate={can(workspace.role, 'create-topic')}
-          canPin={can(workspace.role, 'pin-topic')}
-          ownUserId={userId}
-          nameOf={nameOf}
-          onOpen={open}
-          isCompact={isCompact}
-        />
-      )}
+        <div className="topic-rail__section">
+          <span>ВСЕ ПОДПРОСТРАНСТВА</span>
+          <span className="topic-rail__count">{members ? member_count_label(members.length) : '…'}</span>
+        </div>
+        {shownPanel === 'search' ? (
+          <div className="topic-rail__search">
+            <WorkspaceSearchPanel workspaceId={workspace.id} openTopicId={null} onSelect={chooseHit} onClose={closePanel} isRail={false} inputRef={searchInputRef} />
+          </div>
+        ) : (
+          <TopicList
+            workspaceId={workspace.id}
+            pages={pages}
+            variant="rail"
+            selectedTopicId={selectedTopicId}
+            canCreate={can(workspace.role, 'create-topic')}
+            canPin={can(workspace.role, 'pin-topic')}
+            ownUserId={userId}
+            nameOf={nameOf}
+            onOpen={open}
+            isCompact={isCompact}
+          />
+        )}
+      </div>
+      <PaneResizeHandle
+        className="topic-rail__resize-handle"
+        label="Изменить ширину колонки подпространств"
+        width={widths.topicRailWidth}
+        onResize={widths.setTopicRailWidth}
+      />
       {shownPanel === 'members' ? <MembersDialog workspaceId={workspace.id} workspaceRole={workspace.role} onClose={closePanel} /> : null}
       {createDialog.element}
     </nav>
