@@ -2,6 +2,7 @@
 // Chromium): the lock button asks for a new PIN and locks, a locked vault asks for the PIN,
 // refuses a wrong one, opens with the right one, and locks itself again after the auto-lock
 // period. The period is a per-user setting in the user's database; a short one keeps it quick.
+// An open vault's header names it and shows its icon, and follows the menu's rename and icon.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/browser';
@@ -124,5 +125,64 @@ describe('a locked vault in the app', () => {
     await narrow.getByRole('menuitem', { name: 'Открепить' }).click();
     await expect.poll(() => names(narrow), { timeout: 10_000 }).toEqual([first, last]);
     await narrow.context().close();
+  });
+});
+
+/** A new user with one vault of that name, signed in on a wide page. */
+async function signed_in_with_vault(username: string, vaultName: string): Promise<{ page: Page; vaultId: string }> {
+  const email = `${username}@example.test`;
+  const seeded = await service.control<Seeded>('/__test/seed', { users: [{ username, email, password: 'vault-pass-1' }] });
+  const created = await fetch(`${service.origin}/api/vaults`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${seeded.users[0].token}`, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ name: vaultName }),
+  });
+  const vaultId = ((await created.json()) as { id: string }).id;
+  const page = await (await chromium.context({ viewport: { width: 1200, height: 800 } })).newPage();
+  await page.goto(`${service.origin}/`);
+  await signIn(page, { email, password: 'vault-pass-1' });
+  await page.locator('main.shell--main').waitFor();
+  return { page, vaultId };
+}
+
+describe('an open vault\'s conversation', () => {
+  it('names the vault with its icon in the header and follows a rename, a new icon and the removal', async () => {
+    const { page, vaultId } = await signed_in_with_vault('vault_header', 'Заметки <i>дня</i>');
+    await page.locator(`.vault-row[data-vault-id="${vaultId}"] .vault-row__main`).click();
+    const title = page.locator('.chat-head__title');
+    const icon = page.locator('.chat-head__avatar--icon .mask-icon');
+    await expect.poll(() => title.textContent()).toBe('Заметки <i>дня</i>');
+    expect(await title.getAttribute('title')).toBe('Заметки <i>дня</i>');
+    expect(await icon.getAttribute('style')).toContain('/emoji/vault.svg');
+
+    const choose = async (item: string) => {
+      await page.getByRole('button', { name: 'Меню чата' }).click();
+      await page.getByRole('menuitem', { name: item }).click();
+    };
+    page.once('dialog', (dialog) => {
+      expect([dialog.type(), dialog.message(), dialog.defaultValue()]).toEqual(['prompt', 'Новое имя хранилища:', 'Заметки <i>дня</i>']);
+      void dialog.accept('Очень длинное имя хранилища заметок');
+    });
+    await choose('Переименовать хранилище');
+    // Longer than 22 characters: cut in the header, whole in its title.
+    await expect.poll(() => title.textContent()).toBe('Очень длинное имя хран…');
+    expect(await title.getAttribute('title')).toBe('Очень длинное имя хранилища заметок');
+
+    await choose('Задать иконку');
+    const picker = page.getByRole('dialog', { name: 'Иконка хранилища' });
+    const chosen = picker.locator('[data-icon-key]').nth(2);
+    const iconKey = await chosen.getAttribute('data-icon-key');
+    await chosen.click();
+    await picker.waitFor({ state: 'detached' });
+    await expect.poll(() => icon.getAttribute('style')).toContain(`/emoji/${iconKey}.svg`);
+
+    page.once('dialog', (dialog) => {
+      expect(dialog.message()).toBe('Удалить хранилище «Очень длинное имя хранилища заметок»?');
+      void dialog.accept();
+    });
+    await choose('Удалить хранилище');
+    await page.locator('.chat-shell--empty').waitFor();
+    await page.locator(`.vault-row[data-vault-id="${vaultId}"]`).waitFor({ state: 'detached' });
+    await page.context().close();
   });
 });

@@ -66,12 +66,24 @@ export type TopicActions = {
   leaveWorkspace(workspaceId: string): Promise<void>;
 };
 
+/** A vault as its conversation's header shows it. */
+export type VaultView = { name: string; iconKey: string | null };
+
+/** The vault list's record of each vault and its changes; each change throws with the text to show. */
+export type VaultsSource = {
+  /** Null while the vault list does not hold the vault. */
+  vaultOf(vaultId: string): VaultView | null;
+  rename(vaultId: string, name: string): Promise<void>;
+  setIcon(vaultId: string, iconKey: string | null): Promise<void>;
+  remove(vaultId: string): Promise<void>;
+};
+
 export type ConversationSources = {
   session: SessionSource;
   contacts: ContactsSource;
   pins: PinsSource | null;
-  /** A vault's name and icon key, when the vault list knows it. */
-  vaultOf?: (vaultId: string) => { name: string; iconKey: string } | null;
+  /** The user's vaults as a vault's conversation shows and changes them. */
+  vaults?: VaultsSource;
   /** Loads what the open topic's view shows; refused when the user may not see the topic. */
   loadTopicView?: (workspaceId: string, topicId: string, signal: AbortSignal) => Promise<TopicViewInfo>;
   /** Without them a topic's header has no menu. */

@@ -307,7 +307,7 @@ export type {
 } from './attachments';
 
 // Vaults and the PIN lock.
-export { VaultProvider, useVault, default_vault_environment, PIN_FORMAT_TEXT, WRONG_PIN_TEXT, vault_api, read_vault_list, is_valid_pin, UNLOCK_SESSION_KEY } from './vaults';
+export { VaultProvider, useVault, useOptionalVault, default_vault_environment, PIN_FORMAT_TEXT, WRONG_PIN_TEXT, vault_api, read_vault_list, is_valid_pin, UNLOCK_SESSION_KEY } from './vaults';
 export type { VaultContextValue, VaultEnvironment, Vault, VaultType, VaultApi, VaultUnlockSession, SessionStore } from './vaults';
 
 // Sending, history and sync.

@@ -6,8 +6,8 @@ import { useContacts, type Contact } from '../../contacts';
 // The chat's own modules, not its index: the index pulls the chat screens, which load on demand.
 import { AttachmentTransferProvider } from '../../conversation/cards/attachmentTransfer';
 import type { SidebarContact } from '../../conversation/sidebar/sidebarTypes';
-import { ConversationSourcesProvider, type ConversationSources } from '../../conversation/sources';
-import { attachment_transfer } from '../../messaging';
+import { ConversationSourcesProvider, type ConversationSources, type VaultsSource } from '../../conversation/sources';
+import { attachment_transfer, useOptionalVault, type Vault } from '../../messaging';
 import { useRealtime } from '../../realtime';
 import { useAuth } from '../../session/auth';
 import { list_members, MembersDialog, search_workspace_messages, useOptionalPins } from '../../workspaces';
@@ -22,6 +22,16 @@ function as_sidebar_contact(row: Contact): SidebarContact {
     created_at: typeof createdAt === 'string' || typeof createdAt === 'number' ? createdAt : null,
     // The service sends it as `last_seen`.
     last_seen_at: typeof row.last_seen === 'string' ? row.last_seen : null,
+  };
+}
+
+function vaults_source(vaults: readonly Vault[], changes: Omit<VaultsSource, 'vaultOf'>): VaultsSource {
+  return {
+    vaultOf: (vaultId) => {
+      const vault = vaults.find((row) => row.id === vaultId);
+      return vault ? { name: vault.name, iconKey: vault.icon_key } : null;
+    },
+    ...changes,
   };
 }
 
@@ -40,6 +50,14 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
     [userId],
   );
   const topicActions = useMemo(() => topic_actions(userId), [userId]);
+  const vaultState = useOptionalVault();
+  const [vaultList, renameVault, setVaultIcon, deleteVault] = [vaultState?.vaults, vaultState?.renameVault, vaultState?.setVaultIcon, vaultState?.deleteVault];
+  // A new source with every new list (a rename, an icon), so the open vault's header follows it;
+  // the vault state's other changes (the PIN, its errors) leave the chat screens alone.
+  const vaults = useMemo<VaultsSource | undefined>(
+    () => (vaultList && renameVault && setVaultIcon && deleteVault ? vaults_source(vaultList, { rename: renameVault, setIcon: setVaultIcon, remove: deleteVault }) : undefined),
+    [vaultList, renameVault, setVaultIcon, deleteVault],
+  );
   const sources = useMemo<ConversationSources>(
     () => ({
       session: {
@@ -57,6 +75,7 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
         acceptContactRequest: (fromId) => void send('contacts.accept', { from_id: fromId }),
       },
       pins,
+      vaults,
       loadTopicView,
       topicActions,
       searchWorkspaceMessages: search_workspace_messages,
@@ -74,6 +93,7 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
       contactsState.presenceByUserId,
       unreadCounts,
       pins,
+      vaults,
       loadTopicView,
       topicActions,
     ],

@@ -30,7 +30,7 @@ import { PinnedMessagesPanel } from '../search/PinnedMessagesPanel';
 import { WorkspaceSearchPanel } from '../search/WorkspaceSearchPanel';
 import type { WorkspaceSearchSelection } from '../search/workspaceSearch';
 import { forget_search_jump, request_search_jump, useSearchJumpRequest } from '../search/searchJumpRequest';
-import { useConversationSources } from '../sources';
+import { useConversationSources, type VaultView } from '../sources';
 import { ConversationBanners, PinToast } from './ConversationBanners';
 import { ConversationHeader } from './ConversationHeader';
 import { HeaderDialogs, type HeaderDialog } from './HeaderDialogs';
@@ -62,6 +62,11 @@ export function conversation_scroll_id(ref: ShownRef): string {
     case 'workspace-topic':
       return `${ref.workspaceId}:${ref.topicId}`;
   }
+}
+
+/** The vault's name and icon, "…" and the default icon while the vault list does not hold it. */
+export function vault_header(vault: VaultView | null): { name: string; iconKey: string } {
+  return { name: vault?.name || '…', iconKey: vault?.iconKey ?? 'vault' };
 }
 
 export function ConversationView({ isNarrow, navigate, view }: ShellSlotProps) {
@@ -137,7 +142,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
   const peerId = selection.kind === 'dm' ? selection.peerId : null;
   const isBot = is_ai_bot(peerId);
   const header = useHeaderPeer(peerId, sources.contacts);
-  const vault = selection.kind === 'vault' ? (sources.vaultOf?.(selection.vaultId) ?? { name: '…', iconKey: 'vault' }) : null;
+  const vault = selection.kind === 'vault' ? vault_header(sources.vaults?.vaultOf(selection.vaultId) ?? null) : null;
   const topicRef = selection.kind === 'workspace-topic' ? selection : null;
   const topicView = useTopicView(topicRef, sources);
   const topicInfo = topicView.info;
@@ -414,6 +419,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
         actions={sources.topicActions}
         onInfoChange={topicView.patchInfo}
         vaultId={selection.kind === 'vault' ? selection.vaultId : null}
+        vaults={sources.vaults}
       />
       {isMembersOpen && topicRef && sources.MembersDialog ? (
         <sources.MembersDialog workspaceId={topicRef.workspaceId} workspaceRole={topicView.info?.role ?? null} onClose={() => setMembersOpen(false)} />

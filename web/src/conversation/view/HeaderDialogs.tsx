@@ -1,8 +1,8 @@
 // The dialogs the header's menus open over the conversation: a topic's icon and privacy, a vault's
 // icon. What they save is taken into the header at once; the lists hear of it from the service.
 import { IconPicker, TopicPrivacyDialog, type IconChoice } from '../../workspaces';
-import { useChatDispatch, useVault } from '../core';
-import type { TopicActions, TopicRef, TopicViewInfo } from '../sources';
+import { useChatDispatch } from '../core';
+import type { TopicActions, TopicRef, TopicViewInfo, VaultsSource } from '../sources';
 
 export type HeaderDialog = 'topic-icon' | 'topic-privacy' | 'vault-icon';
 
@@ -14,23 +14,21 @@ type Props = {
   actions: TopicActions | undefined;
   onInfoChange: (patch: Partial<TopicViewInfo>) => void;
   vaultId: string | null;
+  vaults: VaultsSource | undefined;
 };
 
-// Only this dialog needs the vault state, so the view asks for it only while the dialog is open.
-function VaultIconDialog({ vaultId, onClose }: { vaultId: string; onClose: () => void }) {
+function VaultIconDialog({ vaultId, vaults, onClose }: { vaultId: string; vaults: VaultsSource; onClose: () => void }) {
   const dispatch = useChatDispatch();
-  const { vaults, setVaultIcon } = useVault();
   const choose = async ({ iconKey }: IconChoice) => {
-    await setVaultIcon(vaultId, iconKey);
+    await vaults.setIcon(vaultId, iconKey);
     onClose();
     dispatch({ type: 'set-error', error: null });
   };
-  const current = vaults.find((vault) => vault.id === vaultId)?.icon_key ?? null;
-  return <IconPicker kind="vault" iconKey={current} onClose={onClose} onChoose={choose} />;
+  return <IconPicker kind="vault" iconKey={vaults.vaultOf(vaultId)?.iconKey ?? null} onClose={onClose} onChoose={choose} />;
 }
 
-export function HeaderDialogs({ shown, onClose, topic, info, actions, onInfoChange, vaultId }: Props) {
-  if (shown === 'vault-icon' && vaultId) return <VaultIconDialog vaultId={vaultId} onClose={onClose} />;
+export function HeaderDialogs({ shown, onClose, topic, info, actions, onInfoChange, vaultId, vaults }: Props) {
+  if (shown === 'vault-icon' && vaultId && vaults) return <VaultIconDialog vaultId={vaultId} vaults={vaults} onClose={onClose} />;
   if (!topic || !info) return null;
   if (shown === 'topic-icon' && actions) {
     const choose = async ({ iconKey, colorVariant }: IconChoice) => {

@@ -2,18 +2,20 @@
 import { useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationRef, type DropdownMenuItem } from '../core';
 import type { ConversationSources } from '../sources';
 import type { HeaderPeerView } from './useHeaderPeer';
+import { vault_menu_entries } from './vaultMenu';
 
 type Inputs = {
   selection: Extract<ConversationRef, { kind: 'dm' | 'vault' | 'workspace-topic' }>;
   header: HeaderPeerView;
   sources: ConversationSources;
-  /** After the open chat's contact was removed. */
+  /** After the open chat's contact or vault was removed. */
   onRemoved: () => void;
   /** "Поиск в чате": closes the pinned list and opens the local search. */
   onSearch: () => void;
   /** "Задать иконку" of a vault. */
   onVaultIcon: () => void;
   confirm?: (text: string) => boolean;
+  prompt?: (text: string, initial: string) => string | null;
 };
 
 export function useConversationMenu({
@@ -24,22 +26,17 @@ export function useConversationMenu({
   onSearch,
   onVaultIcon,
   confirm = (text) => window.confirm(text),
+  prompt = (text, initial) => window.prompt(text, initial),
 }: Inputs): DropdownMenuItem[] {
   const dispatch = useChatDispatch();
   if (selection.kind === 'workspace-topic') return [];
   const items: DropdownMenuItem[] = [{ id: 'search-dm-local', label: 'Поиск в чате', onSelect: onSearch }];
   const { pins } = sources;
   if (selection.kind === 'vault') {
-    if (pins) {
-      const isPinned = pins.isPinned('vault', selection.vaultId);
-      items.push({
-        id: 'pin-vault',
-        label: isPinned ? 'Открепить хранилище' : 'Закрепить хранилище',
-        onSelect: () => void pins.togglePin('vault', selection.vaultId),
-      });
-    }
-    items.push({ id: 'vault-icon', label: 'Задать иконку', onSelect: onVaultIcon });
-    return items;
+    const { vaultId } = selection;
+    const name = sources.vaults?.vaultOf(vaultId)?.name ?? '';
+    const setError = (error: string | null) => dispatch({ type: 'set-error', error });
+    return [...items, ...vault_menu_entries({ vaultId, name, pins, vaults: sources.vaults, onVaultIcon, onDeleted: onRemoved, setError, confirm, prompt })];
   }
   const peerId = selection.peerId;
   if (pins) {

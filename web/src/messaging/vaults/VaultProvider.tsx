@@ -1,7 +1,7 @@
 // The user's vaults and the PIN lock of the interface. The service keeps the list and each
 // vault's `locked` flag; which locked vaults this tab may show lives in the tab's session record,
 // and an auto-lock timer forgets them all at once when the period runs out.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { get_session_token } from '../../session';
 import { strict_context, useResetOnLogout } from '../../shell';
 import {
@@ -53,6 +53,11 @@ const [VaultContext, useVaultContext] = strict_context<VaultContextValue>('useVa
 
 export function useVault(): VaultContextValue {
   return useVaultContext();
+}
+
+/** The vault state, or null where the app is drawn without the vaults feature. */
+export function useOptionalVault(): VaultContextValue | null {
+  return useContext(VaultContext);
 }
 
 export type VaultEnvironment = {
