@@ -8,8 +8,8 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, useBrowser } from '../support/browser';
 import type { LocalService } from '../support/localService';
-import { forward_to_vault, message_row, open_chat, send_text, walk_main_road, type Road } from '../support/mainRoad';
-import { chromium_driver, wait_shown } from '../support/pageDriver';
+import { contact_row, forward_to_vault, message_row, open_chat, send_text, walk_main_road, type Road } from '../support/mainRoad';
+import { chromium_driver, wait_gone, wait_shown } from '../support/pageDriver';
 import { openSignedIn, startAppService } from '../support/webApp';
 
 const shotDir = process.env.ZEV_SCREENSHOT_DIR ?? join(process.env.TMPDIR ?? '/tmp', 'zev-chat-screens');
@@ -82,6 +82,18 @@ describe('two people writing to each other', () => {
 
     await annaPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-sender.png`) });
     await borisPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-receiver.png`) });
+
+    // Anna ends the contact from the chat's menu: her pane leaves the chat, and neither side
+    // lists the other any more.
+    if (layout === 'wide') {
+      const asked = new Promise<string>((resolve) => annaPage.once('dialog', (dialog) => void dialog.accept().then(() => resolve(dialog.message()))));
+      await annaPage.getByRole('button', { name: 'Меню чата' }).click();
+      await annaPage.getByRole('menuitem', { name: 'Удалить из контактов' }).click();
+      expect(await asked).toBe(`Удалить @${boris.username} из контактов?`);
+      await annaPage.locator('.chat-shell--empty').waitFor();
+      await wait_gone(annaSide, contact_row(boris.username));
+      await wait_gone(borisSide, contact_row(anna.username));
+    }
     await annaPage.context().close();
     await borisPage.context().close();
   });

@@ -14,7 +14,7 @@ export type Newcomer = { username: string; email: string; password: string };
 
 export const message_row = (text: string): Target => ({ selector: '.message-list__row .bubble__content', text });
 const menu_item = (label: string): Target => ({ selector: '.bubble__actions [role="menuitem"]', text: label });
-const contact_row = (username: string): Target => ({ selector: '.contact-row', text: `@${username}` });
+export const contact_row = (username: string): Target => ({ selector: '.contact-row', text: `@${username}` });
 const COMPOSER = '.chat-shell__composer-input';
 
 /** Registers through the welcome screen's form and waits for the signed-in socket. */

@@ -145,6 +145,13 @@ async function signed_in_with_vault(username: string, vaultName: string): Promis
   return { page, vaultId };
 }
 
+/** Accepts the page's next dialog (with the text, for a prompt) and tells its type, text and default. */
+function answer_dialog(page: Page, text?: string): Promise<[string, string, string]> {
+  return new Promise((resolve) =>
+    page.once('dialog', (dialog) => void dialog.accept(text).then(() => resolve([dialog.type(), dialog.message(), dialog.defaultValue()]))),
+  );
+}
+
 describe('an open vault\'s conversation', () => {
   it('names the vault with its icon in the header and follows a rename, a new icon and the removal', async () => {
     const { page, vaultId } = await signed_in_with_vault('vault_header', 'Заметки <i>дня</i>');
@@ -159,11 +166,9 @@ describe('an open vault\'s conversation', () => {
       await page.getByRole('button', { name: 'Меню чата' }).click();
       await page.getByRole('menuitem', { name: item }).click();
     };
-    page.once('dialog', (dialog) => {
-      expect([dialog.type(), dialog.message(), dialog.defaultValue()]).toEqual(['prompt', 'Новое имя хранилища:', 'Заметки <i>дня</i>']);
-      void dialog.accept('Очень длинное имя хранилища заметок');
-    });
+    const prompted = answer_dialog(page, 'Очень длинное имя хранилища заметок');
     await choose('Переименовать хранилище');
+    expect(await prompted).toEqual(['prompt', 'Новое имя хранилища:', 'Заметки <i>дня</i>']);
     // Longer than 22 characters: cut in the header, whole in its title.
     await expect.poll(() => title.textContent()).toBe('Очень длинное имя хран…');
     expect(await title.getAttribute('title')).toBe('Очень длинное имя хранилища заметок');
@@ -176,11 +181,9 @@ describe('an open vault\'s conversation', () => {
     await picker.waitFor({ state: 'detached' });
     await expect.poll(() => icon.getAttribute('style')).toContain(`/emoji/${iconKey}.svg`);
 
-    page.once('dialog', (dialog) => {
-      expect(dialog.message()).toBe('Удалить хранилище «Очень длинное имя хранилища заметок»?');
-      void dialog.accept();
-    });
+    const confirmed = answer_dialog(page);
     await choose('Удалить хранилище');
+    expect(await confirmed).toEqual(['confirm', 'Удалить хранилище «Очень длинное имя хранилища заметок»?', '']);
     await page.locator('.chat-shell--empty').waitFor();
     await page.locator(`.vault-row[data-vault-id="${vaultId}"]`).waitFor({ state: 'detached' });
     await page.context().close();

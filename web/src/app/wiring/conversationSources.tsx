@@ -2,7 +2,7 @@
 // own those facts, and the attachment transfer their cards load pictures and files with. The
 // contact requests go out over the socket as the sidebar's layout sends them.
 import { useCallback, useMemo, type ReactNode } from 'react';
-import { useContacts, type Contact } from '../../contacts';
+import { remove_contact, service_contact_removal, useContacts, type Contact } from '../../contacts';
 // The chat's own modules, not its index: the index pulls the chat screens, which load on demand.
 import { AttachmentTransferProvider } from '../../conversation/cards/attachmentTransfer';
 import type { SidebarContact } from '../../conversation/sidebar/sidebarTypes';
@@ -38,7 +38,11 @@ function vaults_source(vaults: readonly Vault[], changes: Omit<VaultsSource, 'va
 export function AppConversationSources({ children }: { children: ReactNode }) {
   const { identityRow } = useAuth();
   const realtime = useRealtime();
-  const { contactsState } = useContacts();
+  const { contactsState, notifyContactsChanged, refreshContacts } = useContacts();
+  const removeContact = useCallback(
+    (contactId: string) => remove_contact(contactId, service_contact_removal(notifyContactsChanged, refreshContacts)),
+    [notifyContactsChanged, refreshContacts],
+  );
   const userId = identityRow?.userId ?? null;
   const contacts = useMemo(() => contactsState.contacts.map(as_sidebar_contact), [contactsState.contacts]);
   const unreadCounts = useMemo(() => Object.fromEntries(contactsState.unreadCounts), [contactsState.unreadCounts]);
@@ -73,6 +77,7 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
         unreadCounts,
         sendContactRequest: (username) => void send('contacts.request', { username }),
         acceptContactRequest: (fromId) => void send('contacts.accept', { from_id: fromId }),
+        removeContact,
       },
       pins,
       vaults,
@@ -91,6 +96,7 @@ export function AppConversationSources({ children }: { children: ReactNode }) {
       contacts,
       contactsState.incoming,
       contactsState.presenceByUserId,
+      removeContact,
       unreadCounts,
       pins,
       vaults,

@@ -286,6 +286,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     onRemoved: onLeave,
     onSearch: openSearch,
     onVaultIcon: () => setHeaderDialog('vault-icon'),
+    notifyMessagesChanged: (changed) => chat.notifyMessagesChanged?.(changed),
   });
   const topicMenuItems = useTopicMenu({
     topic: topicRef,

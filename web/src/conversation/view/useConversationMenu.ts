@@ -1,7 +1,18 @@
 // The items of "Меню чата" for a direct chat or a vault. A topic's menu is useTopicMenu's.
-import { useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationRef, type DropdownMenuItem } from '../core';
+import {
+  conversation_key_of,
+  outbox_delete,
+  outbox_list_for,
+  patch_message,
+  useChatDispatch,
+  NEWS_CHANNEL_USER_ID,
+  type ConversationKey,
+  type ConversationRef,
+  type DropdownMenuItem,
+} from '../core';
 import type { ConversationSources } from '../sources';
 import type { HeaderPeerView } from './useHeaderPeer';
+import { remove_contact_and_queue } from './removeContact';
 import { vault_menu_entries } from './vaultMenu';
 
 type Inputs = {
@@ -14,6 +25,7 @@ type Inputs = {
   onSearch: () => void;
   /** "Задать иконку" of a vault. */
   onVaultIcon: () => void;
+  notifyMessagesChanged: (key: ConversationKey) => void;
   confirm?: (text: string) => boolean;
   prompt?: (text: string, initial: string) => string | null;
 };
@@ -25,6 +37,7 @@ export function useConversationMenu({
   onRemoved,
   onSearch,
   onVaultIcon,
+  notifyMessagesChanged,
   confirm = (text) => window.confirm(text),
   prompt = (text, initial) => window.prompt(text, initial),
 }: Inputs): DropdownMenuItem[] {
@@ -55,7 +68,8 @@ export function useConversationMenu({
       danger: true,
       onSelect: () => {
         if (!confirm(`Удалить @${header.username} из контактов?`)) return;
-        remove(peerId).then(
+        const steps = { removeContact: remove, outboxFor: outbox_list_for, deleteOutboxEntry: outbox_delete, patchMessage: patch_message, notifyMessagesChanged };
+        remove_contact_and_queue(peerId, conversation_key_of(selection)!, steps).then(
           () => {
             dispatch({ type: 'set-error', error: null });
             onRemoved();
