@@ -48,6 +48,7 @@ import { usePinnedBar } from './usePinnedBar';
 import { useSendQueue } from './sendQueue';
 import { useTopicMenu } from './useTopicMenu';
 import { useTopicView } from './useTopicView';
+import { task_prompt } from './taskPrompt';
 import './ConversationView.css';
 
 type ShownRef = Extract<ConversationRef, { kind: 'dm' | 'vault' | 'workspace-topic' }>;
@@ -226,6 +227,13 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     onInitialJumpTaken();
   }, [initialJumpId, onInitialJumpTaken, jumpTo]);
   const closeMenu = useCallback(() => setOpenMenuId(null), []);
+  // The bubble's menu closes as the action starts; a failed send reports on the error line.
+  const sendToTask = (topic: NonNullable<typeof topicRef>, row: (typeof messages)[number]) => {
+    const prompt = task_prompt(row, authorNameOf(row) ?? `${row.from_id.slice(0, 8)}…`);
+    chat.sendWorkspaceTextMessage?.(topic.workspaceId, topic.topicId, prompt, row.id).catch((error: unknown) =>
+      dispatch({ type: 'set-error', error: error instanceof Error ? error.message : String(error) }),
+    );
+  };
   const context = useBubbleContext({
     kind: selection.kind === 'vault' ? 'vault' : selection.kind === 'workspace-topic' ? 'topic' : 'dm',
     ownUserId,
@@ -242,6 +250,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     resolveAuthor: topicRef ? topicView.resolveAuthor : undefined,
     onForward: (row) => open_forward_dialog(row, selection),
     onTogglePin: capabilities.supportsMessageActions ? messagePins.togglePin : undefined,
+    onToTask: topicRef && capabilities.supportsMessageActions ? (row) => sendToTask(topicRef, row) : undefined,
     closeMenu,
   });
   const memberRole = topicView.info?.role ?? null;

@@ -19,6 +19,8 @@ export type BubbleContextInputs = {
   onOpenProfile?: (userId: string) => void;
   onForward?: (row: LocalMessageRow) => void;
   onTogglePin?: (row: LocalMessageRow, isPinned: boolean) => void;
+  /** Topics: "В задачу". */
+  onToTask?: (row: LocalMessageRow) => void;
   /** Topics: the names and pictures of other authors. */
   resolveAuthor?: (userId: string) => RemoteAuthor | null;
   closeMenu: () => void;
@@ -55,13 +57,15 @@ export function useBubbleContext(inputs: BubbleContextInputs): BubbleContext {
       onOpenProfile: (userId) => latest.current.onOpenProfile?.(userId),
       onForward: (row) => latest.current.onForward?.(row),
       onTogglePin: (row, isPinned) => latest.current.onTogglePin?.(row, isPinned),
+      onToTask: (row) => latest.current.onToTask?.(row),
     };
   }, [dispatch]);
 
-  const { kind, ownUserId, ownName, peerName, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, onForward, onTogglePin, onOpenProfile, resolveAuthor } = inputs;
+  const { kind, ownUserId, ownName, peerName, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, onForward, onTogglePin, onToTask, onOpenProfile, resolveAuthor } = inputs;
   const hasForward = !!onForward;
   const hasPin = !!onTogglePin;
   const hasProfile = !!onOpenProfile;
+  const hasToTask = !!onToTask;
   return useMemo<BubbleContext>(
     () => ({
       ownUserId,
@@ -82,8 +86,9 @@ export function useBubbleContext(inputs: BubbleContextInputs): BubbleContext {
         onForward: hasForward ? handlers.onForward : undefined,
         onTogglePin: hasPin ? handlers.onTogglePin : undefined,
         onOpenProfile: hasProfile ? handlers.onOpenProfile : undefined,
+        onToTask: hasToTask ? handlers.onToTask : undefined,
       },
     }),
-    [ownUserId, ownName, peerName, kind, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, handlers, hasForward, hasPin, hasProfile, resolveAuthor],
+    [ownUserId, ownName, peerName, kind, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, handlers, hasForward, hasPin, hasProfile, hasToTask, resolveAuthor],
   );
 }
