@@ -12,19 +12,18 @@ import {
   useNavigationBack,
   select_selected_conversation,
   NEWS_CHANNEL_USER_ID,
+  type ConversationKey,
   type ConversationRef,
   type ShellSlotProps,
 } from '../core';
 import { MessageComposer } from '../composer/MessageComposer';
 import { aggregate_reactions } from '../display/reactions';
-import { PeerProfile } from '../profile/PeerProfile';
 import { ChatFilesPanel } from '../rail/ChatFilesPanel';
 import { RightRail } from '../rail/RightRail';
 import { useRailLayout } from '../rail/useRailLayout';
 import type { PinnedJump } from '../scroll/scrollModel';
 import { useConversationScroll } from '../scroll/useConversationScroll';
 import { open_forward_dialog } from '../forward/forwardDraft';
-import { normalize_contact_name } from '../sidebar/dmListOrder';
 import { DmSearchPanel } from '../search/DmSearchPanel';
 import { PinnedMessagesPanel } from '../search/PinnedMessagesPanel';
 import { WorkspaceSearchPanel } from '../search/WorkspaceSearchPanel';
@@ -33,6 +32,8 @@ import { forget_search_jump, request_search_jump, useSearchJumpRequest } from '.
 import { useConversationSources, type VaultView } from '../sources';
 import { ConversationBanners, PinToast } from './ConversationBanners';
 import { ConversationHeader } from './ConversationHeader';
+import { ConversationProfile } from './ConversationProfile';
+import { profile_peer_of } from './profilePeer';
 import { HeaderDialogs, type HeaderDialog } from './HeaderDialogs';
 import { empty_state_text, LOADING_TEXT, READ_ONLY_TEXT } from './emptyStates';
 import { MessageList } from './MessageList';
@@ -173,7 +174,6 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
   const [pinnedJump, setPinnedJump] = useState<PinnedJump | null>(() => (initialJumpId ? { id: initialJumpId, keepAfterScroll: false, nonce: 1 } : null));
   const mountJumpRef = useRef(initialJumpId);
   const [profileUserId, setProfileUserId] = useState<string | null>(null);
-  const [profileHint, setProfileHint] = useState<string | null>(null);
   const [overlay, setOverlay] = useState<'search' | 'pinned' | null>(null);
   const [headerDialog, setHeaderDialog] = useState<HeaderDialog | null>(null);
   const [isMembersOpen, setMembersOpen] = useState(false);
@@ -227,6 +227,10 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     onInitialJumpTaken();
   }, [initialJumpId, onInitialJumpTaken, jumpTo]);
   const closeMenu = useCallback(() => setOpenMenuId(null), []);
+  const openAuthorProfile = (userId: string) => {
+    if (userId !== ownUserId && profile_peer_of(userId, sources.contacts.contacts, topicInfo?.members ?? [])) setProfileUserId(userId);
+  };
+  const notifyMessagesChanged = useCallback((changed: ConversationKey) => chat.notifyMessagesChanged?.(changed), [chat]);
   // The bubble's menu closes as the action starts; a failed send reports on the error line.
   const sendToTask = (topic: NonNullable<typeof topicRef>, row: (typeof messages)[number]) => {
     const prompt = task_prompt(row, authorNameOf(row) ?? `${row.from_id.slice(0, 8)}…`);
@@ -246,7 +250,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     areLinkPreviewsOff: !sources.session.isOnline,
     services: chat,
     onJumpTo: scroll.scrollToMessage,
-    onOpenProfile: peerId && !isBot ? setProfileUserId : undefined,
+    onOpenProfile: isBot ? undefined : peerId ? setProfileUserId : topicRef ? openAuthorProfile : undefined,
     resolveAuthor: topicRef ? topicView.resolveAuthor : undefined,
     onForward: (row) => open_forward_dialog(row, selection),
     onTogglePin: capabilities.supportsMessageActions ? messagePins.togglePin : undefined,
@@ -295,7 +299,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     onRemoved: onLeave,
     onSearch: openSearch,
     onVaultIcon: () => setHeaderDialog('vault-icon'),
-    notifyMessagesChanged: (changed) => chat.notifyMessagesChanged?.(changed),
+    notifyMessagesChanged,
   });
   const topicMenuItems = useTopicMenu({
     topic: topicRef,
@@ -352,16 +356,11 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
       <div className="chat-shell__empty-state">{emptyText}</div>
     ) : undefined;
 
-  const profileContact = profileUserId ? sources.contacts.contacts.find((contact) => contact.user_id === profileUserId) : undefined;
-  const addFriend = () => {
-    const name = normalize_contact_name(profileContact?.username ?? header.username);
-    if (!name) {
-      dispatch({ type: 'set-error', error: 'Некорректное имя пользователя' });
-      return;
-    }
-    sources.contacts.sendContactRequest(name);
-    setProfileHint('Запрос отправлен');
-  };
+  // A direct chat's peer need not be a contact (a chat opened from a topic author's profile).
+  const profilePeer = profileUserId
+    ? (profile_peer_of(profileUserId, sources.contacts.contacts, topicInfo?.members ?? []) ??
+      (profileUserId === peerId ? { userId: peerId, username: header.username, avatar: header.avatar } : null))
+    : null;
 
   return (
     <div className="chat-shell" ref={rail.wrapperRef}>
@@ -434,24 +433,14 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
       {isMembersOpen && topicRef && sources.MembersDialog ? (
         <sources.MembersDialog workspaceId={topicRef.workspaceId} workspaceRole={topicView.info?.role ?? null} onClose={() => setMembersOpen(false)} />
       ) : null}
-      {profileUserId ? (
-        <PeerProfile
-          peer={{ userId: profileUserId, username: profileContact?.username ?? header.username, avatar: profileContact?.avatar ?? header.avatar }}
-          isContact={!!profileContact}
-          canOpenChat
-          isInThatChat={profileUserId === peerId}
-          isOnline={header.presence !== 'offline'}
-          actionHint={profileHint}
+      {profilePeer ? (
+        <ConversationProfile
+          peer={profilePeer}
+          contacts={sources.contacts}
+          chatPeerId={peerId}
           onClose={() => setProfileUserId(null)}
-          onAddFriend={addFriend}
-          onRemoveContact={() => {
-            setProfileUserId(null);
-            menuItems.find((item) => item.id === 'remove-contact')?.onSelect();
-          }}
-          onOpenChat={() => {
-            dispatch({ type: 'set-selected-conversation', conversation: { kind: 'dm', peerId: profileUserId } });
-            setProfileUserId(null);
-          }}
+          onChatContactRemoved={onLeave}
+          notifyMessagesChanged={notifyMessagesChanged}
         />
       ) : null}
     </div>

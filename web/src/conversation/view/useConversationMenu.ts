@@ -1,18 +1,8 @@
 // The items of "Меню чата" for a direct chat or a vault. A topic's menu is useTopicMenu's.
-import {
-  conversation_key_of,
-  outbox_delete,
-  outbox_list_for,
-  patch_message,
-  useChatDispatch,
-  NEWS_CHANNEL_USER_ID,
-  type ConversationKey,
-  type ConversationRef,
-  type DropdownMenuItem,
-} from '../core';
+import { useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationKey, type ConversationRef, type DropdownMenuItem } from '../core';
 import type { ConversationSources } from '../sources';
 import type { HeaderPeerView } from './useHeaderPeer';
-import { remove_contact_and_queue } from './removeContact';
+import { confirm_remove_contact } from './removeContact';
 import { vault_menu_entries } from './vaultMenu';
 
 type Inputs = {
@@ -66,17 +56,14 @@ export function useConversationMenu({
       id: 'remove-contact',
       label: 'Удалить из контактов',
       danger: true,
-      onSelect: () => {
-        if (!confirm(`Удалить @${header.username} из контактов?`)) return;
-        const steps = { removeContact: remove, outboxFor: outbox_list_for, deleteOutboxEntry: outbox_delete, patchMessage: patch_message, notifyMessagesChanged };
-        remove_contact_and_queue(peerId, conversation_key_of(selection)!, steps).then(
-          () => {
-            dispatch({ type: 'set-error', error: null });
-            onRemoved();
-          },
-          (error: unknown) => dispatch({ type: 'set-error', error: error instanceof Error ? error.message : String(error) }),
-        );
-      },
+      onSelect: () =>
+        confirm_remove_contact(peerId, header.username, {
+          removeContact: remove,
+          notifyMessagesChanged,
+          confirm,
+          setError: (error) => dispatch({ type: 'set-error', error }),
+          onRemoved,
+        }),
     });
   }
   return items;

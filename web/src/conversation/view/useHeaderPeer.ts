@@ -1,9 +1,11 @@
-// Who the header of a direct chat shows: the contact's row, a fixed system user, or "…".
+// Who the header of a direct chat shows: the contact's row, a fixed system user, the peer a
+// profile opened the chat with, or "…".
 import { useEffect, useState } from 'react';
 import { is_ai_bot, is_system_user, user_display_name, user_handle_label, type AvatarPick } from '../core';
 import { presence_label, type PresenceStatus } from '../display/timeLabels';
 import type { ContactsSource } from '../sidebar/sidebarTypes';
 import type { HeaderPeer } from './ConversationHeader';
+import { remembered_peer } from './profilePeer';
 
 const SUBTITLE_REFRESH_MS = 30_000;
 
@@ -26,9 +28,11 @@ export function useHeaderPeer(peerId: string | null, contacts: ContactsSource): 
 
   if (!peerId) return NO_PEER;
   const isBot = is_ai_bot(peerId);
-  const username = contact?.username ?? '';
-  const label = contact || is_system_user(peerId) ? user_handle_label(peerId, username) : '…';
+  const known = contact ? { username: contact.username, avatar: contact.avatar ?? null } : remembered_peer(peerId);
+  const username = known?.username ?? '';
+  const isNamed = !!known || is_system_user(peerId);
+  const label = isNamed ? user_handle_label(peerId, username) : '…';
   const subtitle = isBot ? 'Был(а) всегда' : presence_label(presence, lastSeen);
-  const displayName = contact || is_system_user(peerId) ? user_display_name(peerId, username) : '…';
-  return { userId: peerId, label, username, displayName, avatar: contact?.avatar ?? null, presence, subtitle, isBot };
+  const displayName = isNamed ? user_display_name(peerId, username) : '…';
+  return { userId: peerId, label, username, displayName, avatar: known?.avatar ?? null, presence, subtitle, isBot };
 }
