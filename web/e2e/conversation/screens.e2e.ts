@@ -129,6 +129,64 @@ describe('the local search', () => {
   });
 });
 
+describe('the right rail', () => {
+  const railWidth = (page: Page) => page.evaluate(() => Math.round(document.querySelector('.chat-shell__right-rail')?.getBoundingClientRect().width ?? 0));
+  const paneWidth = (page: Page) => page.evaluate(() => Math.round(document.querySelector('.chat-shell')!.getBoundingClientRect().width));
+
+  it('reads its stored width within 400..750, keeps a dragged width across a reload, and shows by the pane\'s width', async () => {
+    const page = await open('count=400', { width: 1600, height: 900 });
+    for (const [stored, shown] of [
+      ['90', 400],
+      ['9000', 750],
+    ] as const) {
+      await page.evaluate((value) => localStorage.setItem('quen_chat_right_rail_width_px', value), stored);
+      await page.reload();
+      await expect.poll(() => railWidth(page)).toBe(shown);
+    }
+    // The handle is on the rail's left edge: dragging it right narrows the rail.
+    const handle = (await page.locator('.chat-shell__right-rail-handle').boundingBox())!;
+    const [x, y] = [handle.x + handle.width / 2, handle.y + handle.height / 2];
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + 100, y, { steps: 4 });
+    await page.mouse.move(x + 300, y, { steps: 4 });
+    await page.mouse.up();
+    await expect.poll(() => railWidth(page)).toBe(450);
+    expect(await page.evaluate(() => localStorage.getItem('quen_chat_right_rail_width_px'))).toBe('450');
+    await page.reload();
+    await expect.poll(() => railWidth(page)).toBe(450);
+
+    // Narrowing the window keeps the rail while the main column keeps 480 px beside it.
+    const sidebar = 1600 - (await paneWidth(page));
+    await page.setViewportSize({ width: sidebar + 450 + 480, height: 900 });
+    await expect.poll(() => paneWidth(page)).toBe(450 + 480);
+    expect(await railWidth(page)).toBe(450);
+    await page.setViewportSize({ width: sidebar + 450 + 470, height: 900 });
+    await expect.poll(() => railWidth(page)).toBe(0);
+    await page.setViewportSize({ width: sidebar + 1_100, height: 900 });
+    await expect.poll(() => railWidth(page)).toBe(450);
+  });
+
+  it('jumps to a pinned message outside the loaded history, paging older history in until it is there, and flashes it', async () => {
+    const page = await open('count=400&pinned=m-200', { width: 1600, height: 900 });
+    await page.waitForSelector('.message-list__row[data-message-id="m-399"]');
+    await page.click('.chat-shell__right-rail [aria-label="Закреплённые сообщения"] .search-panel__result');
+    await page.waitForSelector('.message-list__row[data-message-id="m-200"] .bubble--flash', { timeout: 30_000 });
+    const seen = () =>
+      page.evaluate(() => {
+        const list = document.querySelector('.message-list')!.getBoundingClientRect();
+        const row = document.querySelector('.message-list__row[data-message-id="m-200"]')!.getBoundingClientRect();
+        return row.bottom > list.top && row.top < list.bottom;
+      });
+    await expect.poll(seen).toBe(true);
+    // One page per request: the pages up to the target, and perhaps the next one its
+    // neighbourhood at the oldest end asks for.
+    const { loaded, olderCalls } = await fixture(page);
+    expect(olderCalls).toBeGreaterThanOrEqual(3);
+    expect(loaded).toBe(50 * (olderCalls + 1));
+  });
+});
+
 describe('screens', () => {
   it.each([
     ['basalt', 'wide', { width: 1200, height: 800 }, ''],

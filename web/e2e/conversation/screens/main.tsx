@@ -39,6 +39,8 @@ const initialState: ChatState = {
   selectedConversation: params.get('pane') === 'sidebar' ? null : { kind: 'dm', peerId: PEER },
   messages: all.slice(-PAGE),
   chatHasMoreOlder: TOTAL > PAGE,
+  // A pin the service reports for a message far outside the loaded page.
+  pinnedMessages: params.get('pinned') ? [{ message_id: params.get('pinned')!, body_preview: 'enc:v1:sealed' }] : [],
 };
 fixture.loaded = Math.min(PAGE, TOTAL);
 

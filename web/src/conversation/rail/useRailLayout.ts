@@ -1,5 +1,5 @@
 // Measures the conversation pane and its main column and decides the rail and compact rows.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { read_pane_width, write_pane_width, clamp_width } from '../core';
 import { are_rows_compact, is_rail_shown, RIGHT_RAIL_PANE } from './railLayout';
 
@@ -16,32 +16,29 @@ export type RailLayout = {
   commitRailWidth: (width: number) => void;
 };
 
+// The element lives in state and the observer in an effect, so a remount of the effects alone
+// (as StrictMode does) observes the element again instead of leaving it unwatched.
 function useWidth(): [number, (element: HTMLElement | null) => void] {
+  const [element, setElement] = useState<HTMLElement | null>(null);
   const [width, setWidth] = useState(0);
-  const observer = useRef<ResizeObserver | null>(null);
-  const frame = useRef<number | null>(null);
-  const ref = useCallback((element: HTMLElement | null) => {
-    observer.current?.disconnect();
-    observer.current = null;
+  useLayoutEffect(() => {
     if (!element || typeof ResizeObserver === 'undefined') return;
     setWidth(element.getBoundingClientRect().width);
-    observer.current = new ResizeObserver(() => {
-      if (frame.current !== null) return;
-      frame.current = requestAnimationFrame(() => {
-        frame.current = null;
+    let frame: number | null = null;
+    const observer = new ResizeObserver(() => {
+      if (frame !== null) return;
+      frame = requestAnimationFrame(() => {
+        frame = null;
         setWidth(element.getBoundingClientRect().width);
       });
     });
-    observer.current.observe(element);
-  }, []);
-  useEffect(
-    () => () => {
-      observer.current?.disconnect();
-      if (frame.current !== null) cancelAnimationFrame(frame.current);
-    },
-    [],
-  );
-  return [width, ref];
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      if (frame !== null) cancelAnimationFrame(frame);
+    };
+  }, [element]);
+  return [width, setElement];
 }
 
 export function useRailLayout(isNarrow: boolean): RailLayout {

@@ -92,6 +92,8 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
   const [olderSettled, setOlderSettled] = useState(0);
   const inNextFrame = useFrameCoalescer();
   const menuOpenedAt = useRef<number | null>(null);
+  /** The jump target that had to page older history in before it could be reached. */
+  const pagedForJump = useRef<string | null>(null);
 
   const toNewest = useCallback(() => {
     if (listRef.current) listRef.current.scrollTop = 0;
@@ -119,6 +121,7 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
   // A new conversation starts at its newest end with nothing remembered.
   useLayoutEffect(() => {
     model.current = initial_scroll_model();
+    pagedForJump.current = null;
     setFlashingId(null);
     toNewest();
   }, [options.scrollId, toNewest]);
@@ -249,13 +252,20 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
     const target = jump_target(model.current, requestedJumpId, pinnedJump);
     if (!target) return;
     const step = jump_step(target, new Set(latest.current.visibleIds), model.current, { hasMoreOlder, isLoadingOlder });
-    if (step === 'load-older') requestOlder();
+    if (step === 'load-older') {
+      pagedForJump.current = target.id;
+      requestOlder();
+    }
     if (step !== 'scroll') return;
     // The jump counts as done only once its frame runs: a re-render in between (the older page's
     // loading flag going down, say) cancels the frame and must find the target still waiting.
     const frame = requestAnimationFrame(() => {
       model.current = after_jump(model.current, target, pinnedJump);
-      rows.current.get(target.id)?.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+      // A target paged in sits at the oldest end: a smooth scroll there asks for the next page on
+      // its way, and putting back the position for that page stops it short of the target.
+      const behavior = pagedForJump.current === target.id ? 'auto' : 'smooth';
+      pagedForJump.current = null;
+      rows.current.get(target.id)?.scrollIntoView({ behavior, block: 'nearest' });
       flash(target.id);
       if (target.source === 'requested') latest.current.onRequestedJumpHandled?.();
       else if (pinnedJump && !pinnedJump.keepAfterScroll) latest.current.setPinnedJump(null);

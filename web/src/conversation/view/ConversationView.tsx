@@ -180,6 +180,15 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
   const searchInputRef = useRef<HTMLInputElement>(null);
   const railPinnedRef = useRef<HTMLDivElement>(null);
   const rail = useRailLayout(isNarrow);
+  const measureMain = rail.mainRef;
+  // Stable, so the column is not detached and measured anew with every render.
+  const attachMain = useCallback(
+    (element: HTMLDivElement | null) => {
+      viewRef.current = element;
+      measureMain(element);
+    },
+    [measureMain],
+  );
   const isLoadingOlder = chat.loadingOlder ?? false;
 
   const scroll = useConversationScroll({
@@ -365,10 +374,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
   return (
     <div className="chat-shell" ref={rail.wrapperRef}>
       <div
-        ref={(element) => {
-          viewRef.current = element;
-          rail.mainRef(element);
-        }}
+        ref={attachMain}
         className={drop.isDragOver ? 'chat-shell__main chat-shell__main--drag-over' : 'chat-shell__main'}
         {...drop.handlers}
       >
