@@ -23,24 +23,8 @@ constexpr std::size_t max_name_length = 128;
 
 using field_reader = std::function<std::optional<std::string>(std::string_view)>;
 
-response html_response(http::status status, std::string body, unsigned version) {
-    response res{status, version};
-    res.set(http::field::content_type, "text/html; charset=utf-8");
-    res.set(http::field::cache_control, "no-store");
-    res.set("X-Content-Type-Options", "nosniff");
-    // Not "no-referrer": that makes the browser post the form with "Origin: null", and the
-    // decision could no longer tell its own page from any other.
-    res.set("Referrer-Policy", "same-origin");
-    // The page runs no script and is framed by nobody.
-    res.set("Content-Security-Policy",
-            "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
-    res.body() = std::move(body);
-    res.prepare_payload();
-    return res;
-}
-
 response refusal(const request_context &ctx, std::string_view reason) {
-    return html_response(http::status::bad_request, standins::refusal_page(reason), ctx.req.version());
+    return stand_in_page_response(http::status::bad_request, standins::refusal_page(reason), ctx.req.version());
 }
 
 std::vector<std::string> redirect_origins(const app_context &app) {
@@ -87,19 +71,9 @@ net::awaitable<response> authorize(request_context &ctx) {
     auto request = read_request(ctx, query);
     if (auto *reason = std::get_if<std::string>(&request))
         co_return refusal(ctx, *reason);
-    co_return html_response(http::status::ok,
+    co_return stand_in_page_response(http::status::ok,
                             standins::consent_page(std::get<standins::consent_request>(request)),
                             ctx.req.version());
-}
-
-// The decision comes only from the provider's own page: a form posted from elsewhere could
-// sign a visitor in as someone the other page chose.
-bool posted_from_own_page(const request_context &ctx) {
-    const auto origin = ctx.req[http::field::origin];
-    if (origin.empty())
-        return true;
-    const auto host = ctx.req[http::field::host];
-    return !host.empty() && origin == "http://" + std::string(host);
 }
 
 response redirect_back(const request_context &ctx, const std::string &redirect_uri,
@@ -132,7 +106,7 @@ std::optional<store::oauth_identity> read_identity(const std::string &provider, 
 
 net::awaitable<response> decide(request_context &ctx) {
     if (!posted_from_own_page(ctx))
-        co_return html_response(http::status::forbidden,
+        co_return stand_in_page_response(http::status::forbidden,
                                 standins::refusal_page("Форма отправлена не со страницы провайдера."),
                                 ctx.req.version());
     const auto type = ctx.req[http::field::content_type];

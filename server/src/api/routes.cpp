@@ -26,6 +26,7 @@ void add_all_routes(app_context &app) {
     add_oauth_routes(app);
     add_desktop_handoff_routes(app);
     add_fake_oauth_routes(app);
+    add_fake_bank_routes(app);
     add_test_control_routes(app);
     add_vault_pin_routes(app);
     add_vault_routes(app);

@@ -22,6 +22,7 @@ void add_dev_mailbox_routes(app_context &app);
 void add_oauth_routes(app_context &app);
 void add_desktop_handoff_routes(app_context &app);
 void add_fake_oauth_routes(app_context &app);
+void add_fake_bank_routes(app_context &app);
 void add_test_control_routes(app_context &app);
 void add_test_config_routes(app_context &app);
 void add_contact_routes(app_context &app);

@@ -2,6 +2,7 @@
 // on it, so a role changed in between cannot slip through.
 #include "api/account_rules.h"
 #include "api/body_fields.h"
+#include "api/fake_bank.h"
 #include "api/routes.h"
 #include "api/workspace_records.h"
 #include "api/workspace_rules.h"
@@ -251,7 +252,7 @@ net::awaitable<response> pay_for_plan(request_context &ctx) {
         return json_response(http::status::ok,
                              object{{"payment", object{{"payment_id", payment.id},
                                                        {"amount_minor", payment.amount_minor},
-                                                       {"nspk_link", app.public_base_url() + "/__fake/sbp/pay/" + payment.id},
+                                                       {"nspk_link", fake_bank_link(app, payment.id)},
                                                        {"status", payment.status},
                                                        {"expires_at", payment.expires_at}}}});
     });

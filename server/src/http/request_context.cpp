@@ -9,6 +9,17 @@
 
 namespace zev::server {
 
+bool posted_from_own_page(const request_context &ctx) {
+    const auto origin = ctx.req[http::field::origin];
+    if (origin.empty())
+        return true;
+    const auto host = ctx.req[http::field::host];
+    if (host.empty())
+        return false;
+    const std::string own_host(host);
+    return origin == "http://" + own_host || origin == "https://" + own_host;
+}
+
 std::optional<std::string> request_context::query(std::string_view key) const {
     const auto target = std::string_view(req.target().data(), req.target().size());
     if (target.find('?') == std::string_view::npos)

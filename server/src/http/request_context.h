@@ -40,6 +40,11 @@ struct request_context {
     std::optional<store::user_record> user_;
 };
 
+// Whether a form came from a page this service served on the same host and port (or from a
+// client that sends no Origin): a stand-in's decision must not be taken by a form posted from
+// any other page.
+[[nodiscard]] bool posted_from_own_page(const request_context &ctx);
+
 // The request body as one JSON object, or the error answer: 415 UNSUPPORTED_MEDIA_TYPE unless
 // the body is declared application/json (a page elsewhere can post text/plain without asking),
 // 413 TOO_LARGE, 400 INVALID_INPUT.

@@ -33,6 +33,20 @@ response no_content_response() {
     return res;
 }
 
+response stand_in_page_response(http::status status, std::string body, unsigned version) {
+    response res{status, version};
+    res.set(http::field::content_type, "text/html; charset=utf-8");
+    res.set(http::field::cache_control, "no-store");
+    res.set("X-Content-Type-Options", "nosniff");
+    // Not "no-referrer": that makes the browser post the page's forms with "Origin: null", and
+    // the stand-in could no longer tell its own page from any other.
+    res.set("Referrer-Policy", "same-origin");
+    res.set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
+    res.body() = std::move(body);
+    res.prepare_payload();
+    return res;
+}
+
 response rate_limited_response() {
     auto res = error_response(http::status::too_many_requests, "RATE_LIMIT",
                               "Слишком много попыток, подождите минуту");

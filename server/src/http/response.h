@@ -19,6 +19,9 @@ namespace zev::server {
 [[nodiscard]] response ok_response();
 // 204 without a body.
 [[nodiscard]] response no_content_response();
+// A page of the local stand-ins (the fake OAuth provider, the fake bank): no caching, no
+// sniffing, no script, framed by nobody.
+[[nodiscard]] response stand_in_page_response(http::status status, std::string body, unsigned version = 11);
 // 429 RATE_LIMIT with Retry-After.
 [[nodiscard]] response rate_limited_response();
 

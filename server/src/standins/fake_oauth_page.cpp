@@ -17,11 +17,18 @@ label { display: block; margin: 0 0 12px; font-size: 14px; }
 input { display: block; width: 100%; box-sizing: border-box; margin-top: 4px; padding: 10px; font: inherit; }
 .actions { display: flex; gap: 12px; margin-top: 20px; }
 button { flex: 1; padding: 12px; font: inherit; font-weight: 600; border-radius: 10px; border: 1px solid GrayText; cursor: pointer; }
-button[value="allow"] { background: #1a73e8; border-color: #1a73e8; color: #fff; }
+button[value="allow"], button.primary { background: #1a73e8; border-color: #1a73e8; color: #fff; }
 .note { font-size: 13px; opacity: 0.75; }
 )css";
 
-std::string page(std::string_view title, std::string_view body) {
+std::string hidden(std::string_view name, std::string_view value) {
+    return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + html_escape(value) +
+           "\">\n";
+}
+
+} // namespace
+
+std::string stand_in_page(std::string_view title, std::string_view body) {
     std::string out = "<!doctype html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                       "<meta name=\"robots\" content=\"noindex,nofollow\">\n<title>";
@@ -33,13 +40,6 @@ std::string page(std::string_view title, std::string_view body) {
     out += "</main>\n</body>\n</html>\n";
     return out;
 }
-
-std::string hidden(std::string_view name, std::string_view value) {
-    return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + html_escape(value) +
-           "\">\n";
-}
-
-} // namespace
 
 std::string html_escape(std::string_view text) {
     std::string out;
@@ -88,11 +88,11 @@ std::string consent_page(const consent_request &request) {
         "value=\"allow\">Разрешить</button>\n"
         "<button type=\"submit\" name=\"decision\" value=\"deny\" formnovalidate>Отказать</button>\n</div>\n";
     body += "</form>\n";
-    return page("Вход через " + name, body);
+    return stand_in_page("Вход через " + name, body);
 }
 
 std::string refusal_page(std::string_view reason) {
-    return page("Запрос отклонён", "<h1>Запрос отклонён</h1>\n<p>" + html_escape(reason) + "</p>\n");
+    return stand_in_page("Запрос отклонён", "<h1>Запрос отклонён</h1>\n<p>" + html_escape(reason) + "</p>\n");
 }
 
 } // namespace zev::server::standins

@@ -16,6 +16,8 @@ struct consent_request {
 };
 
 [[nodiscard]] std::string html_escape(std::string_view text);
+// The frame of every stand-in page: the title (escaped here) and a body of ready markup.
+[[nodiscard]] std::string stand_in_page(std::string_view title, std::string_view body);
 
 // The consent page: an e-mail and a name to sign in as, "Разрешить" and "Отказать". No script.
 [[nodiscard]] std::string consent_page(const consent_request &request);

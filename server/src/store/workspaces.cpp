@@ -159,4 +159,18 @@ void insert_plan_payment(connection &db, const plan_payment &payment) {
         .run();
 }
 
+std::optional<plan_payment> find_plan_payment(connection &db, std::string_view id) {
+    auto stmt = db.prepare("SELECT id, workspace_id, tier, amount_minor, status, created_by, created_at, expires_at "
+                           "FROM workspace_plan_payments WHERE id = ?1");
+    stmt.bind(1, id);
+    if (!stmt.step())
+        return std::nullopt;
+    return plan_payment{stmt.column_text(0),  stmt.column_text(1),  stmt.column_text(2),  stmt.column_int64(3),
+                        stmt.column_text(4),  stmt.column_text(5),  stmt.column_int64(6), stmt.column_int64(7)};
+}
+
+void set_plan_payment_status(connection &db, std::string_view id, std::string_view status) {
+    db.prepare("UPDATE workspace_plan_payments SET status = ?2 WHERE id = ?1").bind(1, id).bind(2, status).run();
+}
+
 } // namespace zev::server::store

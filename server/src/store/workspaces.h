@@ -74,5 +74,7 @@ struct plan_payment {
     std::int64_t expires_at = 0;
 };
 void insert_plan_payment(connection &db, const plan_payment &payment);
+[[nodiscard]] std::optional<plan_payment> find_plan_payment(connection &db, std::string_view id);
+void set_plan_payment_status(connection &db, std::string_view id, std::string_view status);
 
 } // namespace zev::server::store

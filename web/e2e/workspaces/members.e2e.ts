@@ -144,7 +144,6 @@ describe('workspace members', () => {
       bankQuestions.push(question.message());
       void question.accept();
     });
-    await ownerPage.context().route('**/__fake/sbp/**', (route) => route.fulfill({ status: 200, contentType: 'text/plain', body: 'bank' }));
     const bankTab = ownerPage.context().waitForEvent('page');
     await plan.getByRole('button', { name: 'Оплатить тариф Team' }).click();
     const { payment } = (await (await paying).json()) as { payment: { nspk_link: string } };
@@ -153,6 +152,12 @@ describe('workspace members', () => {
     expect(bankQuestions).toEqual(['Открыть оплату СБП (990 ₽)?\nПосле оплаты тариф обновится автоматически.']);
     expect(bank.url()).toBe(payment.nspk_link);
     expect(await bank.evaluate(() => window.opener)).toBeNull();
+    // The local bank's own page: paying there sets the plan, which the dialog shows when opened.
+    await bank.getByText('990 ₽').waitFor();
+    expect(await bank.locator('#status').textContent()).toBe('ожидает оплаты');
+    await bank.getByRole('button', { name: 'Оплатить' }).click();
+    await expect.poll(() => bank.locator('#status').textContent()).toBe('оплачен');
+    expect((await plan_of_workspace()).tier).toBe('team');
     await bank.close();
     await expect.poll(() => plan.getByRole('button', { name: 'Оплатить тариф Team' }).textContent()).toBe('Оплатить тариф Team');
 
@@ -210,7 +215,7 @@ describe('workspace members', () => {
     const adminSwitch = adminDialog.getByRole('checkbox', { name: AI_SWITCH });
     await adminSwitch.waitFor();
     expect(await adminSwitch.isChecked()).toBe(true);
-    expect(await adminDialog.locator('.workspace-plan__line').textContent()).toBe('Тариф: free — запросы 0/50 за месяц');
+    expect(await adminDialog.locator('.workspace-plan__line').textContent()).toBe('Тариф: team — запросы 0/1000 за месяц');
     expect(await adminDialog.locator('.workspace-plan button').count()).toBe(0);
     await adminSwitch.click();
     await row(adminPage, BOT).waitFor({ state: 'detached' });
