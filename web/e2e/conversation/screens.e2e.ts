@@ -167,6 +167,20 @@ describe('the right rail', () => {
     await expect.poll(() => railWidth(page)).toBe(450);
   });
 
+  it('stacks its panels one under another and scrolls, however many hits the search finds', async () => {
+    const page = await open('count=400', { width: 1600, height: 900 });
+    await page.waitForSelector('.message-list__row[data-message-id="m-399"]');
+    await page.fill('.chat-shell__right-rail .search-panel--rail .search-panel__input', 'привет');
+    await expect.poll(() => page.locator('.chat-shell__right-rail .search-panel__result').count()).toBeGreaterThan(20);
+    // A panel squeezed below its content lets that content spill over the next panel.
+    const squeezed = await page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>('.chat-shell__right-rail-panels > *')]
+        .filter((panel) => panel.scrollHeight > panel.clientHeight + 1)
+        .map((panel) => panel.getAttribute('aria-label') ?? panel.className),
+    );
+    expect(squeezed).toEqual([]);
+  });
+
   it('jumps to a pinned message outside the loaded history, paging older history in until it is there, and flashes it', async () => {
     const page = await open('count=400&pinned=m-200', { width: 1600, height: 900 });
     await page.waitForSelector('.message-list__row[data-message-id="m-399"]');
