@@ -26,6 +26,7 @@ export {
   useOverlayHistoryEntry,
   PinMenu,
   SidebarNameForm,
+  SidebarPinButton,
   SidebarSectionHead,
   useEscapeKey,
   useLongPress,

@@ -83,6 +83,7 @@ export { useLongPress, LongPressTracker, clamp_menu_position, LONG_PRESS_MS, LON
 export { PinMenu } from './layout/PinMenu';
 export { useEscapeKey } from './layout/useEscapeKey';
 export { SidebarNameForm, SidebarSectionHead } from './layout/SidebarSection';
+export { SidebarPinButton } from './layout/SidebarPinButton';
 export {
   DesktopNotificationBanner,
   WebPushBanner,

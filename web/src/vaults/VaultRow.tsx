@@ -3,7 +3,7 @@
 // opened in the row.
 import { memo, type KeyboardEvent } from 'react';
 import type { Vault } from '../messaging';
-import { MaskIcon, useLongPress, type Point } from '../shell';
+import { MaskIcon, SidebarPinButton, useLongPress, type Point } from '../shell';
 import { is_vault_closed, lock_button, vault_icon } from './vaultRows';
 import { VaultPinField } from './VaultPinField';
 
@@ -74,18 +74,7 @@ export const VaultRow = memo(function VaultRow({
           </button>
         )}
         {canPin && !isNarrow ? (
-          <button
-            type="button"
-            className={isPinned ? 'vault-row__pin vault-row__pin--on' : 'vault-row__pin'}
-            title={pinLabel}
-            aria-label={pinLabel}
-            onClick={(event) => {
-              event.stopPropagation();
-              onTogglePin(vault.id);
-            }}
-          >
-            <MaskIcon name={isPinned ? 'pin-off' : 'pin'} size={14} />
-          </button>
+          <SidebarPinButton isPinned={isPinned} label={pinLabel} onToggle={() => onTogglePin(vault.id)} />
         ) : null}
       </div>
       {pinEntry ? (

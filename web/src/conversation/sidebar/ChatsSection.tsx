@@ -6,6 +6,7 @@ import {
   MaskIcon,
   PinMenu,
   SidebarNameForm,
+  SidebarPinButton,
   SidebarSectionHead,
   useLongPress,
   type Point,
@@ -76,18 +77,7 @@ const ContactRow = memo(function ContactRow({ contact, preview, ownUserId, prese
       </span>
       {preview ? null : badge}
       {!isNarrow && canPin ? (
-        <button
-          type="button"
-          className={isPinned ? 'contact-row__pin contact-row__pin--on' : 'contact-row__pin'}
-          aria-label={isPinned ? 'Открепить контакт' : 'Закрепить контакт'}
-          title={isPinned ? 'Открепить контакт' : 'Закрепить контакт'}
-          onClick={(event) => {
-            event.stopPropagation();
-            onTogglePin(contact.user_id);
-          }}
-        >
-          <MaskIcon name={isPinned ? 'pin-off' : 'pin'} size={14} />
-        </button>
+        <SidebarPinButton isPinned={isPinned} label={isPinned ? 'Открепить контакт' : 'Закрепить контакт'} onToggle={() => onTogglePin(contact.user_id)} />
       ) : null}
     </div>
   );

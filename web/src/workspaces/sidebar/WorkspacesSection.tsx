@@ -4,7 +4,7 @@
 import { memo, useCallback, useEffect, useMemo, useState, type KeyboardEvent } from 'react';
 import { select_selected_conversation, useChatDispatch, useChatSelector } from '../../messaging';
 import { useAuth } from '../../session/auth';
-import { DropdownMenu, MaskIcon, PinMenu, SidebarNameForm, SidebarSectionHead, useLongPress, type Point, type ShellSlotProps } from '../../shell';
+import { DropdownMenu, MaskIcon, PinMenu, SidebarNameForm, SidebarPinButton, SidebarSectionHead, useLongPress, type Point, type ShellSlotProps } from '../../shell';
 import { create_named_workspace } from '../actions';
 import { NAME_MAX_LENGTH } from '../names';
 import { usePins } from '../pins/PinsProvider';
@@ -57,18 +57,7 @@ const WorkspaceRow = memo(function WorkspaceRow({ workspace, isSelected, isPinne
       </span>
       <NotifyTail unread={workspace.unread_count} mentions={workspace.mention_count} isCompact={isNarrow} />
       {isNarrow ? null : (
-        <button
-          type="button"
-          className={isPinned ? 'ws-row__pin ws-row__pin--on' : 'ws-row__pin'}
-          aria-label={pinLabel}
-          title={pinLabel}
-          onClick={(event) => {
-            event.stopPropagation();
-            onTogglePin(workspace.id);
-          }}
-        >
-          <MaskIcon name={isPinned ? 'pin-off' : 'pin'} size={14} />
-        </button>
+        <SidebarPinButton isPinned={isPinned} label={pinLabel} onToggle={() => onTogglePin(workspace.id)} />
       )}
     </div>
   );
