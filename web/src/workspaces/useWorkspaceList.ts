@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { useWorkspaceListEpoch } from './listEpochs';
 import type { Workspace } from './records';
 import { list_workspaces } from './workspaceApi';
-import { clear_workspace_list_cache, on_workspace_appended, read_workspace_list_cache } from './workspaceListCache';
+import { clear_workspace_list_cache, on_workspace_appended, read_workspace_list_cache, with_appends_since, workspace_list_generation } from './workspaceListCache';
 
 export type WorkspaceList = { workspaces: Workspace[]; loading: boolean; error: string };
 
@@ -28,9 +28,11 @@ export function useWorkspaceList(userId: string | null, load: () => Promise<Work
     }
     let live = true;
     setList((current) => ({ ...current, loading: !read_workspace_list_cache().has_loaded }));
+    // An answer made before a workspace was created here must not hide it again.
+    const since = workspace_list_generation();
     load().then(
       (workspaces) => {
-        if (live) setList({ workspaces, loading: false, error: '' });
+        if (live) setList({ workspaces: with_appends_since(workspaces, since), loading: false, error: '' });
       },
       (error: unknown) => {
         if (live) setList({ workspaces: [], loading: false, error: error instanceof Error ? error.message : String(error) });

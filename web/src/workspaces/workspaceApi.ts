@@ -14,10 +14,11 @@ import {
 } from './records';
 import { required, workspace_call, workspace_path } from './workspaceCall';
 import { normalize_member_username } from './names';
-import { append_to_workspace_list_cache, clear_workspace_list_cache, replace_workspace_list_cache } from './workspaceListCache';
+import { append_to_workspace_list_cache, clear_workspace_list_cache, replace_workspace_list_cache, workspace_list_generation } from './workspaceListCache';
 
 /** Every load replaces the module-wide list cache, and a failed one clears it. */
 export async function list_workspaces(signal?: AbortSignal): Promise<Workspace[]> {
+  const since = workspace_list_generation();
   let body: Record<string, unknown>;
   try {
     body = await workspace_call('/api/workspaces', { label: 'workspaces', signal });
@@ -27,8 +28,7 @@ export async function list_workspaces(signal?: AbortSignal): Promise<Workspace[]
   }
   const list = Array.isArray(body.workspaces) ? body.workspaces : [];
   const workspaces = list.map(normalize_workspace).filter((workspace): workspace is Workspace => workspace !== null);
-  replace_workspace_list_cache(workspaces);
-  return workspaces;
+  return replace_workspace_list_cache(workspaces, since);
 }
 
 export async function create_workspace(name: string): Promise<Workspace> {
