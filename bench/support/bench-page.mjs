@@ -67,6 +67,7 @@ export async function openBenchBrowser(pageRoot, tmpPrefix, { withApp = false } 
   const appPlugins = withApp ? [(await import(webRequire.resolve('@vitejs/plugin-react'))).default()] : [];
 
   const outDir = await mkdtemp(join(tmpdir(), tmpPrefix));
+  // BENCH_NOMINIFY=1 keeps the names readable in a profile of the page.
   await build({
     configFile: false,
     root: pageRoot,
@@ -74,7 +75,7 @@ export async function openBenchBrowser(pageRoot, tmpPrefix, { withApp = false } 
     plugins: [packagesOfTheWebApp, ...appPlugins],
     publicDir: withApp ? join(webRoot, 'public') : false,
     define: await buildSettingsDefine(),
-    build: { outDir, emptyOutDir: true, target: 'chrome102', cssTarget: ['chrome102'] },
+    build: { outDir, emptyOutDir: true, target: 'chrome102', cssTarget: ['chrome102'], ...(process.env.BENCH_NOMINIFY ? { minify: false } : {}) },
   });
 
   const server = createServer(async (req, res) => {

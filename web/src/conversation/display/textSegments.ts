@@ -32,21 +32,14 @@ export function split_shortcodes(text: string): TextSegment[] {
   return out;
 }
 
-function count_graphemes(text: string): number {
-  if (typeof Intl !== 'undefined' && 'Segmenter' in Intl) {
-    let n = 0;
-    for (const _ of new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(text)) n += 1;
-    return n;
-  }
-  return Array.from(text).length;
-}
-
 /** "single" for one known shortcode alone, "multi" for several, null when anything else is there. */
 export function emoji_only_kind(segments: readonly TextSegment[]): EmojiOnlyKind {
   let icons = 0;
   for (const segment of segments) {
     if (segment.kind === 'emoji') icons += 1;
-    else if (segment.kind !== 'text' || count_graphemes(segment.text.replace(/\s+/gu, '')) > 0) return null;
+    // Any visible character besides the icons makes it ordinary text; no need to count graphemes
+    // (a segmenter per row was a measurable part of drawing each older page).
+    else if (segment.kind !== 'text' || /\S/u.test(segment.text)) return null;
   }
   if (icons === 0) return null;
   return icons === 1 ? 'single' : 'multi';
