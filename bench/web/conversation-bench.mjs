@@ -6,6 +6,8 @@
 //   on a freshly loaded page;
 //   scrolling back through 2,000 messages, older pages loading as the top comes near: the length
 //   of every frame, as the 95th percentile and the share over 16.7 ms.
+// The app runs twice: as a new user finds it (the background grain at its default level) and
+// with the grain switched off, which shows what the grain's blending costs on this compositor.
 // The order of the variants rotates from round to round; ratios are paired round by round.
 // Goal: frames' 95th percentile under 16.7 ms while scrolling back.
 //   node bench/web/conversation-bench.mjs [counts...] [--rounds N] [--back M] [--host]
@@ -29,7 +31,8 @@ const rounds = benchRounds(3, args);
 const backAt = process.argv.indexOf('--back');
 const BACK = backAt >= 0 && Number(process.argv[backAt + 1]) > 0 ? Number(process.argv[backAt + 1]) : 2000;
 const FRAME_MS = 1000 / 60;
-const VARIANTS = ['app', 'bare'];
+const VARIANTS = ['app', 'app-no-grain', 'bare'];
+const LABEL = { app: 'app', 'app-no-grain': 'app, grain off', bare: 'plain list' };
 
 function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -62,7 +65,8 @@ try {
   for (const count of counts) {
     const user = `conversation-bench-${count}-${Date.now()}`;
     const newestId = await call('fill', user, count);
-    const f = { open: { app: [], bare: [] }, p95: { app: [], bare: [] }, slow: { app: [], bare: [] }, frames: { app: 0, bare: 0 } };
+    const perVariant = (make) => Object.fromEntries(VARIANTS.map((v) => [v, make()]));
+    const f = { open: perVariant(() => []), p95: perVariant(() => []), slow: perVariant(() => []), frames: perVariant(() => 0) };
     for (let round = 0; round < rounds; round += 1) {
       for (const variant of rotated(VARIANTS, round)) {
         await load();
@@ -80,20 +84,21 @@ try {
     await call('drop', user);
     figures[count] = f;
 
-    const line = (label, values, unit = 'ms') => console.log(`  ${label.padEnd(44)} ${summary(values, unit)}`);
+    const line = (label, values, unit = 'ms') => console.log(`  ${label.padEnd(58)} ${summary(values, unit)}`);
     console.log(`\n${count.toLocaleString('en')} cached messages in the chat (median (min–max) of ${rounds} rounds)`);
-    line('app: choose the chat to newest row painted', f.open.app);
-    line('plain list: the same', f.open.bare);
-    line(`app: scroll back ${BACK} messages, frame p95`, f.p95.app);
-    line(`plain list: the same, frame p95`, f.p95.bare);
-    line('app: frames over 16.7 ms', f.slow.app, '%');
-    line('plain list: frames over 16.7 ms', f.slow.bare, '%');
-    console.log(`  frames in the last scroll: app ${f.frames.app}, plain list ${f.frames.bare}`);
+    for (const v of VARIANTS) line(`${LABEL[v]}: choose the chat to newest row painted`, f.open[v]);
+    for (const v of VARIANTS) line(`${LABEL[v]}: scroll back ${BACK} messages, frame p95`, f.p95[v]);
+    for (const v of VARIANTS) line(`${LABEL[v]}: frames over 16.7 ms`, f.slow[v], '%');
+    console.log(`  frames in the last scroll: ${VARIANTS.map((v) => `${LABEL[v]} ${f.frames[v]}`).join(', ')}`);
     console.log('  ratios to the plain list, paired by round:');
-    console.log(`    choose to painted      ${ratioSummary(f.open.app, f.open.bare)}`);
-    console.log(`    scroll frame p95       ${ratioSummary(f.p95.app, f.p95.bare)}`);
-    const ok = median(f.p95.app) < FRAME_MS;
-    console.log(`  goal: frame p95 under ${FRAME_MS.toFixed(1)} ms while scrolling back: ${ok ? 'met' : 'missed'} (${median(f.p95.app).toFixed(1)} ms)`);
+    for (const v of VARIANTS.filter((v) => v !== 'bare')) {
+      console.log(`    ${(LABEL[v] + ':').padEnd(16)} choose to painted  ${ratioSummary(f.open[v], f.open.bare)}`);
+      console.log(`    ${(LABEL[v] + ':').padEnd(16)} scroll frame p95   ${ratioSummary(f.p95[v], f.p95.bare)}`);
+    }
+    for (const v of VARIANTS.filter((v) => v !== 'bare')) {
+      const ok = median(f.p95[v]) < FRAME_MS;
+      console.log(`  goal (${LABEL[v]}): frame p95 under ${FRAME_MS.toFixed(1)} ms while scrolling back: ${ok ? 'met' : 'missed'} (${median(f.p95[v]).toFixed(1)} ms)`);
+    }
   }
 
   if (counts.length > 1) {
@@ -102,8 +107,8 @@ try {
     const b = figures[large];
     console.log(`\ngrowth from ${small.toLocaleString('en')} to ${large.toLocaleString('en')} cached messages (medians)`);
     for (const v of VARIANTS) {
-      console.log(`  ${v.padEnd(5)} choose to painted   ${growth(small, a.open[v], large, b.open[v])}`);
-      console.log(`  ${v.padEnd(5)} scroll frame p95    ${growth(small, a.p95[v], large, b.p95[v])}`);
+      console.log(`  ${LABEL[v].padEnd(15)} choose to painted   ${growth(small, a.open[v], large, b.open[v])}`);
+      console.log(`  ${LABEL[v].padEnd(15)} scroll frame p95    ${growth(small, a.p95[v], large, b.p95[v])}`);
     }
   }
 } finally {

@@ -15,14 +15,16 @@ import { load_older_chat_messages } from '../../../web/src/messaging/history/old
 import type { MessagingEnv } from '../../../web/src/messaging/messagingEnv';
 import { fake_messaging_env } from '../../../web/src/messaging/testing/fakeMessagingEnv';
 import { set_session_token } from '../../../web/src/session';
-import { SessionResetProvider, initial_shell_view, shell_view_reducer, type ShellSlotProps } from '../../../web/src/shell';
+import { SessionResetProvider, ThemeProvider, initial_shell_view, shell_view_reducer, type ShellSlotProps } from '../../../web/src/shell';
 import { fake_transfer } from '../../../web/e2e/conversation/fixture/fakeTransfer';
 import { long_conversation, ME, message_id, PEER } from '../../../web/e2e/conversation/screens/conversation';
 import { bare_put_batches, drop_user } from '../../messaging/page/bareIdb';
 import { mount_bare_list } from './bareList';
 import { painted, scroll_back, type ScrollRun } from './paint';
+import { TACTILITY_STORAGE_KEY } from '../../../web/src/shell/theme/theme';
 
-export type Variant = 'app' | 'bare';
+/** `app-no-grain` is the app with the background grain switched off ("Выкл"), as a user may set it. */
+export type Variant = 'app' | 'app-no-grain' | 'bare';
 
 const BATCH = 1000;
 // About a fast swipe: 160 px a frame is 9,600 px a second at 60 frames a second.
@@ -120,8 +122,8 @@ function Screen() {
   );
 }
 
-const ROW = { app: '.message-list__row', bare: '.bare-list__row' } as const;
-const LIST = { app: '.message-list', bare: '.bare-list' } as const;
+const ROW = { app: '.message-list__row', 'app-no-grain': '.message-list__row', bare: '.bare-list__row' } as const;
+const LIST = { app: '.message-list', 'app-no-grain': '.message-list', bare: '.bare-list' } as const;
 let current: { variant: Variant; open(): void } | null = null;
 
 const conversationBench = {
@@ -142,14 +144,20 @@ const conversationBench = {
       current = { variant, open: () => void bare.open() };
       return;
     }
+    // The theme provider reads the level at mount; a new user has none stored and gets the default.
+    if (variant === 'app-no-grain') localStorage.setItem(TACTILITY_STORAGE_KEY, 'off');
+    else localStorage.removeItem(TACTILITY_STORAGE_KEY);
     reactRoot = createRoot(root);
     reactRoot.render(
       <StrictMode>
-        <SessionResetProvider>
-          <ChatProvider initialState={initial_chat_state} useServices={useBenchServices}>
-            <Screen />
-          </ChatProvider>
-        </SessionResetProvider>
+        {/* The app's own theme and grain, at the settings a new user starts with. */}
+        <ThemeProvider>
+          <SessionResetProvider>
+            <ChatProvider initialState={initial_chat_state} useServices={useBenchServices}>
+              <Screen />
+            </ChatProvider>
+          </SessionResetProvider>
+        </ThemeProvider>
       </StrictMode>,
     );
     const row = await until(() => document.querySelector<HTMLElement>(`.contact-row[data-user-id="${PEER}"]`));
