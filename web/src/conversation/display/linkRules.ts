@@ -26,6 +26,10 @@ export function find_http_links(text: string): FoundLink[] {
   return links;
 }
 
+// The address scanner builds its tables on first use, a few tens of ms: build them while the app
+// is idle instead of while the first chat is being drawn.
+if (typeof requestIdleCallback === 'function') requestIdleCallback(() => void find('warm.up', 'url'));
+
 const MARKDOWN_LINK = /\[[^\]]*\]\((https?:\/\/[^\s)]+)\)/i;
 
 /** The address a message previews: the first http(s) address, else the first markdown-style link. */
