@@ -37,6 +37,7 @@ const TABLE: Row[] = [
   ['change-topic-privacy', {}, false, false, false],
   ['set-notify-mode', undefined, true, true, true],
   ['pin-message', undefined, true, true, true],
+  ['delete-others-message', undefined, true, true, false],
 ];
 
 describe('who may do what', () => {

@@ -29,7 +29,9 @@ export type WorkspaceAction =
   | 'change-topic-privacy'
   | 'set-notify-mode'
   /** Pinning a message of a topic for everyone who sees the topic. */
-  | 'pin-message';
+  | 'pin-message'
+  /** Deleting a topic message someone else wrote (one's own any member may delete). */
+  | 'delete-others-message';
 
 export type RoleSubject = { role?: string; can_edit_topic_privacy?: boolean };
 
@@ -58,6 +60,7 @@ const ALLOWED: Record<Exclude<WorkspaceAction, 'add-member' | 'change-member-rol
   'delete-topic': MANAGERS,
   'set-notify-mode': EVERYONE,
   'pin-message': EVERYONE,
+  'delete-others-message': MANAGERS,
 };
 
 /** The role that acts: "owner" and "admin" as they are, anything else (a bot's row too) as "member". */

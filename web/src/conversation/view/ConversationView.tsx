@@ -266,7 +266,7 @@ function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopicGone, i
     onToTask: topicRef && capabilities.supportsMessageActions ? (row) => sendToTask(topicRef, row) : undefined,
     closeMenu,
   });
-  const memberRole = topicView.info?.role ?? null;
+  const memberRole = topicView.role;
   const areActionsAllowed = capabilities.supportsMessageActions;
   const permissionInputs = useMemo(
     () => ({ kind: context.kind, ownUserId, memberRole, areActionsAllowed, canForward: true, pinnedIds: messagePins.pinnedIds }),

@@ -41,6 +41,28 @@ describe('message permissions', () => {
   });
 });
 
+describe('who may delete a message', () => {
+  // Own messages anywhere; in topics also everyone else's, for the workspace's owners and admins only.
+  type Case = [kind: PermissionInputs['kind'], role: string | null, from: 'me' | 'peer', canDelete: boolean];
+  const cases: Case[] = [
+    ['topic', 'owner', 'peer', true],
+    ['topic', 'admin', 'peer', true],
+    ['topic', 'member', 'peer', false],
+    ['topic', 'bot', 'peer', false],
+    ['topic', null, 'peer', false],
+    ['topic', 'Admin', 'peer', false],
+    ['topic', 'moderator', 'peer', false],
+    ['topic', 'member', 'me', true],
+    ['topic', null, 'me', true],
+    ['dm', 'owner', 'peer', false],
+    ['vault', 'admin', 'peer', false],
+  ];
+  it.each(cases)('in a %s as %s, a message from %s: %s', (kind, role, from, expected) => {
+    expect(row_permissions(row({ from_id: from }), inputs({ kind, memberRole: role })).canDelete).toBe(expected);
+    expect(row_permissions(row({ from_id: from, plaintext: tombstone_envelope() }), inputs({ kind, memberRole: role })).canDelete).toBe(false);
+  });
+});
+
 describe('who may pin a message', () => {
   type Case = [kind: PermissionInputs['kind'], role: string | null, from: 'me' | 'peer', state: 'sent' | 'pending' | 'deleted', canPin: boolean];
   // Every participant may pin any sent message; pending and deleted ones never, whoever asks.

@@ -7,7 +7,7 @@ import type { RowPermissions } from './rowMessages';
 export type PermissionInputs = {
   kind: 'dm' | 'vault' | 'topic';
   ownUserId: string | null;
-  /** Topics: the user's member role ("owner", "admin", …); bots count as members. */
+  /** Topics: the role that decides (`topic_member_role`); anything but "owner" and "admin" acts as a member. */
   memberRole?: string | null;
   /** The conversation allows message actions at all (menus, pins). */
   areActionsAllowed: boolean;
@@ -24,7 +24,7 @@ export function may_pin_messages({ kind, memberRole, areActionsAllowed }: Pick<P
 export function row_permissions(row: LocalMessageRow, inputs: PermissionInputs): RowPermissions {
   const isOwn = inputs.ownUserId !== null && row.from_id === inputs.ownUserId;
   const isDeleted = is_row_deleted(row);
-  const isModerator = inputs.kind === 'topic' && (inputs.memberRole === 'owner' || inputs.memberRole === 'admin');
+  const isModerator = inputs.kind === 'topic' && can(inputs.memberRole, 'delete-others-message');
   const isText = !isDeleted && parse_envelope(row.plaintext)?.content_type === 'text';
   return {
     canDelete: !isDeleted && (isOwn || isModerator),
