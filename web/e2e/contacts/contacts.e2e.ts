@@ -52,7 +52,7 @@ describe('contacts between two people', () => {
     borisPage = await signed_in('boris@example.com', 'boris-pass-1');
 
     await annaPage.getByRole('button', { name: 'Действия' }).click();
-    await annaPage.getByText('Добавить друга').click();
+    await annaPage.getByRole('menu', { name: 'Меню чатов' }).getByRole('menuitem', { name: 'Добавить друга' }).click();
     await annaPage.locator('#sidebar-section-dm .sidebar-section__input').fill('Boris');
     await annaPage.getByRole('button', { name: 'OK' }).click();
 

@@ -124,9 +124,7 @@ export function ChatsSection({ isNarrow, view, navigate }: ShellSlotProps) {
         collapse={isCollapsible ? { isExpanded, onToggle: () => navigate({ type: 'toggle-section', section: 'directChats' }) } : undefined}
         badge={isExpanded ? 0 : unreadTotal}
         menu={
-          <span className="chats-section__menu" aria-label="Меню чатов">
-            <DropdownMenu title="Действия" items={[{ id: 'add-friend', label: 'Добавить друга', onSelect: () => setFormOpen((open) => !open) }]} />
-          </span>
+          <DropdownMenu title="Действия" menuLabel="Меню чатов" items={[{ id: 'add-friend', label: 'Добавить друга', onSelect: () => setFormOpen((open) => !open) }]} />
         }
       />
       {isExpanded ? (

@@ -15,12 +15,15 @@ export type DropdownMenuItem = {
 
 type Props = {
   items: DropdownMenuItem[];
+  /** The button's name (and tooltip). */
   title?: string;
+  /** The open menu's name, where it is not the button's (a button "Действия" opening "Меню чатов"). */
+  menuLabel?: string;
   className?: string;
 };
 
 /** An overflow button whose menu is rendered into the body, so no clipping parent can cut it off. */
-export function DropdownMenu({ items, title = 'Меню', className }: Props) {
+export function DropdownMenu({ items, title = 'Меню', menuLabel, className }: Props) {
   const [isOpen, setOpen] = useState(false);
   const [position, setPosition] = useState<{ left: number; top: number } | null>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
@@ -91,6 +94,7 @@ export function DropdownMenu({ items, title = 'Меню', className }: Props) {
                 ref={menuRef}
                 className="dropdown-menu"
                 role="menu"
+                aria-label={menuLabel ?? title}
                 style={{ position: 'fixed', left: position?.left ?? -9999, top: position?.top ?? -9999 }}
               >
                 {items.map((item) => (

@@ -126,6 +126,15 @@ describe('DropdownMenu', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
+  it.each([
+    ['the button names the menu when it has no name of its own', { title: 'Меню пространств' }, 'Меню пространств', 'Меню пространств'],
+    ['a menu of its own name behind a button of another', { title: 'Действия', menuLabel: 'Меню чатов' }, 'Действия', 'Меню чатов'],
+  ])('%s', (_case, names, buttonName, menuName) => {
+    render(<DropdownMenu {...names} items={[{ id: 'a', label: 'A', onSelect: () => {} }]} />);
+    fireEvent.click(screen.getByRole('button', { name: buttonName }));
+    expect(screen.getByRole('menu', { name: menuName })).toBeTruthy();
+  });
+
   it('closes on a mouse-down outside but not on one inside the menu', () => {
     render(<DropdownMenu items={[{ id: 'a', label: 'A', onSelect: () => {} }]} />);
     fireEvent.click(screen.getByRole('button', { name: 'Меню' }));

@@ -142,22 +142,20 @@ export function WorkspacesSection({ isNarrow, isSignedIn, view, navigate }: Shel
           ) : undefined
         }
         menu={
-          <span className="ws-section__menu" aria-label="Меню пространств">
-            <DropdownMenu
-              title="Меню пространств"
-              items={[
-                {
-                  id: 'create-workspace',
-                  label: 'Создать пространство',
-                  onSelect: () => {
-                    if (!isExpanded) toggle();
-                    setCreateError('');
-                    setFormOpen(true);
-                  },
+          <DropdownMenu
+            title="Меню пространств"
+            items={[
+              {
+                id: 'create-workspace',
+                label: 'Создать пространство',
+                onSelect: () => {
+                  if (!isExpanded) toggle();
+                  setCreateError('');
+                  setFormOpen(true);
                 },
-              ]}
-            />
-          </span>
+              },
+            ]}
+          />
         }
       />
       {isExpanded ? (
