@@ -1,0 +1,12 @@
+// The per-message permissions the list asks for each row, kept stable while their inputs stay.
+import { useCallback, useMemo } from 'react';
+import type { LocalMessageRow } from '../core';
+import { row_permissions, type PermissionInputs } from './rowPermissions';
+
+export function useRowPermissions({ kind, ownUserId, memberRole, areActionsAllowed, pinnedIds }: Omit<PermissionInputs, 'canForward'>) {
+  const inputs = useMemo(
+    () => ({ kind, ownUserId, memberRole, areActionsAllowed, canForward: true, pinnedIds }),
+    [kind, ownUserId, memberRole, areActionsAllowed, pinnedIds],
+  );
+  return useCallback((row: LocalMessageRow) => row_permissions(row, inputs), [inputs]);
+}
