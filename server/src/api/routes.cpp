@@ -20,6 +20,7 @@ void add_all_routes(app_context &app) {
     add_topic_routes(app);
     add_pin_routes(app);
     add_preference_routes(app);
+    add_studio_routes(app);
     add_admin_routes(app);
     add_admin_action_routes(app);
     add_release_routes(app);

@@ -30,6 +30,7 @@ void add_workspace_routes(app_context &app);
 void add_topic_routes(app_context &app);
 void add_pin_routes(app_context &app);
 void add_preference_routes(app_context &app);
+void add_studio_routes(app_context &app);
 void add_admin_routes(app_context &app);
 void add_admin_action_routes(app_context &app);
 void add_release_routes(app_context &app);

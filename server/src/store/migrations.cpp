@@ -339,6 +339,19 @@ CREATE INDEX client_platforms_platform ON client_platforms (platform);
     migration{11, R"sql(
 ALTER TABLE workspaces ADD COLUMN avatar_id TEXT;
 )sql"},
+    // Each user's image studios; the active one is marked, and the index keeps it to one.
+    migration{12, R"sql(
+CREATE TABLE studios (
+    id         TEXT PRIMARY KEY,
+    owner_id   TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    name       TEXT NOT NULL,
+    is_default INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE INDEX studios_owner ON studios (owner_id, created_at, id);
+CREATE UNIQUE INDEX studios_one_active ON studios (owner_id) WHERE is_default = 1;
+)sql"},
 };
 
 int current_version(database &db) {
