@@ -4,6 +4,7 @@ import { contactsFeature } from '../contacts';
 import { conversationFeature } from '../conversation/feature';
 import type { AppFeature } from '../shell';
 import { settingsFeature } from '../settings';
+import { studioFeature } from '../studio';
 import { updatesFeature } from '../updates';
 import { vaultsFeature } from '../vaults/feature';
 import { workspacesFeature } from '../workspaces/feature';
@@ -13,6 +14,7 @@ export const APP_FEATURES: readonly AppFeature[] = [
   updatesFeature,
   contactsFeature,
   conversationFeature,
+  studioFeature,
   vaultsFeature,
   workspacesFeature,
   topicRailFeature,

@@ -250,7 +250,7 @@ export {
   select_decrypt_error,
 } from './chatState';
 export { select_ai_reply_slot_created_at } from './aiStreams';
-export { create_chat_store, type ChatStore } from './chatStore';
+export { create_chat_store, create_reducer_store, type ChatStore, type ReducerStore } from './chatStore';
 export type { ChatCore, ChatCoreApi, ChatServices, ChatContextValue } from './ChatProvider';
 export { ChatProvider, useChat, useChatSelector, useChatDispatch, useChatApi } from './ChatProvider';
 

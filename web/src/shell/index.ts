@@ -82,7 +82,7 @@ export { DropdownMenu, dropdown_menu, type DropdownMenuItem } from './layout/Dro
 export { useLongPress, LongPressTracker, clamp_menu_position, LONG_PRESS_MS, LONG_PRESS_SLOP_PX, type Point } from './layout/longPress';
 export { PinMenu } from './layout/PinMenu';
 export { useEscapeKey } from './layout/useEscapeKey';
-export { SidebarNameForm, SidebarSectionHead } from './layout/SidebarSection';
+export { SidebarAvatarFrame, SidebarNameForm, SidebarSectionHead } from './layout/SidebarSection';
 export { SidebarPinButton } from './layout/SidebarPinButton';
 export {
   DesktopNotificationBanner,

@@ -88,7 +88,7 @@ export function AppShell({
   const widths = usePaneWidths();
   const [view, navigate] = useReducer(shell_view_reducer, undefined, initial_shell_view);
   const isSignedIn = auth.identityRow !== null && hasSessionToken();
-  const isContentOpen = selectionKind !== null || view.contentScreen !== null;
+  const isContentOpen = selectionKind !== null || view.contentScreen !== null || view.selectedStudioId !== null;
 
   // Registration just succeeded: the settings panel opens so the new user can set things up.
   const lastTick = useRef(auth.registerSuccessTick);

@@ -21,6 +21,7 @@ import {
 import { get_session_token } from '../../session';
 import { useAuth } from '../../session/auth';
 import { raise_app_event } from '../../shell';
+import { useStudioServices } from '../../studio';
 
 function session_token(): string | null {
   try {
@@ -89,5 +90,6 @@ export function useAppChatServices(api: ChatCoreApi): Partial<ChatServices> {
   const { services, runtime } = useMessagingServices(api, bridge);
   const isLeader = useMemo(() => () => isLeaderRef.current, [isLeaderRef]);
   useMessageFrames(runtime, api, isLeader);
-  return services;
+  const studio = useStudioServices();
+  return useMemo(() => ({ ...services, ...studio }), [services, studio]);
 }

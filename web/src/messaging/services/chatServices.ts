@@ -1,5 +1,5 @@
 // The `useChat` members of sending, history and sync, as one record over a runtime.
-import type { ChatServices } from '../ChatProvider';
+import type { MessagingServices } from './chatServicesTypes';
 import type { MessagingEnv } from '../messagingEnv';
 import { decode_context } from '../history/directHistory';
 import { decode_server_message_row } from '../history/decodeServer';
@@ -30,7 +30,7 @@ function guarded<A extends unknown[], R>(fallback: R, run: (...args: A) => Promi
   };
 }
 
-export function chat_services(runtime: MessagingRuntime, dmMigrationStatus: DmMigrationStatus, loadingOlder: boolean): ChatServices {
+export function chat_services(runtime: MessagingRuntime, dmMigrationStatus: DmMigrationStatus, loadingOlder: boolean): MessagingServices {
   const env: MessagingEnv = runtime.env;
   const runPass = () => runtime.flusher.runNow();
   return {

@@ -4,7 +4,7 @@
 // socket, the session's keys and token, the other features' hooks) as a bridge.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { haptic_error, haptic_tap, play_ui_sound } from '../../shell';
-import type { ChatCoreApi, ChatServices } from '../ChatProvider';
+import type { ChatCoreApi } from '../ChatProvider';
 import { initial_dm_migration_status, type DmMigrationStatus } from '../history/dmMigration';
 import { message_calls } from '../rest/messageCalls';
 import { default_messaging_blobs } from '../sending/destinations';
@@ -17,7 +17,7 @@ import type { ConversationKey } from '../types';
 import type { ConversationRef } from '../conversation';
 import { chat_services } from './chatServices';
 import { MessagingRuntime } from './messagingRuntime';
-import './chatServicesTypes';
+import type { MessagingServices } from './chatServicesTypes';
 
 /** What the app passes down: the socket's current state and the calls that reach above the core. */
 export type MessagingBridge = {
@@ -118,7 +118,7 @@ function useSelectionEffects(api: ChatCoreApi, runtime: MessagingRuntime): void 
   }, [api, runtime]);
 }
 
-export function useMessagingServices(api: ChatCoreApi, bridge: MessagingBridge): { services: ChatServices; runtime: MessagingRuntime } {
+export function useMessagingServices(api: ChatCoreApi, bridge: MessagingBridge): { services: MessagingServices; runtime: MessagingRuntime } {
   const bridgeRef = useRef(bridge);
   bridgeRef.current = bridge;
   const [migrationStatus, setMigrationStatus] = useState<DmMigrationStatus>(initial_dm_migration_status);

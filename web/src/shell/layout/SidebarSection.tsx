@@ -1,6 +1,6 @@
 // What every sidebar section shares: a head with its title (a toggle when the section may
-// collapse), the unread badge shown while it is collapsed and its menu; and the one-line form a
-// section's menu opens to name a new entry.
+// collapse), the unread badge shown while it is collapsed and its menu; the one-line form a
+// section's menu opens to name a new entry; and the corner-marked frame of a row's picture.
 import { useState, type FormEvent, type ReactNode } from 'react';
 import { MaskIcon } from './MaskIcon';
 import './SidebarSection.css';
@@ -89,5 +89,15 @@ export function SidebarNameForm({ placeholder, maxLength, canSubmit = (name) => 
         OK
       </button>
     </form>
+  );
+}
+
+/** A row's picture (or initial) inside the four corner marks of the sidebar. */
+export function SidebarAvatarFrame({ size = 'row', children }: { size?: 'row' | 'small'; children: ReactNode }) {
+  return (
+    <span className={`sidebar-avatar sidebar-avatar--${size}`}>
+      {children}
+      <span className="sidebar-avatar__corners" aria-hidden="true" />
+    </span>
   );
 }

@@ -58,4 +58,14 @@ describe('shell navigation', () => {
     const view = run([{ type: 'choose-workspace', workspace, isNarrow: true }, { type: 'show-content', screen: 'docs' }, { type: 'signed-out' }]);
     expect(view).toMatchObject({ sidebarWorkspace: null, workspaceTopicsView: null, contentScreen: null });
   });
+
+  it('choosing a studio closes settings, the topics screen and the sidebar workspace; a chat, signing out or a drop lets it go', () => {
+    const chosen = run([{ type: 'open-settings' }, { type: 'choose-workspace', workspace, isNarrow: true }, { type: 'choose-studio', studioId: 's1' }]);
+    expect(chosen).toMatchObject({ settingsOpen: false, sidebarWorkspace: null, workspaceTopicsView: null, selectedStudioId: 's1' });
+    for (const action of [{ type: 'choose-direct-chat' }, { type: 'signed-out' }, { type: 'drop-studio' }] as const) {
+      expect(shell_view_reducer(chosen, action).selectedStudioId).toBeNull();
+    }
+    const none = run([]);
+    expect(shell_view_reducer(none, { type: 'drop-studio' })).toBe(none);
+  });
 });

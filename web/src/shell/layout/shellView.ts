@@ -29,6 +29,8 @@ export type ShellView = {
   workspaceTopicsView: SidebarWorkspace | null;
   /** A feature screen that holds the content pane instead of the conversation view. */
   contentScreen: ContentScreen | null;
+  /** The studio chosen in the sidebar; it lasts while the main AI bot's chat stays selected. */
+  selectedStudioId: string | null;
   sidebarTab: SidebarTab;
   sections: { workspaces: boolean; studios: boolean; vaults: boolean; directChats: boolean };
 };
@@ -39,6 +41,7 @@ export function initial_shell_view(): ShellView {
     sidebarWorkspace: null,
     workspaceTopicsView: null,
     contentScreen: null,
+    selectedStudioId: null,
     sidebarTab: 'chats',
     sections: { workspaces: true, studios: true, vaults: false, directChats: true },
   };
@@ -54,6 +57,9 @@ export type ShellViewAction =
   | { type: 'update-workspace-record'; workspace: SidebarWorkspace }
   | { type: 'leave-workspace-topics' }
   | { type: 'choose-direct-chat' }
+  /** The caller also selects the main AI bot's chat, which the studio works in. */
+  | { type: 'choose-studio'; studioId: string }
+  | { type: 'drop-studio' }
   | { type: 'show-content'; screen: ContentScreen | null }
   | { type: 'set-sidebar-tab'; tab: SidebarTab }
   | { type: 'toggle-section'; section: keyof ShellView['sections'] }
@@ -108,7 +114,11 @@ export function shell_view_reducer(state: ShellView, action: ShellViewAction): S
     case 'leave-workspace-topics':
       return state.workspaceTopicsView === null ? state : { ...state, workspaceTopicsView: null };
     case 'choose-direct-chat':
-      return { ...state, settingsOpen: false, workspaceTopicsView: null, sidebarWorkspace: null, contentScreen: null };
+      return { ...state, settingsOpen: false, workspaceTopicsView: null, sidebarWorkspace: null, contentScreen: null, selectedStudioId: null };
+    case 'choose-studio':
+      return { ...state, settingsOpen: false, workspaceTopicsView: null, sidebarWorkspace: null, contentScreen: null, selectedStudioId: action.studioId };
+    case 'drop-studio':
+      return state.selectedStudioId === null ? state : { ...state, selectedStudioId: null };
     case 'show-content':
       if (state.contentScreen === action.screen) return state;
       // Releasing the pane leaves the rest of the navigation alone; claiming it brings it to front.
@@ -119,7 +129,7 @@ export function shell_view_reducer(state: ShellView, action: ShellViewAction): S
     case 'toggle-section':
       return { ...state, sections: { ...state.sections, [action.section]: !state.sections[action.section] } };
     case 'signed-out':
-      return { ...state, sidebarWorkspace: null, workspaceTopicsView: null, contentScreen: null };
+      return { ...state, sidebarWorkspace: null, workspaceTopicsView: null, contentScreen: null, selectedStudioId: null };
     default:
       return assertNever(action, state);
   }

@@ -1,5 +1,6 @@
 import { AvatarImage } from '../../conversation';
 import { normalize_avatar_urls, pick_avatar_url } from '../../session';
+import { SidebarAvatarFrame } from '../../shell';
 
 type Props = { workspace: { name: string; avatar: unknown; avatar_url: string | null }; size?: 'row' | 'small' };
 
@@ -7,9 +8,8 @@ type Props = { workspace: { name: string; avatar: unknown; avatar_url: string | 
 export function WorkspaceAvatar({ workspace, size = 'row' }: Props) {
   const sources = pick_avatar_url(normalize_avatar_urls(workspace.avatar, workspace.avatar_url), 'list');
   return (
-    <span className={`ws-avatar ws-avatar--${size}`}>
+    <SidebarAvatarFrame size={size}>
       <AvatarImage sources={sources} name={workspace.name} />
-      <span className="ws-avatar__corners" aria-hidden="true" />
-    </span>
+    </SidebarAvatarFrame>
   );
 }

@@ -37,7 +37,7 @@ const WorkspaceRow = memo(function WorkspaceRow({ workspace, isSelected, isPinne
   const pinLabel = isPinned ? 'Открепить пространство' : 'Закрепить пространство';
   return (
     <div
-      className={isSelected ? 'ws-row ws-row--selected' : 'ws-row'}
+      className={isSelected ? 'sidebar-row sidebar-row--selected ws-row ws-row--selected' : 'sidebar-row ws-row'}
       role="button"
       tabIndex={0}
       data-workspace-id={workspace.id}
@@ -46,14 +46,14 @@ const WorkspaceRow = memo(function WorkspaceRow({ workspace, isSelected, isPinne
       {...press}
     >
       <WorkspaceAvatar workspace={workspace} />
-      <span className="ws-row__body">
+      <span className="sidebar-row__body ws-row__body">
         <span className="ws-row__line">
-          <span className="ws-row__name" dir="auto">
+          <span className="sidebar-row__name ws-row__name" dir="auto">
             {workspace.name}
           </span>
           {isPinned ? <MaskIcon name="pin" size={12} className="ws-row__pin-mark" /> : null}
         </span>
-        <span className="ws-row__role">{sidebar_role_label(workspace.role)}</span>
+        <span className="sidebar-row__caption ws-row__role">{sidebar_role_label(workspace.role)}</span>
       </span>
       <NotifyTail unread={workspace.unread_count} mentions={workspace.mention_count} isCompact={isNarrow} />
       {isNarrow ? null : (
