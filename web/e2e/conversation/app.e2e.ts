@@ -8,7 +8,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, useBrowser } from '../support/browser';
 import type { LocalService } from '../support/localService';
-import { contact_row, forward_to_vault, message_row, open_chat, send_text, walk_main_road, type Road } from '../support/mainRoad';
+import { composer_under_dialog, contact_row, forward_to_vault, message_row, open_chat, send_text, walk_main_road, type Road } from '../support/mainRoad';
 import { chromium_driver, wait_gone, wait_shown } from '../support/pageDriver';
 import { openSignedIn, startAppService } from '../support/webApp';
 
@@ -78,7 +78,11 @@ describe('two people writing to each other', () => {
 
     // Anna keeps the answer: she forwards it into her vault, the dialog names the vault and
     // closes by itself.
-    if (layout === 'wide') await forward_to_vault(annaSide, 'И тебе привет', 'Архив');
+    if (layout === 'wide') {
+      await forward_to_vault(annaSide, 'И тебе привет', 'Архив', async () => {
+        expect(await composer_under_dialog(annaSide)).toBe(true);
+      });
+    }
 
     await annaPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-sender.png`) });
     await borisPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-receiver.png`) });

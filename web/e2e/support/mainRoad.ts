@@ -209,8 +209,19 @@ export async function create_vault(side: PageDriver, name: string): Promise<void
   await wait_shown(side, { selector: '.vault-row__main', text: name });
 }
 
-export async function forward_to_vault(side: PageDriver, text: string, vault: string): Promise<void> {
+/** Whether an open dialog's backdrop lies over the composer, as a modal dialog must. */
+export function composer_under_dialog(side: PageDriver): Promise<boolean> {
+  return side.evaluate((selector) => {
+    const box = document.querySelector(selector)!.getBoundingClientRect();
+    return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest('.chat-dialog__backdrop') != null;
+  }, COMPOSER);
+}
+
+/** `whileOpen` runs once the dialog shows, before a target is chosen. */
+export async function forward_to_vault(side: PageDriver, text: string, vault: string, whileOpen?: () => Promise<void>): Promise<void> {
   await choose_from_menu(side, text, 'Переслать');
+  await wait_shown(side, { selector: '[aria-label="Переслать сообщение"] .forward-dialog__entry', text: vault });
+  await whileOpen?.();
   await click(side, { selector: '[aria-label="Переслать сообщение"] .forward-dialog__entry', text: vault });
   await wait_shown(side, { selector: '.forward-dialog__done', text: `Переслано в ${vault}` });
   await wait_gone(side, { selector: '[aria-label="Переслать сообщение"]' });
