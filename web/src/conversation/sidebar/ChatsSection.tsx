@@ -50,16 +50,16 @@ const ContactRow = memo(function ContactRow({ contact, preview, ownUserId, prese
     if (event.key === 'Enter' && event.target === event.currentTarget) onSelect(contact.user_id);
   };
   const badge = unread > 0 ? <span className="contact-row__badge">{unread > 99 ? '99+' : unread}</span> : null;
-  const className = ['contact-row', isSelected && 'contact-row--selected', unread > 0 && 'contact-row--unread'].filter(Boolean).join(' ');
+  const className = ['sidebar-row contact-row', isSelected && 'sidebar-row--selected contact-row--selected', unread > 0 && 'contact-row--unread'].filter(Boolean).join(' ');
   return (
     <div className={className} role="button" tabIndex={0} data-user-id={contact.user_id} onClick={() => onSelect(contact.user_id)} onKeyDown={handleKey} {...press}>
       <span className={isOnline ? 'contact-row__avatar contact-row__avatar--online' : 'contact-row__avatar'}>
         <AvatarImage sources={contact.avatar ?? null} name={contact.username} />
         {!isNarrow && presence !== 'offline' ? <span className="contact-row__presence-dot" aria-hidden="true" /> : null}
       </span>
-      <span className="contact-row__body">
+      <span className="sidebar-row__body">
         <span className="contact-row__line">
-          <span className="contact-row__name" dir="auto">
+          <span className="sidebar-row__name contact-row__name" dir="auto">
             {name}
           </span>
           {isPinned ? <MaskIcon name="pin" size={12} className="contact-row__pin-mark" /> : null}
