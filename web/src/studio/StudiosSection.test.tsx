@@ -2,9 +2,17 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useReducer } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ChatProvider, MAIN_AI_BOT_USER_ID, select_selected_conversation, useChatSelector } from '../messaging';
+import { ChatProvider, MAIN_AI_BOT_USER_ID, select_selected_conversation, useChat, useChatSelector } from '../messaging';
 import { TOKEN_KEY } from '../session';
-import { SessionResetProvider, initial_shell_view, shell_view_reducer, type PaneWidths, type ShellView } from '../shell';
+import {
+  SessionResetProvider,
+  initial_shell_view,
+  shell_view_reducer,
+  useSessionResetRegistry,
+  type PaneWidths,
+  type SessionResetRegistry,
+  type ShellView,
+} from '../shell';
 import { StudiosSection } from './StudiosSection';
 import { useStudioServices } from './useStudioServices';
 
@@ -60,10 +68,14 @@ function fake_service() {
 
 const widths = { sidebarWidth: 220, topicRailWidth: 320 } as unknown as PaneWidths;
 let lastView: ShellView = initial_shell_view();
+let resets: SessionResetRegistry | null = null;
+let studio: ReturnType<typeof useChat> | null = null;
 
 function Harness({ isNarrow = false }: { isNarrow?: boolean }) {
   const [view, navigate] = useReducer(shell_view_reducer, undefined, initial_shell_view);
   lastView = view;
+  resets = useSessionResetRegistry();
+  studio = useChat();
   const selection = useChatSelector(select_selected_conversation);
   return (
     <>
@@ -192,5 +204,19 @@ describe('StudiosSection', () => {
     open_menu('Меню раздела Студии');
     fireEvent.click(screen.getByText('Новая студия'));
     expect(screen.getByPlaceholderText('название студии…')).toBeTruthy();
+  });
+
+  it('empties at sign-out, and setting the mode removes the mode a former version stored', async () => {
+    fake_service();
+    mount();
+    await create('Первая');
+    localStorage.setItem('quen.studio.mode.v1', '1');
+    act(() => studio?.dispatchStudio?.({ type: 'studio-set-mode', studioMode: true }));
+    expect(localStorage.getItem('quen.studio.mode.v1')).toBeNull();
+    expect(studio?.studioState?.studioMode).toBe(true);
+    await act(() => resets!.trigger());
+    expect(names()).toEqual([]);
+    expect(screen.getByText('Нет студий.')).toBeTruthy();
+    expect(studio?.studioState).toMatchObject({ studioMode: false, activeStudioId: null, studios: [] });
   });
 });
