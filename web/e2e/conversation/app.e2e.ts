@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, useBrowser } from '../support/browser';
 import type { LocalService } from '../support/localService';
 import { composer_under_dialog, contact_row, forward_to_vault, message_row, open_chat, send_text, walk_main_road, type Road } from '../support/mainRoad';
-import { chromium_driver, wait_gone, wait_shown } from '../support/pageDriver';
+import { chromium_driver, click, wait_gone, wait_shown } from '../support/pageDriver';
 import { openSignedIn, startAppService } from '../support/webApp';
 
 const shotDir = process.env.ZEV_SCREENSHOT_DIR ?? join(process.env.TMPDIR ?? '/tmp', 'zev-chat-screens');
@@ -82,6 +82,24 @@ describe('two people writing to each other', () => {
       await forward_to_vault(annaSide, 'И тебе привет', 'Архив', async () => {
         expect(await composer_under_dialog(annaSide)).toBe(true);
       });
+      // Locked, the vault asks for its PIN inside the dialog, lined up with the dialog's other
+      // blocks, and takes the copy once the PIN is entered.
+      const vaultRow = annaPage.locator('.vault-row', { hasText: 'Архив' });
+      await vaultRow.getByRole('button', { name: 'Заблокировать хранилище', exact: true }).click();
+      await vaultRow.locator('input.vault-pin__input').fill('24680');
+      await vaultRow.getByRole('button', { name: 'Разблокировать', exact: true }).waitFor();
+      await click(annaSide, message_row('Привет, <b>Борис</b>!'));
+      await click(annaSide, { selector: '.bubble__actions [role="menuitem"]', text: 'Переслать' });
+      await click(annaSide, { selector: '[aria-label="Переслать сообщение"] .forward-dialog__entry', text: 'Архив' });
+      const pin = annaPage.locator('[aria-label="Переслать сообщение"] input.vault-pin__input');
+      const lefts = await annaPage.evaluate(() =>
+        ['.forward-dialog__preview', '.forward-dialog .vault-pin__slots'].map((selector) => document.querySelector(selector)!.getBoundingClientRect().left),
+      );
+      expect(lefts[1]).toBe(lefts[0]);
+      await pin.fill('24680');
+      await pin.press('Enter');
+      await wait_shown(annaSide, { selector: '.forward-dialog__done', text: 'Переслано в Архив' });
+      await wait_gone(annaSide, { selector: '[aria-label="Переслать сообщение"]' });
     }
 
     await annaPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-sender.png`) });
