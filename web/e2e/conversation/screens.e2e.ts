@@ -219,7 +219,13 @@ describe('screens', () => {
       pwned: (window as unknown as { __pwned?: number }).__pwned ?? null,
       pageScrolls: document.documentElement.scrollWidth > window.innerWidth + 1,
       rail: !!document.querySelector('.chat-shell__right-rail'),
+      // A row's picture without an image shows the first letter of the name beside it.
+      initials: [...document.querySelectorAll('.contact-row')].map((row) => [
+        row.querySelector('.contact-row__avatar')!.textContent,
+        row.querySelector('.contact-row__name')!.textContent!.replace(/^@/, '').charAt(0).toUpperCase(),
+      ]),
     }));
+    for (const [shown, wanted] of state.initials) expect(shown).toBe(wanted);
     expect(state.pwned).toBeNull();
     expect(state.pageScrolls).toBe(false);
     expect(state.rail).toBe(name === 'rail');

@@ -15,7 +15,7 @@ import {
   type ConversationSources,
   type PinEntity,
 } from '../../../src/conversation';
-import { ChatProvider, initial_chat_state, put_messages, setActiveUserId, type ChatCoreApi, type ChatServices, type ChatState } from '../../../src/messaging';
+import { ChatProvider, NEWS_CHANNEL_USER_ID, initial_chat_state, put_messages, setActiveUserId, type ChatCoreApi, type ChatServices, type ChatState } from '../../../src/messaging';
 import { set_session_token } from '../../../src/session';
 import { SessionResetProvider, initial_shell_view, shell_view_reducer, type ShellSlotProps } from '../../../src/shell';
 import { apply_theme } from '../../../src/shell/theme/theme';
@@ -90,6 +90,7 @@ function useFixtureSources(): ConversationSources {
           { user_id: 'peer-bob', username: 'bob', created_at: '2026-02-01T00:00:00Z' },
           { user_id: 'peer-cat', username: 'catherine_long_name', created_at: '2026-03-01T00:00:00Z' },
           { user_id: 'peer-hostile', username: '<img src=x onerror="window.__pwned=1">', created_at: 'вчера' },
+          { user_id: NEWS_CHANNEL_USER_ID, username: 'tavrick_service', created_at: '2025-12-01T00:00:00Z' },
         ],
         incomingRequests: [{ from_id: 'peer-dan', username: 'dan' }],
         presence: { [PEER]: 'online', 'peer-cat': 'typing' },

@@ -54,7 +54,7 @@ const ContactRow = memo(function ContactRow({ contact, preview, ownUserId, prese
   return (
     <div className={className} role="button" tabIndex={0} data-user-id={contact.user_id} onClick={() => onSelect(contact.user_id)} onKeyDown={handleKey} {...press}>
       <span className={isOnline ? 'contact-row__avatar contact-row__avatar--online' : 'contact-row__avatar'}>
-        <AvatarImage sources={contact.avatar ?? null} name={contact.username} />
+        <AvatarImage sources={contact.avatar ?? null} name={name.replace(/^@/, '')} />
         {!isNarrow && presence !== 'offline' ? <span className="contact-row__presence-dot" aria-hidden="true" /> : null}
       </span>
       <span className="sidebar-row__body">
