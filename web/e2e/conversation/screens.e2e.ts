@@ -74,7 +74,7 @@ describe('a conversation of 10,000 messages', () => {
       });
       const anchor = await anchor_row(page);
       await page.waitForFunction((loaded) => (window as unknown as { zevFixture: Fixture }).zevFixture.loaded > loaded, before.loaded);
-      await page.waitForFunction(() => !document.querySelector('.message-list__older-loading'));
+      await page.waitForFunction(() => !document.querySelector('.message-list__older-loading--active'));
       const after = await fixture(page);
       expect(after.olderCalls - before.olderCalls).toBe(1);
       expect(Math.abs((await top_of(page, anchor.id)) - anchor.top)).toBeLessThanOrEqual(1);

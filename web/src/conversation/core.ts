@@ -79,6 +79,7 @@ export {
   latest_visible_message,
   list_messages_for,
   useVault,
+  compare_rows,
 } from '../messaging';
 export type {
   ConversationRef,

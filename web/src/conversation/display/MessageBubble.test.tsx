@@ -123,6 +123,20 @@ describe('message_bubble', () => {
     expect(container.querySelector('.bubble__status .mask-icon')!.getAttribute('style')).toContain(icon);
   });
 
+  it('enters quietly when asked, keeping a jump highlight', () => {
+    const classes = (entersQuietly: boolean, isHighlighted: boolean) => {
+      const { container, unmount } = render(
+        <MessageBubble message={{ row: row(), text: row().plaintext, isHighlighted }} context={context()} isMenuOpen={false} entersQuietly={entersQuietly} onMenuToggle={vi.fn()} />,
+      );
+      const list = [...container.querySelector('.bubble')!.classList].filter((name) => name === 'bubble--no-enter-animation' || name === 'bubble--flash');
+      unmount();
+      return list;
+    };
+    expect(classes(false, false)).toEqual([]);
+    expect(classes(true, false)).toEqual(['bubble--no-enter-animation']);
+    expect(classes(true, true)).toEqual(['bubble--flash', 'bubble--no-enter-animation']);
+  });
+
   it('retries a failed own message from its status icon', () => {
     const ctx = context();
     const own = row({ from_id: 'me', failed: true });

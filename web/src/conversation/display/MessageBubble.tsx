@@ -21,6 +21,8 @@ export type MessageBubbleProps = {
   author?: BubbleAuthorView;
   ai?: BubbleAi | null;
   isMenuOpen: boolean;
+  /** Shown without the enter animation: older history paged in, which is not arriving now. */
+  entersQuietly?: boolean;
   /** Opens this bubble's menu (its id) or closes any (null). */
   onMenuToggle(messageId: string | null): void;
 };
@@ -40,7 +42,7 @@ function class_names(parts: Array<string | false | null | undefined>): string {
 }
 
 /** One message of the conversation: author, reply quote, content, preview, meta row and menu. */
-function MessageBubble({ message, context, author, ai, isMenuOpen, onMenuToggle }: MessageBubbleProps) {
+function MessageBubble({ message, context, author, ai, isMenuOpen, entersQuietly = false, onMenuToggle }: MessageBubbleProps) {
   const { row } = message;
   const bubbleRef = useRef<HTMLDivElement>(null);
   const isOwn = row.from_id === context.ownUserId;
@@ -88,7 +90,7 @@ function MessageBubble({ message, context, author, ai, isMenuOpen, onMenuToggle 
     isDistorted && 'bubble--ai-distorted',
     isAi && ai?.isThinkingTier && 'bubble--ai-thinking',
     isStreaming && ai?.phase === 'waiting' && 'bubble--ai-streaming-wait',
-    isAi && ai?.skipsGlitch && 'bubble--no-enter-animation',
+    ((isAi && ai?.skipsGlitch) || entersQuietly) && 'bubble--no-enter-animation',
   ]);
   const remote = !isOwn && context.resolveAuthor ? context.resolveAuthor(row.from_id) : null;
   const previewUrl = isDeleted || isSystem ? null : preview_url_of(body, context);

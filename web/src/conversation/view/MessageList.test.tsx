@@ -12,9 +12,13 @@ import { row_permissions } from './rowPermissions';
 // Every drawing of a bubble, by message id.
 const drawn = vi.hoisted(() => new Map<string, number>());
 vi.mock('../display/MessageBubble', () => ({
-  MessageBubble: ({ message }: { message: BubbleMessage }) => {
+  MessageBubble: ({ message, entersQuietly }: { message: BubbleMessage; entersQuietly?: boolean }) => {
     drawn.set(message.row.id, (drawn.get(message.row.id) ?? 0) + 1);
-    return <span data-pinned={String(!!message.isPinned)}>{message.text}</span>;
+    return (
+      <span data-pinned={String(!!message.isPinned)} data-quiet={String(!!entersQuietly)} data-flash={String(!!message.isHighlighted)}>
+        {message.text}
+      </span>
+    );
   },
 }));
 
@@ -42,7 +46,9 @@ const scroll: ConversationScroll = {
 };
 
 /** The list as the conversation view feeds it: reactions counted afresh for every state. */
-function List({ messages, pinned = new Set<string>(), flashingId = null }: { messages: LocalMessageRow[]; pinned?: ReadonlySet<string>; flashingId?: string | null }) {
+type ListProps = { messages: LocalMessageRow[]; pinned?: ReadonlySet<string>; flashingId?: string | null; isLoadingOlder?: boolean; hasMoreOlder?: boolean };
+
+function List({ messages, pinned = new Set<string>(), flashingId = null, isLoadingOlder = false, hasMoreOlder = false }: ListProps) {
   const { visible, byMessageId } = aggregate_reactions(messages, 'me');
   const inputs = { kind: 'dm' as const, ownUserId: 'me', areActionsAllowed: true, canForward: true, pinnedIds: pinned };
   return (
@@ -56,7 +62,8 @@ function List({ messages, pinned = new Set<string>(), flashingId = null }: { mes
       scroll={{ ...scroll, flashingId }}
       openMenuId={null}
       onMenuToggle={noop}
-      isLoadingOlder={false}
+      isLoadingOlder={isLoadingOlder}
+      hasMoreOlder={hasMoreOlder}
     />
   );
 }
@@ -101,5 +108,47 @@ describe('rows draw again only when their own data changes', () => {
     expect(view.container.querySelector('[data-message-id="m5"]')?.textContent).toContain('новое');
     expect(view.container.querySelector('[data-message-id="m1"] [data-pinned]')?.getAttribute('data-pinned')).toBe('true');
     expect(view.container.querySelectorAll('.message-list__row')).toHaveLength(4);
+  });
+});
+
+describe('the older-history indicator', () => {
+  it('keeps its place while older history remains and shows only during a load', () => {
+    const view = render(<List messages={history()} hasMoreOlder />);
+    const indicator = view.container.querySelector('.message-list__older-loading');
+    expect(indicator).not.toBeNull();
+    expect(indicator!.classList.contains('message-list__older-loading--active')).toBe(false);
+    expect(indicator!.getAttribute('aria-hidden')).toBe('true');
+
+    view.rerender(<List messages={history()} hasMoreOlder isLoadingOlder />);
+    // The same element, not a new one: a new element would move every row.
+    expect(view.container.querySelector('.message-list__older-loading')).toBe(indicator);
+    expect(indicator!.classList.contains('message-list__older-loading--active')).toBe(true);
+    expect(indicator!.getAttribute('aria-hidden')).toBe('false');
+
+    view.rerender(<List messages={history()} />);
+    expect(view.container.querySelector('.message-list__older-loading')).toBeNull();
+  });
+});
+
+describe('the enter animation', () => {
+  const quiet = (view: ReturnType<typeof render>) =>
+    [...view.container.querySelectorAll('.message-list__row')]
+      .filter((row) => row.querySelector('[data-quiet="true"]'))
+      .map((row) => row.getAttribute('data-message-id'))
+      .sort();
+
+  it('plays for the first rows and new ones, not for older history paged in', () => {
+    const view = render(<List messages={[text('m5', 'пятое'), text('m6', 'шестое')]} />);
+    expect(quiet(view)).toEqual([]);
+    view.rerender(<List messages={[text('m3', 'третье'), text('m4', 'четвёртое'), text('m5', 'пятое'), text('m6', 'шестое'), text('m7', 'новое')]} />);
+    expect(quiet(view)).toEqual(['m3', 'm4']);
+  });
+
+  it('keeps the jump highlight of a paged-in row', () => {
+    const view = render(<List messages={[text('m5', 'пятое')]} />);
+    view.rerender(<List messages={[text('m2', 'второе'), text('m5', 'пятое')]} flashingId="m2" />);
+    const bubble = view.container.querySelector('[data-message-id="m2"] span')!;
+    expect(bubble.getAttribute('data-quiet')).toBe('true');
+    expect(bubble.getAttribute('data-flash')).toBe('true');
   });
 });

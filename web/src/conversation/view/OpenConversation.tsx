@@ -258,6 +258,7 @@ export function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopic
           onMenuToggle={setOpenMenuId}
           placeholder={placeholder}
           isLoadingOlder={isLoadingOlder}
+          hasMoreOlder={chatState.chatHasMoreOlder}
         />
         {capabilities.supportsComposer ? (
           <MessageComposer state={composer.state} settings={composer.settings} actions={composer.actions} />
