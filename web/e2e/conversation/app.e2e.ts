@@ -100,6 +100,19 @@ describe('two people writing to each other', () => {
       await pin.press('Enter');
       await wait_shown(annaSide, { selector: '.forward-dialog__done', text: 'Переслано в Архив' });
       await wait_gone(annaSide, { selector: '[aria-label="Переслать сообщение"]' });
+
+      // A file waiting in the composer shows its whole name beside its remove button.
+      await annaPage.setInputFiles('.chat-shell__composer input[type="file"]:not([accept])', {
+        name: 'отчёт за квартал.txt',
+        mimeType: 'text/plain',
+        buffer: Buffer.from('итоги'),
+      });
+      const draftName = annaPage.locator('.chat-shell__draft-file span[dir="auto"]');
+      const draftRemove = annaPage.locator('.chat-shell__draft-file .chat-shell__draft-remove');
+      const [nameBox, removeBox] = [await draftName.boundingBox(), await draftRemove.boundingBox()];
+      expect(nameBox!.x + nameBox!.width).toBeLessThanOrEqual(removeBox!.x);
+      await draftRemove.click();
+      await annaPage.locator('.chat-shell__attachment-draft').waitFor({ state: 'detached' });
     }
 
     await annaPage.screenshot({ path: join(shotDir, `app-${layout}-${theme}-sender.png`) });
