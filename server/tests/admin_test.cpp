@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <gtest/gtest.h>
 
@@ -215,8 +216,11 @@ TEST_F(Admin, OverviewAndUsersCountWhatTheServiceHolds) {
         for (const auto &row : page.at("users").as_array())
             seen.emplace_back(row.at("username").as_string());
     }
-    EXPECT_EQ(seen.size(), 7u);
-    EXPECT_EQ(seen.front(), "bob");
+    ASSERT_EQ(seen.size(), 7u);
+    // The three people signed up after the bots were made; among themselves they may share a
+    // millisecond, so only the group is certain, not the order inside it.
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.begin() + 3), (std::set<std::string>{"alice", "bob", "root"}));
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 7u);
     const auto clamped = call(verb::get, "/api/admin/users?limit=100000&offset=-3", secret).json();
     EXPECT_EQ(clamped.at("limit").as_int64(), 100);
     EXPECT_EQ(clamped.at("offset").as_int64(), 0);
