@@ -43,11 +43,12 @@ const ALL: ShellSlot[] = ['topBar', 'sidebarWorkspaces', 'sidebarChats', 'settin
 type Setup = Parameters<typeof make_env>[0] & {
   connection?: ShellConnection;
   selectionKind?: ConversationRef['kind'] | null;
+  slots?: ShellSlot[];
 };
 
 function mount(setup: Setup = {}) {
   const t = make_env(setup);
-  const registry = compose_features([marker_feature(ALL)]);
+  const registry = compose_features([marker_feature(setup.slots ?? ALL)]);
   const shell = (connection: ShellConnection, selectionKind: ConversationRef['kind'] | null) => (
     <FeatureRegistryProvider registry={registry}>
       <SessionResetProvider>
@@ -150,6 +151,14 @@ describe('app_shell', () => {
     set_width(1200);
     await signedIn({ selectionKind: kind });
     expect(screen.getByTestId(slot)).toBeTruthy();
+  });
+
+  it('keeps settings closed while no feature fills their pane, so a narrow window keeps its sidebar', async () => {
+    set_width(700);
+    await signedIn({ slots: ALL.filter((slot) => slot !== 'settings') });
+    act(() => lastProps!.navigate({ type: 'open-settings' }));
+    expect(lastProps!.view.settingsOpen).toBe(false);
+    expect(screen.getByTestId('sidebarChats')).toBeTruthy();
   });
 
   it('lets settings, the topics screen and a claimed screen take the content pane, in that order', async () => {

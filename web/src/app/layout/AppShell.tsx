@@ -15,6 +15,7 @@ import {
   type ShellSlotProps,
 } from '../../shell';
 import { RouteFallback } from './RouteFallback';
+import { useHasSlot } from './Slot';
 
 // The signed-in layout is not part of the first screen: it loads once someone is signed in (the
 // boot overlay covers the wait).
@@ -86,7 +87,11 @@ export function AppShell({
   const auth = useAuth();
   const isNarrow = useMobileLayout();
   const widths = usePaneWidths();
-  const [view, navigate] = useReducer(shell_view_reducer, undefined, initial_shell_view);
+  const [storedView, navigate] = useReducer(shell_view_reducer, undefined, initial_shell_view);
+  // Until a feature fills the settings pane, opening it would show an empty pane, and on a narrow
+  // window one with no way back: settings stay closed then.
+  const hasSettingsPane = useHasSlot('settings');
+  const view = storedView.settingsOpen && !hasSettingsPane ? { ...storedView, settingsOpen: false } : storedView;
   const isSignedIn = auth.identityRow !== null && hasSessionToken();
   const isContentOpen = selectionKind !== null || view.contentScreen !== null || view.selectedStudioId !== null;
 
