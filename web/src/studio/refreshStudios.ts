@@ -3,6 +3,11 @@
 import { studio_summaries, type Studio, type StudioSummary } from './studioRecords';
 import type { StudioAction, StudioState } from './studioState';
 
+/** A failure's text as the section shows it. */
+export function failure_text(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
 export type StudioCatalog = { studios: StudioSummary[]; activeStudioId: string | null };
 
 export function choose_active_studio(studios: readonly StudioSummary[], currentId: string | null): string | null {
@@ -25,7 +30,7 @@ export async function refresh_studio_catalog(deps: RefreshDeps, { silent = false
     deps.dispatch({ type: 'studio-set-catalog', studios, activeStudioId });
     return { studios, activeStudioId };
   } catch (error) {
-    if (!silent) deps.dispatch({ type: 'studio-fetch-error', message: error instanceof Error ? error.message : String(error) });
+    if (!silent) deps.dispatch({ type: 'studio-fetch-error', message: failure_text(error) });
     const { studios, activeStudioId } = deps.getState();
     return { studios, activeStudioId };
   }

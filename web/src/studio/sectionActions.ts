@@ -1,6 +1,6 @@
 // What the studios section does on the user's choices, apart from drawing: each action calls the
 // service, reloads the list and tells the layout which studio to show.
-import type { StudioCatalog } from './refreshStudios';
+import { failure_text, type StudioCatalog } from './refreshStudios';
 import type { Studio } from './studioRecords';
 import type { StudioAction } from './studioState';
 
@@ -24,10 +24,6 @@ export type SectionDeps = {
 };
 
 export const DELETE_QUESTION = 'Удалить студию?\n\nВсе ваши изображения пропадут навсегда.';
-
-function failure_text(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 /** Resolves true when the studio was made, so the form may clear. */
 export async function create_and_show(deps: SectionDeps, typed: string): Promise<boolean> {

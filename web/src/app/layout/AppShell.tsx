@@ -1,7 +1,7 @@
 // The one component inside the provider tree: the boot overlay while the client starts, then
 // the version-blocked screen, the sign-in screen or the signed-in shell. It owns the shell's
 // navigation and the pane widths; every screen in the panes comes from a feature's slot.
-import { lazy, Suspense, useEffect, useReducer, useRef, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
 import type { ConversationRef } from '../../messaging';
 import { HandoffConfirmation, auth_tab_from_query, useAuth } from '../../session/auth';
 import {
@@ -91,7 +91,7 @@ export function AppShell({
   // Until a feature fills the settings pane, opening it would show an empty pane, and on a narrow
   // window one with no way back: settings stay closed then.
   const hasSettingsPane = useHasSlot('settings');
-  const view = storedView.settingsOpen && !hasSettingsPane ? { ...storedView, settingsOpen: false } : storedView;
+  const view = useMemo(() => (storedView.settingsOpen && !hasSettingsPane ? { ...storedView, settingsOpen: false } : storedView), [storedView, hasSettingsPane]);
   const isSignedIn = auth.identityRow !== null && hasSessionToken();
   const isContentOpen = selectionKind !== null || view.contentScreen !== null || view.selectedStudioId !== null;
 
