@@ -194,10 +194,13 @@ describe('the right rail', () => {
       });
     await expect.poll(seen).toBe(true);
     // One page per request: the pages up to the target, and perhaps the next one its
-    // neighbourhood at the oldest end asks for.
-    const { loaded, olderCalls } = await fixture(page);
-    expect(olderCalls).toBeGreaterThanOrEqual(3);
-    expect(loaded).toBe(50 * (olderCalls + 1));
+    // neighbourhood at the oldest end asks for. A request is counted when it starts and its
+    // rows when it ends, so the two are compared once none is in flight.
+    await expect.poll(async () => {
+      const { loaded, olderCalls } = await fixture(page);
+      return loaded === 50 * (olderCalls + 1);
+    }).toBe(true);
+    expect((await fixture(page)).olderCalls).toBeGreaterThanOrEqual(3);
   });
 });
 
