@@ -227,7 +227,18 @@ describe('screens', () => {
         row.querySelector('.contact-row__avatar')!.textContent,
         row.querySelector('.contact-row__name')!.textContent!.replace(/^@/, '').charAt(0).toUpperCase(),
       ]),
+      // Where each bubble sits across the list: own ones 16 px from its right, the peer's 16 px from its left.
+      sides: (() => {
+        const list = document.querySelector('.message-list');
+        if (!list) return { own: [], peer: [] };
+        const left = list.getBoundingClientRect().left;
+        const right = left + list.clientWidth;
+        const edges = (selector: string, edge: (box: DOMRect) => number) =>
+          [...new Set([...list.querySelectorAll(selector)].map((bubble) => Math.round(edge(bubble.getBoundingClientRect()))))];
+        return { own: edges('.bubble--me', (box) => right - box.right), peer: edges('.bubble--them', (box) => box.left - left) };
+      })(),
     }));
+    if (!extra) expect(state.sides).toEqual({ own: [16], peer: [16] });
     for (const [shown, wanted] of state.initials) expect(shown).toBe(wanted);
     expect(state.pwned).toBeNull();
     expect(state.pageScrolls).toBe(false);
