@@ -61,7 +61,10 @@ const CONTENT_TYPES = {
 // `origin` and must call `close()` when done, which also removes the built files.
 // `withApp` builds the page as the web app is built (its React plugin and public files), for pages
 // that draw the app's own screens with their style sheets and icons.
-export async function openBenchBrowser(pageRoot, tmpPrefix, { withApp = false } = {}) {
+// `gpuCompositing` composites through SwiftShader's GL (a CPU device behind the GPU path) instead
+// of Chromium's software compositor: blending and filters then take the GPU path's shaders, as on
+// a machine with a graphics card, which this one lacks.
+export async function openBenchBrowser(pageRoot, tmpPrefix, { withApp = false, gpuCompositing = false } = {}) {
   const { build } = await import(webRequire.resolve('vite'));
   const { chromium } = webRequire('playwright-core');
   const appPlugins = withApp ? [(await import(webRequire.resolve('@vitejs/plugin-react'))).default()] : [];
@@ -93,7 +96,14 @@ export async function openBenchBrowser(pageRoot, tmpPrefix, { withApp = false } 
 
   const browser = await chromium.launch({
     executablePath: process.env.ZEV_CHROMIUM || '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync'],
+    args: [
+      ...(gpuCompositing ? ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'] : ['--disable-gpu']),
+      '--no-sandbox',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--no-first-run',
+      '--disable-sync',
+    ],
   });
   const close = async () => {
     await browser.close();

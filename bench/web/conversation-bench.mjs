@@ -10,8 +10,10 @@
 // with the grain switched off, which shows what the grain's blending costs on this compositor.
 // The order of the variants rotates from round to round; ratios are paired round by round.
 // Goal: frames' 95th percentile under 16.7 ms while scrolling back.
-//   node bench/web/conversation-bench.mjs [counts...] [--rounds N] [--back M] [--host]
+//   node bench/web/conversation-bench.mjs [counts...] [--rounds N] [--back M] [--gpu | --host]
 //   (default: 10000 100000, 3 rounds, 2,000 messages back; a smaller M for a quick look on a busy machine)
+// --gpu composites through SwiftShader's GL instead of the software compositor, standing in for a
+// machine with a graphics card (the grain's blending is a shader there).
 // --host runs the same page, the plain list included, inside the real desktop host under Xvfb
 // instead of Chromium (conversation-host.mjs; ZEV_BUILD_DIR names the build). It binds no fixed
 // port. Each run prints one progress line to stderr as it ends: a run of the app scrolling back
@@ -25,7 +27,8 @@ import { openHostBench } from './conversation-host.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const inHost = process.argv.includes('--host');
-const args = process.argv.slice(2).filter((arg) => arg !== '--host');
+const gpuCompositing = process.argv.includes('--gpu');
+const args = process.argv.slice(2).filter((arg) => arg !== '--host' && arg !== '--gpu');
 const counts = benchCounts(args);
 const rounds = benchRounds(3, args);
 const backAt = process.argv.indexOf('--back');
@@ -39,13 +42,22 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
+/** Which compositor the browser runs, as its GPU process reports it. */
+async function compositor(browser) {
+  const session = await browser.newBrowserCDPSession();
+  const { gpu } = await session.send('SystemInfo.getInfo');
+  await session.detach();
+  const status = gpu.featureStatus?.gpu_compositing ?? 'unknown';
+  return status.startsWith('enabled') ? 'GPU compositing (SwiftShader)' : 'software compositing';
+}
+
 /** The page in Debian's Chromium, served from a loopback port. */
 async function openChromiumBench() {
-  const { browser, origin, close } = await openBenchBrowser(join(here, 'conversation-page'), 'zev-conversation-bench-', { withApp: true });
+  const { browser, origin, close } = await openBenchBrowser(join(here, 'conversation-page'), 'zev-conversation-bench-', { withApp: true, gpuCompositing });
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
   page.on('pageerror', (error) => console.error('page error:', error.message));
   return {
-    name: `Chromium ${browser.version()}`,
+    name: `Chromium ${browser.version()}, ${await compositor(browser)}`,
     load: async () => {
       await page.goto(`${origin}/`);
       await page.waitForFunction(() => typeof window.conversationBench === 'object');
