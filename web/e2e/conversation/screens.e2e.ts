@@ -82,6 +82,22 @@ describe('a conversation of 10,000 messages', () => {
     expect((await fixture(page)).loaded).toBe(50 * 13);
   });
 
+  it('keeps the rows where the reader scrolled while an older page loaded', async () => {
+    const page = await open('count=10000&olderDelay=600', { width: 1200, height: 800 });
+    await page.waitForSelector('.message-list__row[data-message-id="m-9999"]');
+    await page.evaluate(() => {
+      const list = document.querySelector('.message-list')!;
+      list.scrollTop = -(list.scrollHeight - list.clientHeight - 150);
+    });
+    await page.waitForSelector('.message-list__older-loading--active');
+    // The reader goes on down the list before the page is there.
+    await page.evaluate(() => (document.querySelector('.message-list')!.scrollTop += 400));
+    const anchor = await anchor_row(page);
+    await page.waitForFunction(() => !document.querySelector('.message-list__older-loading--active'));
+    expect((await fixture(page)).loaded).toBe(100);
+    expect(Math.abs((await top_of(page, anchor.id)) - anchor.top)).toBeLessThanOrEqual(1);
+  });
+
   it('stays at the newest end when the user sends', async () => {
     const page = await open('count=300', { width: 1200, height: 800 });
     await page.waitForSelector('.message-list__row');

@@ -55,8 +55,9 @@ function useFixtureServices(api: ChatCoreApi): Partial<ChatServices> {
         busy.current = true;
         fixture.olderCalls += 1;
         setLoadingOlder(true);
-        // An answer from storage takes a moment; the list must hold still meanwhile too.
-        await new Promise((done) => setTimeout(done, 30));
+        // An answer from storage takes a moment (from the service, `olderDelay` ms); the list must
+        // hold still meanwhile too.
+        await new Promise((done) => setTimeout(done, Number(params.get('olderDelay') ?? 30)));
         const loaded = api.store.getState().messages.length;
         const end = TOTAL - loaded;
         const start = Math.max(0, end - PAGE);

@@ -65,22 +65,27 @@ describe('paging older history', () => {
       }
     }
     expect(asked).toEqual([0]);
-    state = finish_older(restore_after_older(state, 'm-900').model);
+    state = finish_older(restore_after_older(state, 'm-900', at(4_200)).model);
     expect(may_request_older(state, paging)).toBe(true);
   });
 
   it('keeps the rows on screen in place when the page arrives at the oldest end', () => {
     // the user was 4,200 px up; the page adds 3,000 px of older rows above
     const asked = request_older(model({ isAtNewest: false }), at(4_200));
-    const { model: next, scrollTop } = restore_after_older(asked, 'newest');
+    const { model: next, scrollTop } = restore_after_older(asked, 'newest', at(4_200));
     const after = { scrollTop: scrollTop!, scrollHeight: 8_000, clientHeight: 600 };
     expect(distance_from_newest(after)).toBe(4_200);
     expect(distance_from_oldest(after)).toBe(3_200);
     expect(next.newestId).toBe('newest');
   });
 
+  it('keeps where the reader scrolled to while the page loaded, instead of pulling back to where it was asked for', () => {
+    const asked = request_older(model({ isAtNewest: false }), at(4_200));
+    expect(restore_after_older(asked, 'newest', at(4_650)).scrollTop).toBe(-4_650);
+  });
+
   it('restores nothing when nothing was asked', () => {
-    expect(restore_after_older(model(), 'x').scrollTop).toBeNull();
+    expect(restore_after_older(model(), 'x', at(300)).scrollTop).toBeNull();
   });
 });
 

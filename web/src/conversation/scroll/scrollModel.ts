@@ -67,12 +67,14 @@ export function request_older(model: ScrollModel, metrics: ListMetrics): ScrollM
 }
 
 /**
- * The older page is in the list: the rows that were on screen keep their place. A page grows the
- * list at its oldest end only, so keeping the distance from the newest end keeps them still.
+ * The older page is in the list: the rows on screen keep their place. A page grows the list at
+ * its oldest end only, so keeping the distance from the newest end keeps them still. That is the
+ * distance when the page arrives (`arrived`), not when it was asked for: the reader may have
+ * scrolled on while it loaded, and going back there would jump.
  */
-export function restore_after_older(model: ScrollModel, newestId: string | null): { model: ScrollModel; scrollTop: number | null } {
+export function restore_after_older(model: ScrollModel, newestId: string | null, arrived: ListMetrics): { model: ScrollModel; scrollTop: number | null } {
   if (model.olderRequest === null) return { model, scrollTop: null };
-  const scrollTop = scroll_top_at(distance_from_newest(model.olderRequest));
+  const scrollTop = scroll_top_at(distance_from_newest(arrived));
   return { model: { ...model, newestId }, scrollTop };
 }
 

@@ -163,7 +163,7 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
   useLayoutEffect(() => {
     const list = listRef.current;
     if (!list) return;
-    const restored = restore_after_older(model.current, model.current.newestId);
+    const restored = restore_after_older(model.current, model.current.newestId, metrics_of(list));
     if (restored.scrollTop !== null) {
       list.scrollTop = restored.scrollTop;
       model.current = restored.model;
