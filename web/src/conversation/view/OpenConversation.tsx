@@ -31,6 +31,7 @@ import { useFileDrop } from './useFileDrop';
 import { useHeaderMenu } from './useHeaderMenu';
 import { useHeaderPeer } from './useHeaderPeer';
 import { useInitialJump, useMessageJumps } from './useMessageJumps';
+import { useOlderPageInBackground } from './olderPageInBackground';
 import { useMessagePins } from './useMessagePins';
 import { usePinnedBar } from './usePinnedBar';
 import { useProfileDialog } from './useProfileDialog';
@@ -68,7 +69,7 @@ export function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopic
   const topicView = useTopicView(topicRef, sources);
   const topicInfo = topicView.info;
 
-  const messages = chatState.messages;
+  const { rows: messages, isDrawingOlder } = useOlderPageInBackground(chatState.messages);
   const rows = useConversationRows(messages, ownUserId, topicRef ? chatState.workspaceReactionsByMessageId : null);
   const { rowsById } = rows;
 
@@ -88,7 +89,7 @@ export function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopic
     },
     [measureMain],
   );
-  const isLoadingOlder = chat.loadingOlder ?? false;
+  const isLoadingOlder = (chat.loadingOlder ?? false) || isDrawingOlder;
 
   const scroll = useConversationScroll({
     scrollId: key,
