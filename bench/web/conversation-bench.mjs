@@ -9,7 +9,7 @@
 // The app runs twice: as a new user finds it (the background grain at its default level) and
 // with the grain switched off, which shows what the grain's blending costs on this compositor.
 // The order of the variants rotates from round to round; ratios are paired round by round.
-// Goal: frames' 95th percentile under 16.7 ms while scrolling back.
+// Goal: frames' 95th percentile under 16.7 ms while scrolling back, i.e. within one frame at 60 Hz.
 //   node bench/web/conversation-bench.mjs [counts...] [--rounds N] [--back M] [--gpu | --host]
 //   (default: 10000 100000, 3 rounds, 2,000 messages back; a smaller M for a quick look on a busy machine)
 // --gpu composites through SwiftShader's GL instead of the software compositor, standing in for a
@@ -34,6 +34,10 @@ const rounds = benchRounds(3, args);
 const backAt = process.argv.indexOf('--back');
 const BACK = backAt >= 0 && Number(process.argv[backAt + 1]) > 0 ? Number(process.argv[backAt + 1]) : 2000;
 const FRAME_MS = 1000 / 60;
+// Frame times come from animation-frame stamps, which land on vsync: a frame that makes its vsync
+// measures 16.7 ms give or take the timer's jitter, one that misses it 33.3 ms. The share of slow
+// frames and the goal both allow that jitter.
+const JITTER_MS = 0.5;
 const VARIANTS = ['app', 'app-no-grain', 'bare'];
 const LABEL = { app: 'app', 'app-no-grain': 'app, grain off', bare: 'plain list' };
 
@@ -87,7 +91,7 @@ try {
         const run = await call('scrollBack', count, BACK);
         if (run.rowsShown <= BACK) console.error(`  ${variant}: only ${run.rowsShown} rows shown after ${run.frames.length} frames`);
         f.p95[variant].push(percentile(run.frames, 95));
-        f.slow[variant].push((100 * run.frames.filter((ms) => ms > FRAME_MS + 0.5).length) / run.frames.length);
+        f.slow[variant].push((100 * run.frames.filter((ms) => ms > FRAME_MS + JITTER_MS).length) / run.frames.length);
         f.frames[variant] = run.frames.length;
         console.error(`  ${count} round ${round + 1} ${variant}: open ${f.open[variant].at(-1).toFixed(0)} ms, frame p95 ${f.p95[variant].at(-1).toFixed(1)} ms over ${run.frames.length} frames`);
       }
@@ -108,8 +112,8 @@ try {
       console.log(`    ${(LABEL[v] + ':').padEnd(16)} scroll frame p95   ${ratioSummary(f.p95[v], f.p95.bare)}`);
     }
     for (const v of VARIANTS.filter((v) => v !== 'bare')) {
-      const ok = median(f.p95[v]) < FRAME_MS;
-      console.log(`  goal (${LABEL[v]}): frame p95 under ${FRAME_MS.toFixed(1)} ms while scrolling back: ${ok ? 'met' : 'missed'} (${median(f.p95[v]).toFixed(1)} ms)`);
+      const ok = median(f.p95[v]) <= FRAME_MS + JITTER_MS;
+      console.log(`  goal (${LABEL[v]}): frame p95 within one frame at 60 Hz (${FRAME_MS.toFixed(1)} ms, timer jitter allowed) while scrolling back: ${ok ? 'met' : 'missed'} (${median(f.p95[v]).toFixed(1)} ms)`);
     }
   }
 
