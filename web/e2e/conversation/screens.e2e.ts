@@ -218,6 +218,21 @@ describe('the right rail', () => {
     }).toBe(true);
     expect((await fixture(page)).olderCalls).toBeGreaterThanOrEqual(3);
   });
+
+  it('jumps to a pinned message 5,000 back in a 10,000-message chat and lands on it, flashing', async () => {
+    const page = await open('count=10000&pinned=m-4999&olderDelay=5', { width: 1600, height: 900 });
+    await page.waitForSelector('.message-list__row[data-message-id="m-9999"]');
+    await page.click('.chat-shell__right-rail [aria-label="Закреплённые сообщения"] .search-panel__result');
+    // A hundred pages, one at a time: about half a minute here, more on a smaller machine.
+    await page.waitForSelector('.message-list__row[data-message-id="m-4999"] .bubble--flash', { timeout: 240_000 });
+    const landed = await page.evaluate(() => {
+      const list = document.querySelector('.message-list')!.getBoundingClientRect();
+      const row = document.querySelector('.message-list__row[data-message-id="m-4999"]')!.getBoundingClientRect();
+      return row.bottom > list.top && row.top < list.bottom;
+    });
+    expect(landed).toBe(true);
+    expect((await fixture(page)).loaded).toBeGreaterThanOrEqual(5_001);
+  }, 300_000);
 });
 
 describe('screens', () => {
