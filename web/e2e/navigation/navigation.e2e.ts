@@ -104,6 +104,12 @@ beforeAll(async () => {
     await borisPage.keyboard.press('Enter');
     await borisPage.locator('.message-list__row', { hasText: text.slice(0, 12) }).first().waitFor();
   }
+  // A row shows while it is still on its way: close the page only once the service has them all.
+  await borisPage.waitForFunction(
+    () => ![...document.querySelectorAll('.message-list .bubble__status .mask-icon')].some((icon) => /circle-small|clock/.test(icon.getAttribute('style') ?? '')),
+    undefined,
+    { timeout: 20_000 },
+  );
   await borisPage.context().close();
 
   annaPage = await open_signed_in(anna, NARROW);
