@@ -3,7 +3,7 @@
 //
 //   app/  ->  features  ->  core
 //
-// - Core, lowest first: host, shell, session, messaging, realtime. A core folder imports only the
+// - Core, lowest first: host, shell, session, realtime, messaging. A core folder imports only the
 //   core folders below it, never app/ and never a feature.
 // - A feature (contacts, conversation, vaults, workspaces, boards, docs, assistant, studio, settings, site, admin,
 //   oauth) imports the core and other features, those only through their index.ts.
@@ -13,7 +13,7 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
-const CORE = ['host', 'shell', 'session', 'messaging', 'realtime'];
+const CORE = ['host', 'shell', 'session', 'realtime', 'messaging'];
 const FEATURES = ['contacts', 'conversation', 'vaults', 'workspaces', 'boards', 'docs', 'assistant', 'studio', 'settings', 'site', 'admin', 'oauth'];
 
 // A file `depth` folders below its top folder climbs out of it with `depth + 1` steps; fewer

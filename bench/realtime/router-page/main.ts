@@ -2,15 +2,13 @@
 // the bare floors it is compared to: JSON.parse alone, and JSON.parse with bare idb writes (one
 // transaction a write, or the whole burst in one).
 import * as db from '../../../web/src/messaging/db';
-import { parse_frame_text, random_uuid_v4, type RealtimeFrame } from '../../../web/src/realtime/frames';
-import { install_frame_router_deps, route_frame } from '../../../web/src/realtime/router';
-import type { FrameRouterDeps } from '../../../web/src/realtime/routerDeps';
+import { install_frame_router_deps, parse_frame_text, random_uuid_v4, register_frame_handlers, route_frame, type RealtimeFrame } from '../../../web/src/realtime';
 import { RealtimeSocket } from '../../../web/src/realtime/socket';
 import { fake_router_deps } from '../../../web/src/realtime/testing/fakeRouterDeps';
 import { FakeWebSocket } from '../../../web/src/realtime/testing/fakeWebSocket';
 import { store_frames_bare, store_frames_bare_one_transaction } from './bareStore';
 import { make_frame_mix, type FrameMix } from './frameMix';
-import { storing_router_deps } from './storingHandlers';
+import { register_storing_handlers } from './storingHandlers';
 
 export type Variant = 'bare-parse' | 'validate' | 'route' | 'socket' | 'bare-store' | 'bare-store-one-tx' | 'store';
 
@@ -23,15 +21,20 @@ declare global {
   }
 }
 
-function no_op_deps(): FrameRouterDeps {
+const routerDeps = fake_router_deps();
+// The recording fake keeps every call; a benchmark must not measure that list growing.
+routerDeps.calls.push = () => 0;
+install_frame_router_deps(routerDeps);
+
+/** Runs `work` with handlers that do nothing registered for the frames of the mix. */
+async function with_no_op_handlers<T>(work: () => Promise<T>): Promise<T> {
   const noop = () => undefined;
-  const deps = fake_router_deps({
-    frameHandlers: { 'msg.relay': noop, 'msg.delivered': noop, 'presence.update': noop },
-    dispatchChat: noop,
-  });
-  // The recording fake keeps every call; a benchmark must not measure that list growing.
-  deps.calls.push = () => 0;
-  return deps;
+  const remove = register_frame_handlers('bench', { 'msg.relay': noop, 'msg.delivered': noop, 'presence.update': noop });
+  try {
+    return await work();
+  } finally {
+    remove();
+  }
 }
 
 /** The app's socket on a scripted WebSocket: every text arrives as a message event. */
@@ -91,21 +94,21 @@ const variants: Record<Variant, (texts: string[]) => Promise<number>> = {
     for (const text of texts) parse_frame_text(text);
     return performance.now() - t;
   },
-  route: async (texts) => {
-    install_frame_router_deps(no_op_deps());
-    const t = performance.now();
-    for (const text of texts) {
-      const frame = parse_frame_text(text);
-      if (frame) await route_frame(frame);
-    }
-    return performance.now() - t;
-  },
-  socket: async (texts) => {
-    install_frame_router_deps(no_op_deps());
-    const t = performance.now();
-    await through_socket(texts, route_frame);
-    return performance.now() - t;
-  },
+  route: (texts) =>
+    with_no_op_handlers(async () => {
+      const t = performance.now();
+      for (const text of texts) {
+        const frame = parse_frame_text(text);
+        if (frame) await route_frame(frame);
+      }
+      return performance.now() - t;
+    }),
+  socket: (texts) =>
+    with_no_op_handlers(async () => {
+      const t = performance.now();
+      await through_socket(texts, route_frame);
+      return performance.now() - t;
+    }),
   'bare-store': (texts) =>
     with_fresh_user(async (userId) => {
       const bare = await db.open_user_db_for(userId);
@@ -123,10 +126,14 @@ const variants: Record<Variant, (texts: string[]) => Promise<number>> = {
   store: (texts) =>
     with_fresh_user(async () => {
       await db.open_user_db();
-      install_frame_router_deps(storing_router_deps(no_op_deps()));
-      const t = performance.now();
-      await through_socket(texts, route_frame);
-      return performance.now() - t;
+      const remove = register_storing_handlers();
+      try {
+        const t = performance.now();
+        await through_socket(texts, route_frame);
+        return performance.now() - t;
+      } finally {
+        remove();
+      }
     }),
 };
 

@@ -1,8 +1,7 @@
 // Handlers that do what the app's incoming-message handlers do with a direct message and its
 // receipt: store the row (or patch it) in the user's database and move the sync cursor there.
-// The app's own handlers replace these once the messaging feature registers them.
-import type { FrameRouterDeps } from '../../../web/src/realtime/routerDeps';
 import * as store from '../../../web/src/messaging/messageStore';
+import { register_frame_handlers, register_sync_cursor } from '../../../web/src/realtime';
 import type { LocalMessageRow } from '../../../web/src/messaging/types';
 import { SELF } from './frameMix';
 
@@ -22,18 +21,20 @@ export function relay_row(payload: RelayPayload): LocalMessageRow {
   };
 }
 
-export function storing_router_deps(base: FrameRouterDeps): FrameRouterDeps {
-  return {
-    ...base,
-    frameHandlers: {
-      'msg.relay': async (payload) => {
-        await store.put_message(relay_row(payload));
-      },
-      'msg.delivered': async (payload) => {
-        await store.patch_message(payload.message_id, { delivered: true, pending: false });
-      },
-      'presence.update': () => undefined,
+/** Registers the storing handlers and the cursor; returns their removal. */
+export function register_storing_handlers(): () => void {
+  const removeHandlers = register_frame_handlers('bench', {
+    'msg.relay': async (payload) => {
+      await store.put_message(relay_row(payload));
     },
-    stepSyncCursor: (seq) => store.step_sync_cursor(seq),
+    'msg.delivered': async (payload) => {
+      await store.patch_message(payload.message_id, { delivered: true, pending: false });
+    },
+    'presence.update': () => undefined,
+  });
+  const removeCursor = register_sync_cursor('bench', { step: (seq) => store.step_sync_cursor(seq), repair: async () => undefined });
+  return () => {
+    removeHandlers();
+    removeCursor();
   };
 }

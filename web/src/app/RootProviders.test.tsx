@@ -7,11 +7,12 @@ import { useRealtime } from '../realtime';
 import { useAuth, type AuthContextValue } from '../session/auth';
 import { useResetOnLogout, useSessionResetRegistry, useTheme, type AppFeature } from '../shell';
 import { expect_render_error } from '../shell/testing/expectRenderError';
-import { compose_features, FeatureRegistryProvider } from './featureRegistry';
+import { FeatureRegistryProvider } from './featureRegistry';
 import { RootProviders, UpdateProviders } from './RootProviders';
+import { registry_of } from './testing/quietPorts';
 
 function with_features(features: AppFeature[], children: ReactNode) {
-  return <FeatureRegistryProvider registry={compose_features(features)}>{children}</FeatureRegistryProvider>;
+  return <FeatureRegistryProvider registry={registry_of(features)}>{children}</FeatureRegistryProvider>;
 }
 
 afterEach(() => {
@@ -97,7 +98,7 @@ describe('the provider tree', () => {
       console.error = quiet;
     }
     expect(seen).toEqual({
-      contacts: { auth: true, realtime: false, chat: false },
+      contacts: { auth: true, realtime: true, chat: false },
       vault: { auth: true, realtime: true, chat: false },
       call: { auth: true, realtime: true, chat: true },
     });
@@ -160,30 +161,5 @@ describe('the provider tree', () => {
     );
     expect(document.documentElement.dataset.theme).toBe('vessa');
     expect(document.documentElement.dataset.tactility).toBe('high');
-  });
-});
-
-describe('feature registration', () => {
-  const Provider = ({ children }: { children: ReactNode }) => <>{children}</>;
-  const Pane = () => null;
-
-  it('refuses two providers at one place, naming both features', () => {
-    expect(() =>
-      compose_features([
-        { name: 'pins', providers: { pins: Provider } },
-        { name: 'other', providers: { pins: Provider } },
-      ]),
-    ).toThrow('provider place "pins" is taken by pins, not other');
-  });
-
-  it('keeps every component of a shared slot, in feature order', () => {
-    const First = () => null;
-    const registry = compose_features([
-      { name: 'a', slots: { afterLayout: First } },
-      { name: 'b', slots: { afterLayout: Pane, board: Pane } },
-    ]);
-    expect(registry.slots.afterLayout).toEqual([First, Pane]);
-    expect(registry.slots.board).toEqual([Pane]);
-    expect(registry.slots.topBar).toEqual([]);
   });
 });

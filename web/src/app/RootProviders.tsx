@@ -1,15 +1,15 @@
 // The provider tree, outermost first. A provider may use only the providers outside it, so the
-// order is part of the contract: authentication needs the theme and the reset registry, contacts
-// need authentication, the channel needs contacts, and so on down to calls. Feature providers
+// order is part of the contract: authentication needs the theme and the reset registry, the
+// channel needs authentication, contacts need the channel, and so on down to calls. Feature providers
 // stand at their named places (shell/appFeature.ts); an empty place adds nothing.
 import { useState, type ReactNode } from 'react';
 import { ChatProvider } from '../messaging';
 import { AuthProvider } from '../session/auth';
 import { SessionResetProvider, ThemeProvider, type ProviderPlace } from '../shell';
-import { useFeatureRegistry } from './featureRegistry';
+import { RegistryPorts, useFeatureRegistry } from './featureRegistry';
 import { default_auth_environment } from './wiring/authEnvironment';
 import { useAppChatServices } from './wiring/chatServices';
-import { AppRealtimeProvider, WireFrameRouter } from './wiring/realtimeWiring';
+import { AppRealtimeProvider } from './wiring/realtimeWiring';
 
 function Place({ place, children }: { place: ProviderPlace; children: ReactNode }) {
   const Provider = useFeatureRegistry().providers[place];
@@ -24,28 +24,29 @@ function AppAuthProvider({ children }: { children: ReactNode }) {
 
 export function RootProviders({ children }: { children: ReactNode }) {
   return (
-    <ThemeProvider>
-      <SessionResetProvider>
-        <AppAuthProvider>
-          <Place place="contacts">
+    <RegistryPorts>
+      <ThemeProvider>
+        <SessionResetProvider>
+          <AppAuthProvider>
             <AppRealtimeProvider>
-              <Place place="pins">
-                <Place place="preferences">
-                  <Place place="vault">
-                    <ChatProvider useServices={useAppChatServices}>
-                      <Place place="call">
-                        <WireFrameRouter />
-                        {children}
-                      </Place>
-                    </ChatProvider>
+              <Place place="contacts">
+                <Place place="pins">
+                  <Place place="preferences">
+                    <Place place="vault">
+                      <ChatProvider useServices={useAppChatServices}>
+                        <Place place="topics">
+                          <Place place="call">{children}</Place>
+                        </Place>
+                      </ChatProvider>
+                    </Place>
                   </Place>
                 </Place>
               </Place>
             </AppRealtimeProvider>
-          </Place>
-        </AppAuthProvider>
-      </SessionResetProvider>
-    </ThemeProvider>
+          </AppAuthProvider>
+        </SessionResetProvider>
+      </ThemeProvider>
+    </RegistryPorts>
   );
 }
 

@@ -1,26 +1,51 @@
 // The registered features merged into what the tree and the layout look up: one provider per
-// place, the slot components in feature order, one page per path.
+// place, the slot components in feature order, one page per path, one provider per port.
 import { createContext, useContext, type ComponentType, type LazyExoticComponent, type ReactNode } from 'react';
 import {
+  FeaturePortsProvider,
   PROVIDER_PLACES,
   SHELL_SLOTS,
   type AppFeature,
+  type FeaturePorts,
   type PageScreen,
+  type PortName,
   type ProviderComponent,
   type ProviderPlace,
   type ShellSlot,
   type SlotComponent,
 } from '../shell';
+import { PORT_NAMES } from './featurePorts';
 import { APP_FEATURES } from './features';
 
 export type FeatureRegistry = {
   providers: Partial<Record<ProviderPlace, ProviderComponent>>;
   slots: Record<ShellSlot, readonly SlotComponent[]>;
   pages: Partial<Record<PageScreen, LazyExoticComponent<ComponentType>>>;
+  ports: FeaturePorts;
 };
 
-/** Merges the features; two providers at one place or two pages for one path are a mistake. */
-export function compose_features(features: readonly AppFeature[]): FeatureRegistry {
+/** One provider for each port; a port without one, or with two, is a wiring mistake. */
+function compose_ports(features: readonly AppFeature[], names: readonly PortName[]): FeaturePorts {
+  const ports: Partial<Record<PortName, unknown>> = {};
+  const owners: Partial<Record<PortName, string>> = {};
+  for (const feature of features) {
+    for (const [name, value] of Object.entries(feature.provides ?? {}) as [PortName, unknown][]) {
+      if (owners[name]) throw new Error(`port "${name}" is provided by ${owners[name]}, not ${feature.name}`);
+      ports[name] = value;
+      owners[name] = feature.name;
+    }
+  }
+  const missing = names.filter((name) => !owners[name]);
+  if (missing.length > 0) throw new Error(`no feature provides ${missing.map((name) => `"${name}"`).join(', ')}`);
+  return ports as FeaturePorts;
+}
+
+/**
+ * Merges the features; two providers at one place, two pages for one path, or a port that no
+ * feature or two of them provide is a mistake that stops the start. `portNames`: the ports asked
+ * for (tests that compose a few features ask for fewer).
+ */
+export function compose_features(features: readonly AppFeature[], portNames: readonly PortName[] = PORT_NAMES): FeatureRegistry {
   const providers: FeatureRegistry['providers'] = {};
   const providerOwners: Partial<Record<ProviderPlace, string>> = {};
   const pages: FeatureRegistry['pages'] = {};
@@ -47,7 +72,7 @@ export function compose_features(features: readonly AppFeature[]): FeatureRegist
       pageOwners[screen] = feature.name;
     }
   }
-  return { providers, slots, pages };
+  return { providers, slots, pages, ports: compose_ports(features, portNames) };
 }
 
 const FeatureRegistryContext = createContext<FeatureRegistry>(compose_features(APP_FEATURES));
@@ -55,6 +80,11 @@ const FeatureRegistryContext = createContext<FeatureRegistry>(compose_features(A
 /** Replaces the app's registry below it (tests, previews). */
 export function FeatureRegistryProvider({ registry, children }: { registry: FeatureRegistry; children: ReactNode }) {
   return <FeatureRegistryContext.Provider value={registry}>{children}</FeatureRegistryContext.Provider>;
+}
+
+/** Hands the registry's ports to everything below. */
+export function RegistryPorts({ children }: { children: ReactNode }) {
+  return <FeaturePortsProvider value={useFeatureRegistry().ports}>{children}</FeaturePortsProvider>;
 }
 
 export function useFeatureRegistry(): FeatureRegistry {

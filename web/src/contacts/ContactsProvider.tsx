@@ -1,32 +1,15 @@
-// The contacts provider: stands inside authentication and outside the real-time channel. It keeps
+// The contacts provider: stands inside the real-time channel and outside the chat state. It keeps
 // the contact list (stored per user), incoming requests, presence (in memory) and the unread
 // counts of direct chats (from the local store), and hands the unread total to the badges. The
 // sounds and notifications of incoming messages need the contacts' names, so they live here too.
 import { useCallback, useEffect, useMemo, useReducer, useRef, type Dispatch, type ReactNode } from 'react';
-import {
-  count_unread_by_conversation,
-  get_active_user,
-  is_no_active_user_error,
-  list_contacts,
-  put_contact,
-  replace_all_contacts,
-  type ConversationKey,
-} from '../messaging';
-import { broadcast_tab, installed_frame_router_deps, useRealtimeFeature, type RealtimeFeatureDeps, type RouterContactsAction } from '../realtime';
+import { count_unread_by_conversation, get_active_user, is_no_active_user_error, list_contacts, type ConversationKey } from '../messaging';
+import { announce_contacts_changed } from '../realtime';
 import { useAuth } from '../session/auth';
 import { strict_context, useResetOnLogout } from '../shell';
-import { contact_frame_handlers } from './contactFrames';
-import { incoming_alerts, page_alerts_env } from './incomingAlerts';
-import {
-  by_username,
-  contacts_reducer,
-  initial_contacts_state,
-  read_contacts,
-  unread_total,
-  type ContactsAction,
-  type ContactsState,
-} from './contactsState';
+import { by_username, contacts_reducer, initial_contacts_state, read_contacts, unread_total, type ContactsAction, type ContactsState } from './contactsState';
 import { show_unread_total } from './unreadBadges';
+import { useContactsChannel, type ContactsCalls } from './useContactsChannel';
 
 export type ContactsContextValue = {
   contactsState: ContactsState;
@@ -49,11 +32,6 @@ async function read_active<T>(read: () => Promise<T>, empty: T): Promise<T> {
     if (is_no_active_user_error(error)) return empty;
     throw error;
   }
-}
-
-export function notify_contacts_changed(): void {
-  broadcast_tab({ type: 'contacts-changed' });
-  broadcast_tab({ type: 'idb-changed', scope: 'contacts' });
 }
 
 export function ContactsProvider({ children }: { children: ReactNode }) {
@@ -89,40 +67,15 @@ export function ContactsProvider({ children }: { children: ReactNode }) {
   });
 
   const userId = auth.identityRow?.userId ?? null;
-  const ownUserName = useRef('');
-  ownUserName.current = auth.identityRow?.username ?? '';
   useEffect(() => {
     if (auth.sodiumReady && userId !== null) refreshBoth();
   }, [auth.sodiumReady, userId, refreshBoth]);
 
-  const realtimeDeps = useMemo<RealtimeFeatureDeps>(
-    () => ({
-      dispatchContacts: (action: RouterContactsAction) => dispatchContacts(action),
-      refreshContacts: () => void refreshContacts().catch((error) => console.error('contacts refresh failed', error)),
-      refreshUnreadCounts: () => void refreshUnreadCounts().catch((error) => console.error('unread count failed', error)),
-      notifyContactsChanged: notify_contacts_changed,
-      replaceStoredContacts: (contacts) => replace_all_contacts(read_contacts(contacts)),
-      frameHandlers: contact_frame_handlers({
-        replaceStoredContacts: replace_all_contacts,
-        putContact: put_contact,
-        refreshContacts,
-        mergeIncoming: (requests) => dispatchContacts({ type: 'merge-incoming', requests }),
-        removeIncoming: (userId) => dispatchContacts({ type: 'remove-incoming', userId }),
-        setPresence: (userId, status) => dispatchContacts({ type: 'set-presence', userId, status }),
-        notifyContactsChanged: notify_contacts_changed,
-        isWsLeader: () => installed_frame_router_deps()?.isWsLeader() ?? false,
-        send: (type, payload) => void installed_frame_router_deps()?.sendRealtimeCommand(type, payload),
-      }),
-      onTabNotice: (message) => {
-        if (message.type === 'messages-changed') void refreshUnreadCounts().catch(() => undefined);
-        else refreshBoth();
-      },
-      onMessagesChanged: () => void refreshUnreadCounts().catch(() => undefined),
-      incomingAlerts: incoming_alerts(page_alerts_env(() => ownUserName.current)),
-    }),
-    [refreshBoth, refreshContacts, refreshUnreadCounts],
+  const calls = useMemo<ContactsCalls>(
+    () => ({ dispatch: dispatchContacts, refreshContacts, refreshUnreadCounts, refreshBoth }),
+    [refreshContacts, refreshUnreadCounts, refreshBoth],
   );
-  useRealtimeFeature(realtimeDeps);
+  useContactsChannel(calls);
 
   const value = useMemo<ContactsContextValue>(
     () => ({
@@ -130,7 +83,7 @@ export function ContactsProvider({ children }: { children: ReactNode }) {
       dispatchContacts,
       refreshContacts,
       refreshUnreadCounts,
-      notifyContactsChanged: notify_contacts_changed,
+      notifyContactsChanged: announce_contacts_changed,
     }),
     [contactsState, refreshContacts, refreshUnreadCounts],
   );

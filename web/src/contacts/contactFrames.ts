@@ -1,5 +1,5 @@
 // The contact and presence frames, as the frame router hands them over (required members checked).
-import type { FeatureFrameHandlers } from '../realtime';
+import type { FrameHandlers } from '../realtime';
 import { is_presence_status, read_contact, read_contacts, type Contact, type PresenceStatus } from './contactsState';
 
 export type ContactFrameEnv = {
@@ -14,8 +14,11 @@ export type ContactFrameEnv = {
   send(type: 'contacts.list', payload: Record<string, never>): void;
 };
 
-export function contact_frame_handlers(env: ContactFrameEnv): FeatureFrameHandlers {
+export function contact_frame_handlers(env: ContactFrameEnv): FrameHandlers {
   return {
+    // The service confirms a request sent or accepted; the frames that follow carry the change.
+    'contacts.request_ok': () => undefined,
+    'contacts.accept_ok': () => undefined,
     'contacts.list': async (payload) => {
       // Only a list replaces the stored contacts: a frame without one must not wipe them.
       if (Array.isArray(payload.contacts)) await env.replaceStoredContacts(read_contacts(payload.contacts));

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { notify_new_dm, notify_new_topic_message, register_realtime_feature, type AlertEnv } from '../realtime';
-import { apply_topic_page_modes, set_topic_notify_mode, topic_notify_mode, type NotifyMode } from '../workspaces';
+import { notify_new_dm, notify_new_topic_message, type AlertEnv } from '../realtime';
+import type { TopicNotifyMode } from './featurePorts';
 import { incoming_alerts, page_alerts_env, topic_notifies, type AlertsEnv } from './incomingAlerts';
 
 function fake_env(overrides: Partial<AlertsEnv> & { shows?: boolean } = {}) {
@@ -56,7 +56,7 @@ describe('incoming direct messages', () => {
 });
 
 describe('incoming topic messages', () => {
-  it.each<[string, NotifyMode, string, boolean]>([
+  it.each<[string, TopicNotifyMode, string, boolean]>([
     ['all', 'all', 'hello', true],
     ['none', 'none', '@anna hello', false],
     ['mentions, named', 'mentions', 'ping @Anna, please', true],
@@ -89,7 +89,7 @@ describe('incoming topic messages', () => {
 type Screen = { focused: boolean; shown: boolean; desktop?: boolean; permission?: boolean };
 
 /** The alerts as the page wires them, down to the host's notification and the sounds. */
-function through_host(screen: Screen, mode: NotifyMode = 'all') {
+function through_host(screen: Screen, mode: TopicNotifyMode = 'all') {
   const events: string[] = [];
   const host: AlertEnv = {
     isDesktop: () => screen.desktop ?? true,
@@ -128,7 +128,7 @@ describe('when a new message notifies', () => {
     expect(events).toEqual(expected);
   });
 
-  it.each<[NotifyMode, string, Screen, string[]]>([
+  it.each<[TopicNotifyMode, string, Screen, string[]]>([
     ['all', 'hello', { focused: false, shown: false }, TOPIC_NOTE],
     ['all', 'hello', { focused: true, shown: false }, TOPIC_NOTE],
     ['all', 'hello', { focused: false, shown: true }, TOPIC_NOTE],
@@ -150,21 +150,13 @@ describe('when a new message notifies', () => {
 });
 
 describe("the page's topic modes", () => {
-  it("are the workspaces' effective modes at the moment a message arrives", () => {
-    localStorage.clear();
-    const env = page_alerts_env(() => 'anna');
-    set_topic_notify_mode('w-modes', 't1', 'none');
-    // Until the workspace feature registers its reader, every topic notifies.
-    expect(env.topicMode('w-modes', 't1')).toBe('all');
-    // What the workspaces provider registers while it is mounted.
-    const unregister = register_realtime_feature({ topicNotifyMode: topic_notify_mode });
-    expect(env.topicMode('w-modes', 't1')).toBe('none');
-    expect(env.topicMode('w-modes', 't1')).toBe('none');
-    expect(env.topicMode('w-modes', 't2')).toBe('all');
-    // The server's mode from a topic page counts too, and for that topic only.
-    apply_topic_page_modes('w-modes', [{ id: 't2', notify_mode: 'mentions' }]);
-    expect(env.topicMode('w-modes', 't2')).toBe('mentions');
-    expect(env.topicMode('w-other', 't2')).toBe('all');
-    unregister();
+  // The workspaces' port answers at the moment a message arrives: a mode changed a moment ago holds.
+  it('are asked anew for every message', () => {
+    const modes: Record<string, TopicNotifyMode> = { t1: 'none' };
+    const env = page_alerts_env(() => 'anna', (_workspaceId, topicId) => modes[topicId] ?? 'all');
+    expect(env.topicMode('w', 't1')).toBe('none');
+    modes.t1 = 'mentions';
+    expect(env.topicMode('w', 't1')).toBe('mentions');
+    expect(env.topicMode('w', 't2')).toBe('all');
   });
 });

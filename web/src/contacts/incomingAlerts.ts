@@ -1,33 +1,24 @@
 // Sounds and system notifications of incoming messages, for the message handlers: direct
 // messages of contacts and topic messages of others notify (topics by their notification mode);
 // the AI bots' replies never do and sound only while their chat is on screen.
-import { get_contact, mentions_user } from '../messaging';
-import {
-  UNKNOWN_AUTHOR_LABEL,
-  feature_deps,
-  notify_new_dm,
-  notify_new_topic_message,
-  with_message_in_fallback,
-  type IncomingAlerts,
-  type IncomingDirect,
-  type IncomingTopic,
-} from '../realtime';
+import { get_contact, mentions_user, type IncomingAlerts, type IncomingDirect, type IncomingTopic } from '../messaging';
+import { UNKNOWN_AUTHOR_LABEL, notify_new_dm, notify_new_topic_message, with_message_in_fallback } from '../realtime';
 import { play_ui_sound, type UiSound } from '../shell';
-import type { NotifyMode } from '../workspaces';
+import type { TopicNotifyMode } from './featurePorts';
 
 export type AlertsEnv = {
   /** The stored contact's user name, or null for someone who is not a contact. */
   contactName(userId: string): Promise<string | null>;
   ownUserName(): string;
   isFocused(): boolean;
-  topicMode(workspaceId: string, topicId: string): NotifyMode;
+  topicMode(workspaceId: string, topicId: string): TopicNotifyMode;
   notifyDm(peerUserName: string, isFocused: boolean, isViewing: boolean): Promise<boolean>;
   notifyTopic(authorLabel: string, isFocused: boolean, isViewing: boolean): Promise<boolean>;
   play(sound: UiSound): void;
 };
 
 /** Whether a topic message of another author notifies at all. */
-export function topic_notifies(mode: NotifyMode, ownUserName: string, body: string): boolean {
+export function topic_notifies(mode: TopicNotifyMode, ownUserName: string, body: string): boolean {
   if (mode === 'none') return false;
   if (mode === 'all') return true;
   return mentions_user(body, ownUserName);
@@ -62,7 +53,7 @@ export function incoming_alerts(env: AlertsEnv): IncomingAlerts {
   };
 }
 
-export function page_alerts_env(ownUserName: () => string): AlertsEnv {
+export function page_alerts_env(ownUserName: () => string, topicMode: AlertsEnv['topicMode']): AlertsEnv {
   return {
     contactName: async (userId) => {
       try {
@@ -73,9 +64,8 @@ export function page_alerts_env(ownUserName: () => string): AlertsEnv {
     },
     ownUserName,
     isFocused: () => typeof document !== 'undefined' && document.hasFocus(),
-    // Read at the message's arrival: a mode changed a moment ago holds for the next message. The
-    // workspace feature registers the reader (its index would bring its screens to the first one).
-    topicMode: (workspaceId, topicId) => feature_deps().topicNotifyMode?.(workspaceId, topicId) ?? 'all',
+    // Read at the message's arrival: a mode changed a moment ago holds for the next message.
+    topicMode,
     notifyDm: (name, focused, viewing) => notify_new_dm(name, focused, viewing),
     notifyTopic: (label, focused, viewing) => notify_new_topic_message(label, focused, viewing),
     play: play_ui_sound,

@@ -311,7 +311,7 @@ export { VaultProvider, useVault, useOptionalVault, default_vault_environment, P
 export type { VaultContextValue, VaultEnvironment, Vault, VaultType, VaultApi, VaultUnlockSession, SessionStore } from './vaults';
 
 // Sending, history and sync.
-export type { MessagingEnv, MessagingHooks, FramePayload as MessagingFramePayload } from './messagingEnv';
+export type { MessagingEnv, MessagingHooks, IncomingAlerts, IncomingDirect, IncomingTopic, FramePayload as MessagingFramePayload } from './messagingEnv';
 export { is_shown, patch_and_show, store_and_show, merge_and_show } from './rowUpdates';
 export { ai_reply_slot_time, clamp_reply_slot, reply_slot_after, expected_reply_tier } from './aiReplyPlacement';
 export { contact_public_key_x } from './sending/legacyBox';
@@ -329,5 +329,5 @@ export type { DmMigrationStatus } from './history/dmMigration';
 export type { LocalLoadOptions } from './history/localPage';
 export type { DmServerMessage, TopicServerMessage, VaultServerMessage, SyncEvent } from './rest/serverRecords';
 export { message_calls, type MessageCalls } from './rest/messageCalls';
-export { useMessagingServices, type MessagingBridge } from './services/useMessagingServices';
+export { usePageMessaging } from './services/usePageMessaging';
 export { MessagingRuntime } from './services/messagingRuntime';

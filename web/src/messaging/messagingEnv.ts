@@ -34,27 +34,35 @@ export type MessagingEnv = {
   vibrateError(): void;
   calls: MessageCalls;
   blobs: MessagingBlobs;
-  /**
-   * The slash commands of topics get the composer's text first; true when one of them handled
-   * it (nothing is sent then). Absent where no feature offers commands.
-   */
-  handleSlashCommand?(text: string, ref: ConversationRef): Promise<boolean>;
   /** Whether the selected conversation is looked at: selected, document visible and focused. */
   isViewing(key: ConversationKey): boolean;
   /** Whether this tab owns the socket and it is logged in. */
   canUseSocket(): boolean;
   /** Waits (receipts go out a few at a time, seen marks repeat). */
   sleep(ms: number): Promise<void>;
-  /** What other parts of the app do when messages change; each may be absent. */
+  /** What the features do when messages change. */
   hooks: MessagingHooks;
 };
 
+/** A new direct message, as its sound and notification need it. */
+export type IncomingDirect = { fromId: string; isContact: boolean; isBot: boolean; isViewing: boolean; isShown: boolean };
+/** A new topic message of another author, as its sound and notification need it. */
+export type IncomingTopic = { workspaceId: string; topicId: string; authorId: string; body: string; isShown: boolean; isViewing: boolean };
+
+export type IncomingAlerts = {
+  direct(message: IncomingDirect): void;
+  topic(message: IncomingTopic): void;
+};
+
+/** What the messaging core asks of the features when messages change (see ./featurePorts.ts). */
 export type MessagingHooks = {
-  refreshUnreadCounts?(): void;
-  /** Removes the delivered system notifications of one tag ("w-<workspace>-<topic>", a peer id). */
-  clearNotifications?(tag: string): void;
+  refreshUnreadCounts(): void;
   /** The workspace's topic list shows new activity or read marks. */
-  refreshTopicList?(workspaceId: string): void;
+  refreshTopicList(workspaceId: string): void;
+  /** The topic on screen is read up to its newest message (debounced by the workspaces). */
+  scheduleMarkTopicRead(workspaceId: string, topicId: string): void;
+  /** The sound and system notification of an incoming message. */
+  alerts: IncomingAlerts;
 };
 
 export function set_error(env: MessagingEnv, text: string | null): void {

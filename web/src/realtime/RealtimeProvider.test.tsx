@@ -6,6 +6,7 @@ import { connection_quality } from './connectionQuality';
 import { RealtimeProvider, useRealtime, type RealtimeContextValue } from './RealtimeProvider';
 import { solo_election_env } from './testing/soloElection';
 import { fake_socket_env } from './testing/fakeWebSocket';
+import { no_login } from './testing/noLogin';
 
 describe('connection_quality', () => {
   it.each([
@@ -47,9 +48,7 @@ describe('RealtimeProvider', () => {
       <SessionResetProvider>
         <RealtimeProvider
           isSessionActive={active}
-          setBoot={() => undefined}
-          hideBoot={() => undefined}
-          dispatchContacts={() => undefined}
+          login={no_login()}
           environment={{
             electionEnv: solo_election_env(),
             channel: null,

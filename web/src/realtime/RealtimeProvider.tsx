@@ -9,6 +9,7 @@ import {
   type MutableRefObject,
   type ReactNode,
 } from 'react';
+import { allowed_update_url, get_session_token, invalidate_session, raise_client_version_blocked } from '../session';
 import { client_version } from '../session/clientVersion';
 import { api_origin, is_desktop_shell, is_native_shell, useSessionResetRegistry } from '../shell';
 import { RealtimeChannel, type RealtimeSnapshot } from './channel';
@@ -19,10 +20,10 @@ import type { BootItemKey, BootItemState } from '../shell';
 import type { RelayAction, RelayConn, RelayState } from './relayModel';
 import { initialRelayState } from './relayModel';
 import { install_frame_router_deps, route_frame, HIDE_BOOT_AFTER_AUTH_MS } from './router';
-import type { FrameRouterDeps } from './routerDeps';
+import type { FrameRouterDeps, RealtimeIdentityKeys, RealtimeIdentityRow } from './routerDeps';
 import type { RealtimeSocket, SocketEnv } from './socket';
 import { realtime_socket_url } from './socket';
-import { page_tab_channel, type TabChannelLike, type TabSyncMessage } from './tabChannel';
+import { page_tab_channel, type TabChannelLike } from './tabChannel';
 
 /** The version this web build speaks, in its wire form; the socket sends it as `cv`. */
 export const CLIENT_VERSION = client_version;
@@ -43,9 +44,18 @@ export type RealtimeContextValue = {
   authenticatedRef: MutableRefObject<boolean>;
   sendRealtimeCommand(frameType: string, payload: FramePayload, id?: string): boolean;
   dispatchRelay(action: RelayAction): void;
-  registerFrameDeps(deps: FrameRouterDeps): () => void;
   routeIncomingFrame(frame: RealtimeFrame): Promise<void>;
   applyFollowerWsState(conn: RelayConn, authenticated: boolean): void;
+};
+
+/** The signed-in identity as the login answers with it, and the boot checklist it reports to. */
+export type RealtimeLogin = {
+  keys(): RealtimeIdentityKeys | null;
+  identity(): RealtimeIdentityRow | null;
+  signDetached(message: Uint8Array, secretKey: Uint8Array): Uint8Array | Promise<Uint8Array>;
+  setMyAvatarUrls(avatar: unknown, avatarUrl: unknown): void;
+  setBoot(item: BootItemKey, status: BootItemState, detail: string): void;
+  hideBoot(): void;
 };
 
 const RealtimeContext = createContext<RealtimeContextValue | null>(null);
@@ -53,10 +63,7 @@ const RealtimeContext = createContext<RealtimeContextValue | null>(null);
 export type RealtimeProviderProps = {
   /** True while an identity record is loaded and a token is stored: the channel runs exactly then. */
   isSessionActive: boolean;
-  setBoot(item: BootItemKey, status: BootItemState, detail: string): void;
-  hideBoot(): void;
-  dispatchContacts(action: { type: 'reset-presence' }): void;
-  onTabNotice?(message: Extract<TabSyncMessage, { type: 'messages-changed' | 'contacts-changed' | 'idb-changed' }>): void;
+  login: RealtimeLogin;
   wasReloadedByUpdate?(): boolean;
   /** For tests and special pages; the page's own values otherwise. */
   environment?: { electionEnv?: ElectionEnv; channel?: TabChannelLike | null; socketEnv?: SocketEnv; address?: () => string };
@@ -91,13 +98,11 @@ export function RealtimeProvider(props: RealtimeProviderProps) {
         now: () => Date.now(),
         setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
         clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
-        dispatchContacts: (action) => propsRef.current.dispatchContacts(action),
-        setBoot: (item, status, detail) => propsRef.current.setBoot(item, status, detail),
-        hideBoot: () => propsRef.current.hideBoot(),
+        setBoot: (item, status, detail) => propsRef.current.login.setBoot(item, status, detail),
+        hideBoot: () => propsRef.current.login.hideBoot(),
       },
       routeFrame: route_frame,
       followerHideDelayMs: () => (propsRef.current.wasReloadedByUpdate?.() ? 0 : HIDE_BOOT_AFTER_AUTH_MS),
-      onTabNotice: (message) => propsRef.current.onTabNotice?.(message),
     });
     const sync = () => {
       const state = created.store.getState();
@@ -149,6 +154,8 @@ export function RealtimeProvider(props: RealtimeProviderProps) {
     });
   }, []);
 
+  useRouterDeps(propsRef, { sendRealtimeCommand, dispatchRelay, isWsLeaderRef });
+
   const value = useMemo<RealtimeContextValue>(
     () => ({
       ...relay,
@@ -160,7 +167,6 @@ export function RealtimeProvider(props: RealtimeProviderProps) {
       authenticatedRef,
       sendRealtimeCommand,
       dispatchRelay,
-      registerFrameDeps: install_frame_router_deps,
       routeIncomingFrame: route_frame,
       applyFollowerWsState,
     }),
@@ -170,6 +176,56 @@ export function RealtimeProvider(props: RealtimeProviderProps) {
   );
 
   return <RealtimeContext.Provider value={value}>{children}</RealtimeContext.Provider>;
+}
+
+/** Installs the router's callbacks for the provider's life. */
+function useRouterDeps(
+  propsRef: MutableRefObject<RealtimeProviderProps>,
+  channel: Pick<RealtimeContextValue, 'sendRealtimeCommand' | 'dispatchRelay' | 'isWsLeaderRef'>,
+): void {
+  const channelRef = useRef(channel);
+  channelRef.current = channel;
+  useEffect(() => {
+    const login = () => propsRef.current.login;
+    // A delayed hide must not outlive the router: it would reach a sign-in state already gone. A
+    // login still being answered holds these callbacks after they are uninstalled, hence `isLive`.
+    const hideTimers = new Set<ReturnType<typeof setTimeout>>();
+    let isLive = true;
+    const deps: FrameRouterDeps = {
+      getKeys: () => login().keys(),
+      getIdentityRow: () => login().identity(),
+      isWsLeader: () => channelRef.current.isWsLeaderRef.current,
+      sendRealtimeCommand: (type, payload, id) => channelRef.current.sendRealtimeCommand(type, payload, id),
+      setBoot: (item, status, detail) => login().setBoot(item, status, detail),
+      hideBoot: (delayMs) => {
+        if (!isLive) return;
+        if (delayMs <= 0) {
+          login().hideBoot();
+          return;
+        }
+        const timer = setTimeout(() => {
+          hideTimers.delete(timer);
+          login().hideBoot();
+        }, delayMs);
+        hideTimers.add(timer);
+      },
+      dispatchRelay: (action) => channelRef.current.dispatchRelay(action),
+      setMyAvatarUrls: (avatar, avatarUrl) => login().setMyAvatarUrls(avatar, avatarUrl),
+      getToken: get_session_token,
+      invalidateSession: invalidate_session,
+      // The block shows an update address only when it lies on the service's own hosts.
+      applyVersionBlock: (block) => raise_client_version_blocked({ ...block, updateUrl: allowed_update_url(block.updateUrl) }),
+      signDetached: (message, secretKey) => login().signDetached(message, secretKey),
+      wasReloadedByUpdate: () => propsRef.current.wasReloadedByUpdate?.() ?? false,
+    };
+    const uninstall = install_frame_router_deps(deps);
+    return () => {
+      isLive = false;
+      hideTimers.forEach((timer) => clearTimeout(timer));
+      hideTimers.clear();
+      uninstall();
+    };
+  }, [propsRef]);
 }
 
 export function useRealtime(): RealtimeContextValue {

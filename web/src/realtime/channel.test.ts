@@ -91,7 +91,6 @@ describe('RealtimeChannel across two tabs', () => {
           now: () => Date.now(),
           setTimeout: (fn, ms) => setTimeout(fn, ms),
           clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-          dispatchContacts: () => undefined,
           setBoot: () => undefined,
           hideBoot: () => undefined,
         },

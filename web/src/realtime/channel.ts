@@ -28,7 +28,6 @@ export type RealtimeChannelOptions = {
   routeFrame(frame: RealtimeFrame): Promise<void> | void;
   /** Hide delay for a follower whose leader reports authenticated (900 ms, 0 after an update reload). */
   followerHideDelayMs(): number;
-  onTabNotice?(message: Extract<TabSyncMessage, { type: 'messages-changed' | 'contacts-changed' | 'idb-changed' }>): void;
   /** Page events; defaults to the window and document of the page. */
   page?: PageEvents;
 };
@@ -238,6 +237,7 @@ export class RealtimeChannel {
 
   // ---- tab channel ----------------------------------------------------------------------
 
+  /** The relay's own messages; the change notices are heard by whoever shows that data (changeNotices.ts). */
   private handle_tab_message(message: TabSyncMessage): void {
     const isLeader = this.snapshot.isWsLeader;
     switch (message.type) {
@@ -269,11 +269,6 @@ export class RealtimeChannel {
           socketLoggedIn: message.socketLoggedIn === true,
           hideDelayMs: this.options.followerHideDelayMs(),
         });
-        break;
-      case 'messages-changed':
-      case 'contacts-changed':
-      case 'idb-changed':
-        this.options.onTabNotice?.(message);
         break;
     }
   }

@@ -1,5 +1,5 @@
 export type { RealtimeFrame, FramePayload, ServerFrameType, ServerPayload } from './frames';
-export { realtimeFrameSchema, parse_frame_text, build_frame, random_uuid_v4, serverPayloadSchemas } from './frames';
+export { realtimeFrameSchema, parse_frame_text, build_frame, random_uuid_v4, serverPayloadSchemas, SERVER_FRAME_TYPES } from './frames';
 export type { SocketState } from './socketModel';
 export { RealtimeSocket, realtime_socket_url } from './socket';
 export type { SocketEnv, WebSocketLike } from './socket';
@@ -11,25 +11,22 @@ export { TabLeaderElection, LEADER_LOCK_NAME, browser_election_env } from './ele
 export type { ElectionEnv } from './election';
 export type { TabSyncMessage, TabChannelLike } from './tabChannel';
 export { broadcast_tab, on_tab_message, page_tab_channel, TAB_CHANNEL_NAME } from './tabChannel';
-export type {
-  FrameRouterDeps,
-  FeatureFrameHandlers,
-  LaterFrameType,
-  RealtimeIdentityKeys,
-  RealtimeIdentityRow,
-  RouterChatAction,
-  RouterStudioAction,
-  RouterContactsAction,
-} from './routerDeps';
-export { route_frame, apply_auth_ok, install_frame_router_deps, installed_frame_router_deps, HIDE_BOOT_AFTER_AUTH_MS } from './router';
+export type { FrameRouterDeps, RealtimeIdentityKeys, RealtimeIdentityRow } from './routerDeps';
+export { route_frame, install_frame_router_deps, HIDE_BOOT_AFTER_AUTH_MS } from './router';
+export { register_frame_handlers, useFrameHandlers, frame_owners, ROUTER_FRAME_TYPES } from './frameOwners';
+export type { FrameHandler, FrameHandlers, OwnedFrameType } from './frameOwners';
+export { register_login_steps, useLoginSteps } from './loginSteps';
+export type { LoginPayload, LoginSteps } from './loginSteps';
+export { register_sync_cursor, useSyncCursor } from './syncCursor';
+export type { SyncCursor } from './syncCursor';
+export { announce_contacts_changed, announce_messages_changed, on_change_notice, useChangeNotices } from './changeNotices';
+export type { ChangeNotice } from './changeNotices';
 export { RealtimeChannel } from './channel';
 export type { RealtimeSnapshot } from './channel';
 export { connection_quality } from './connectionQuality';
 export type { ConnectionQuality } from './connectionQuality';
 export { RealtimeProvider, useRealtime, CLIENT_VERSION } from './RealtimeProvider';
-export type { RealtimeContextValue, RealtimeProviderProps } from './RealtimeProvider';
-export { register_realtime_feature, useRealtimeFeature, feature_deps } from './featureDeps';
-export type { RealtimeFeatureDeps } from './featureDeps';
+export type { RealtimeContextValue, RealtimeLogin, RealtimeProviderProps } from './RealtimeProvider';
 export {
   has_notification_permission,
   notification_permission_state,
@@ -39,8 +36,6 @@ export {
   open_notification_settings,
 } from './notifications';
 export type { NotificationPermissionState } from './notifications';
-export { message_frame_handlers } from './handlers';
-export type { IncomingAlerts, IncomingContext, IncomingDirect, IncomingTopic } from './handlers';
 export {
   notify_new_dm,
   notify_new_topic_message,

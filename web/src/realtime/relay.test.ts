@@ -72,7 +72,7 @@ describe('relay_model_step', () => {
     expect(send('msg.read', T + 3000)).toMatchObject({ kind: 'send-now' });
   });
 
-  it('resets presence and closes the window when the socket leaves open', () => {
+  it('closes the reconnect window when the socket leaves open', () => {
     const { model, effects } = relay_model_step(leader({ reconnectWindowUntil: T + 10 }), {
       kind: 'socket-state',
       now: T,
@@ -81,7 +81,6 @@ describe('relay_model_step', () => {
       authenticated: true,
     });
     expect(model.reconnectWindowUntil).toBeNull();
-    expect(effects).toContainEqual({ kind: 'contacts', action: { type: 'reset-presence' } });
     expect(effects).toContainEqual({ kind: 'boot', item: 'relay', status: 'active', detail: 'dialing websocket' });
   });
 
@@ -144,7 +143,6 @@ describe('RelayCoordinator', () => {
       setTimeout: (fn, ms) => setTimeout(fn, ms),
       clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
       relay: store,
-      dispatchContacts: vi.fn(),
       setBoot: vi.fn(),
       hideBoot: vi.fn(),
       postCommand: (c) => posted.push(c),

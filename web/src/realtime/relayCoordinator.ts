@@ -48,7 +48,6 @@ export type RelayCoordinatorDeps = {
   setTimeout(fn: () => void, ms: number): TimerHandle;
   clearTimeout(handle: TimerHandle): void;
   relay: RelayStore;
-  dispatchContacts(action: { type: 'reset-presence' }): void;
   setBoot(item: BootItemKey, status: BootItemState, detail: string): void;
   hideBoot(): void;
   /** Posts "ws-command" to the leader over the tab channel. */
@@ -110,9 +109,6 @@ export class RelayCoordinator {
     switch (effect.kind) {
       case 'relay':
         this.deps.relay.dispatch(effect.action);
-        break;
-      case 'contacts':
-        this.deps.dispatchContacts(effect.action);
         break;
       case 'boot':
         this.deps.setBoot(effect.item, effect.status, effect.detail);

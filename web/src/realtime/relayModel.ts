@@ -90,7 +90,6 @@ export type OutgoingCommand = { frameType: string; payload: FramePayload; id: st
 
 export type RelayEffect =
   | { kind: 'relay'; action: RelayAction }
-  | { kind: 'contacts'; action: { type: 'reset-presence' } }
   | { kind: 'boot'; item: BootItemKey; status: BootItemState; detail: string }
   | { kind: 'hide-boot'; delayMs: number }
   | { kind: 'connect-transport' }
@@ -191,7 +190,6 @@ function socket_state(model: RelayModel, event: Extract<RelayEvent, { kind: 'soc
     next = { ...next, reconnectWindowUntil: event.now + RECONNECT_WINDOW_MS, lastLeaderSignalAt: event.now };
   } else if (event.conn !== 'open' && event.previous === 'open') {
     next = { ...next, reconnectWindowUntil: null };
-    effects.push({ kind: 'contacts', action: { type: 'reset-presence' } });
   }
   if (model.role === 'leader') {
     if (event.conn === 'connecting') effects.push({ kind: 'boot', item: 'relay', status: 'active', detail: 'dialing websocket' });

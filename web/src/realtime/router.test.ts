@@ -1,15 +1,12 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { random_uuid_v4, type RealtimeFrame } from './frames';
-import {
-  AI_ERROR_FALLBACK,
-  TOPIC_AI_ERROR_FALLBACK,
-  base64_encode,
-  install_frame_router_deps,
-  route_frame,
-} from './router';
-import type { FrameRouterDeps, LaterFrameType } from './routerDeps';
-import { fake_router_deps } from './testing/fakeRouterDeps';
+import { frame_owners, register_frame_handlers, type OwnedFrameType } from './frameOwners';
+import { register_login_steps } from './loginSteps';
+import { base64_encode, install_frame_router_deps, route_frame } from './router';
+import type { FrameRouterDeps } from './routerDeps';
+import { register_sync_cursor } from './syncCursor';
+import { fake_router_deps, memory_sync_cursor } from './testing/fakeRouterDeps';
 
 const frame = (type: string, payload: Record<string, unknown> = {}): RealtimeFrame => ({
   v: 1,
@@ -19,13 +16,23 @@ const frame = (type: string, payload: Record<string, unknown> = {}): RealtimeFra
   payload,
 });
 
-let uninstall: (() => void) | null = null;
+const removals: Array<() => void> = [];
 function install(over: Partial<FrameRouterDeps> = {}) {
   const deps = fake_router_deps(over);
-  uninstall = install_frame_router_deps(deps);
+  removals.push(install_frame_router_deps(deps));
   return deps;
 }
-afterEach(() => uninstall?.());
+function handle(handlers: Parameters<typeof register_frame_handlers>[1], owner = 'test') {
+  removals.push(register_frame_handlers(owner, handlers));
+}
+function keep_cursor(start = 0) {
+  const cursor = memory_sync_cursor(start);
+  removals.push(register_sync_cursor('test', cursor));
+  return cursor;
+}
+afterEach(() => {
+  while (removals.length > 0) removals.pop()?.();
+});
 
 const callsOf = (deps: ReturnType<typeof fake_router_deps>, name: string) =>
   deps.calls.filter(([n]) => n === name).map(([, ...args]) => args);
@@ -36,54 +43,73 @@ describe('route_frame without deps', () => {
   });
 });
 
+describe('frame owners', () => {
+  it('refuses a second owner of a type, naming both, and lets the type go with its owner', () => {
+    handle({ 'msg.relay': () => undefined }, 'messaging');
+    expect(() => register_frame_handlers('contacts', { 'presence.update': () => undefined, 'msg.relay': () => undefined })).toThrow(
+      'frame "msg.relay" is handled by messaging, not contacts',
+    );
+    // Nothing of the refused registration stays.
+    expect(frame_owners().get('presence.update')).toBeUndefined();
+    removals.pop()?.();
+    expect(frame_owners().get('msg.relay')).toBeUndefined();
+  });
+});
+
 describe('sync cursor', () => {
-  it('advances over contiguous numbers, also on unknown types and ignored frames', async () => {
-    const deps = install();
-    deps.cursor = 4;
+  it('advances over contiguous numbers, also on unknown types and handled frames', async () => {
+    install();
+    const cursor = keep_cursor(4);
+    handle({ 'contacts.request_ok': () => undefined });
     await route_frame(frame('no.such.type', { seq: 5 }));
     await route_frame(frame('contacts.request_ok', { seq: 6.7 }));
-    expect(deps.cursor).toBe(6);
-    expect(callsOf(deps, 'repairSync')).toEqual([]);
+    expect(cursor.value).toBe(6);
+    expect(cursor.repairs).toBe(0);
   });
 
   it('leaves the cursor and repairs on a gap; older numbers change nothing', async () => {
-    const deps = install({ frameHandlers: { 'msg.delivered': () => undefined } });
-    deps.cursor = 4;
+    install();
+    const cursor = keep_cursor(4);
+    handle({ 'msg.delivered': () => undefined });
     await route_frame(frame('msg.delivered', { message_id: 'm', seq: 9 }));
     await route_frame(frame('msg.delivered', { message_id: 'm', seq: 3 }));
-    expect(deps.cursor).toBe(4);
-    expect(callsOf(deps, 'repairSync')).toHaveLength(1);
+    expect(cursor.value).toBe(4);
+    expect(cursor.repairs).toBe(1);
   });
 
-  it('does not advance past a numbered message that no feature handled', async () => {
-    const deps = install();
+  it('does not advance past a numbered message that nobody handled', async () => {
+    install();
+    const cursor = keep_cursor();
     await route_frame(frame('msg.relay', { id: 'm1', from_id: 'u2', body: 'x', seq: 1 }));
-    expect(deps.cursor).toBe(0);
-    expect(callsOf(deps, 'repairSync')).toEqual([]);
+    expect(cursor.value).toBe(0);
+    expect(cursor.repairs).toBe(0);
   });
 
   it('does not advance past a frame whose handler failed', async () => {
-    const deps = install({
-      frameHandlers: {
-        'msg.relay': async () => {
-          throw new Error('db closed');
-        },
+    install();
+    const cursor = keep_cursor();
+    handle({
+      'msg.relay': async () => {
+        throw new Error('db closed');
       },
     });
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     await route_frame(frame('msg.relay', { id: 'm1', from_id: 'u2', body: 'x', seq: 1 }));
-    expect(deps.cursor).toBe(0);
+    expect(cursor.value).toBe(0);
   });
 
   it.each([['text', '5'], ['zero', 0], ['negative', -2]])('ignores a %s seq', async (_name, seq) => {
-    const deps = install();
+    install();
+    const cursor = keep_cursor();
+    handle({ 'contacts.request_ok': () => undefined });
     await route_frame(frame('contacts.request_ok', { seq }));
-    expect(deps.calls.filter(([n]) => n === 'advanceSyncCursor' || n === 'repairSync')).toEqual([]);
+    expect(cursor.moves).toEqual([]);
+    expect(cursor.repairs).toBe(0);
   });
 });
 
 describe('router table', () => {
-  const samples: Array<[LaterFrameType, Record<string, unknown>]> = [
+  const samples: Array<[OwnedFrameType, Record<string, unknown>]> = [
     ['contacts.list', { contacts: [] }],
     ['contacts.request_notify', { from_id: 'a', username: 'b' }],
     ['contacts.accepted', { contact: { user_id: 'a' } }],
@@ -107,9 +133,10 @@ describe('router table', () => {
     ['call.ended', { from_id: 'a', call_id: 'c' }],
   ];
 
-  it.each(samples)('delivers %s to its feature handler with extra members kept', async (type, payload) => {
+  it.each(samples)('delivers %s to its owner with extra members kept', async (type, payload) => {
     const handler = vi.fn();
-    install({ frameHandlers: { [type]: handler } });
+    install();
+    handle({ [type]: handler });
     await route_frame(frame(type, { ...payload, seq: 1 }));
     expect(handler).toHaveBeenCalledTimes(1);
     expect(handler.mock.calls[0][0]).toMatchObject({ ...payload, seq: 1 });
@@ -117,7 +144,8 @@ describe('router table', () => {
 
   it.each(samples.map(([type]) => type))('ignores %s with a required member missing', async (type) => {
     const handler = vi.fn();
-    install({ frameHandlers: { [type]: handler } });
+    install();
+    handle({ [type]: handler });
     await route_frame(frame(type, { unrelated: true }));
     if (type === 'contacts.list') expect(handler).toHaveBeenCalledTimes(1); // every member optional
     else expect(handler).not.toHaveBeenCalled();
@@ -131,58 +159,35 @@ describe('router table', () => {
         [type, member, 42],
         [type, member, { nested: 'x' }],
         [type, member, null],
-      ] as Array<[LaterFrameType, string, unknown]>),
+      ] as Array<[OwnedFrameType, string, unknown]>),
   );
 
   it.each(wrongTyped)('ignores %s whose %s is %j', async (type, member, value) => {
     const handler = vi.fn();
-    const deps = install({ frameHandlers: { [type]: handler } });
+    install();
+    const cursor = keep_cursor();
+    handle({ [type]: handler });
     const payload = samples.find(([t]) => t === type)![1];
     await route_frame(frame(type, { ...payload, [member]: value, seq: 1 }));
     expect(handler).not.toHaveBeenCalled();
     // Dropped frames leave the sync cursor where it was.
-    expect(callsOf(deps, 'advanceSyncCursor')).toEqual([]);
+    expect(cursor.moves).toEqual([]);
   });
 
   it('keeps call frames to the owning tab', async () => {
     const handler = vi.fn();
-    install({ isWsLeader: () => false, frameHandlers: { 'call.relay': handler } });
+    install({ isWsLeader: () => false });
+    handle({ 'call.relay': handler });
     await route_frame(frame('call.relay', { from_id: 'a', call_id: 'c', signal: {} }));
     expect(handler).not.toHaveBeenCalled();
   });
 
   it('refuses an array as call signal', async () => {
     const handler = vi.fn();
-    install({ frameHandlers: { 'call.relay': handler } });
+    install();
+    handle({ 'call.relay': handler });
     await route_frame(frame('call.relay', { from_id: 'a', call_id: 'c', signal: [] }));
     expect(handler).not.toHaveBeenCalled();
-  });
-
-  it('raises board.relay with an empty payload when the frame has none', async () => {
-    install();
-    const seen: unknown[] = [];
-    const listener = (e: Event) => seen.push((e as CustomEvent).detail);
-    window.addEventListener('quen-board-relay', listener);
-    await route_frame(frame('board.relay', { board_id: 'b', event: 'card.moved' }));
-    await route_frame(frame('board.relay', { board_id: 'b', event: 'card.moved', payload: [1] }));
-    await route_frame(frame('board.relay', { board_id: 'b', event: 'x', payload: { card_id: 'c' } }));
-    window.removeEventListener('quen-board-relay', listener);
-    expect(seen).toEqual([
-      { boardId: 'b', event: 'card.moved', payload: {} },
-      { boardId: 'b', event: 'card.moved', payload: {} },
-      { boardId: 'b', event: 'x', payload: { card_id: 'c' } },
-    ]);
-  });
-
-  it('raises page meta only with a finite revision', async () => {
-    install();
-    const seen: unknown[] = [];
-    const listener = (e: Event) => seen.push((e as CustomEvent).detail);
-    window.addEventListener('quen:docs-page-meta', listener);
-    await route_frame(frame('vault.docs.page.meta', { vault_id: 'v', page_id: 'p', title: 'T', revision: 3 }));
-    await route_frame(frame('vault.docs.page.meta', { vault_id: 'v', page_id: 'p', title: 'T', revision: '3' }));
-    window.removeEventListener('quen:docs-page-meta', listener);
-    expect(seen).toEqual([{ kind: 'vault', vault_id: 'v', page_id: 'p', title: 'T', revision: 3 }]);
   });
 });
 
@@ -249,7 +254,7 @@ describe('auth.challenge', () => {
     const refused = install({ sendRealtimeCommand: () => false });
     await route_frame(frame('auth.challenge', { nonce: 'AAAA' }));
     expect(callsOf(refused, 'setBoot').at(-1)).toEqual(['auth', 'error', 'не удалось отправить auth (ws closed?)']);
-    uninstall?.();
+    removals.pop()?.();
 
     const broken = install({ getKeys: () => keys });
     await route_frame(frame('auth.challenge', { nonce: 'not base64!' }));
@@ -258,113 +263,69 @@ describe('auth.challenge', () => {
 });
 
 describe('auth.ok', () => {
-  it('logs the relay in, says online and hides the overlay after 900 ms', async () => {
+  it('stores what the frame carries, logs the relay in, says online, hides the overlay after 900 ms, then runs the ready steps', async () => {
     const deps = install();
-    await route_frame(frame('auth.ok', { contacts: [{ user_id: 'c1' }], incoming_contact_requests: [{ from_id: 'x', username: 'y' }], avatar: null, avatar_url: 'a.png' }));
-    const names = deps.calls.map(([name]) => name);
-    expect(callsOf(deps, 'replaceStoredContacts')).toEqual([[[{ user_id: 'c1' }]]]);
-    expect(callsOf(deps, 'dispatchRelay')).toEqual([
-      [{ type: 'set-authenticated', authenticated: true }],
-      [{ type: 'set-socket-logged-in', socketLoggedIn: true }],
+    const order: string[] = [];
+    removals.push(
+      register_login_steps('contacts', {
+        store: async (payload) => {
+          order.push(`store ${JSON.stringify(payload.contacts)}`);
+        },
+        ready: () => void order.push('contacts ready'),
+      }),
+    );
+    removals.push(register_login_steps('messaging', { ready: async () => void order.push('messaging ready') }));
+    const relayed = vi.fn((action: unknown) => order.push(`relay ${JSON.stringify(action)}`));
+    deps.dispatchRelay = relayed;
+    await route_frame(frame('auth.ok', { contacts: [{ user_id: 'c1' }], avatar: null, avatar_url: 'a.png' }));
+    expect(order).toEqual([
+      'store [{"user_id":"c1"}]',
+      'relay {"type":"set-authenticated","authenticated":true}',
+      'relay {"type":"set-socket-logged-in","socketLoggedIn":true}',
+      'contacts ready',
+      'messaging ready',
     ]);
+    expect(callsOf(deps, 'setMyAvatarUrls')).toEqual([[null, 'a.png']]);
     expect(callsOf(deps, 'sendRealtimeCommand')[0].slice(0, 2)).toEqual(['presence.update', { status: 'online' }]);
     expect(callsOf(deps, 'hideBoot')).toEqual([[900]]);
-    expect(names.indexOf('notifyContactsChanged')).toBeLessThan(names.indexOf('repairSync'));
-    expect(names.indexOf('repairSync')).toBeLessThan(names.indexOf('ensurePushRegistration'));
   });
 
-  it('keeps the stored contacts when the frame carries no list, and empties them for an empty one', async () => {
+  it('logs in though a step fails, and hides the overlay at once after an update reload', async () => {
     const deps = install({ wasReloadedByUpdate: () => true });
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    removals.push(
+      register_login_steps('contacts', {
+        store: async () => {
+          throw new Error('database closed');
+        },
+      }),
+    );
     await route_frame(frame('auth.ok', {}));
-    expect(callsOf(deps, 'replaceStoredContacts')).toEqual([]);
     expect(callsOf(deps, 'dispatchRelay')).toHaveLength(2);
     expect(callsOf(deps, 'hideBoot')).toEqual([[0]]);
-    await route_frame(frame('auth.ok', { contacts: [] }));
-    expect(callsOf(deps, 'replaceStoredContacts')).toEqual([[[]]]);
   });
 });
 
 describe('sys.error', () => {
-  const ID = '0f8fad5b-d9cb-469f-a165-70867728950e';
   it.each([
-    ['MSG_NOT_CONTACT with a message id', { code: 'MSG_NOT_CONTACT', message: 'x', replyTo: ID }, ['failOutgoingMessage', ID]],
-    ['MSG_NOT_CONTACT with a short id', { code: 'MSG_NOT_CONTACT', message: 'no contact', replyTo: 'abc' }, ['dispatchChat', { type: 'set-error', error: 'MSG_NOT_CONTACT: no contact' }]],
     ['version too low', { code: 'CLIENT_VERSION_TOO_LOW', min_version: '5.0.0', update_url: 'https://u' }, ['applyVersionBlock', { code: 'CLIENT_VERSION_TOO_LOW', minVersion: '5.0.0', updateUrl: 'https://u' }]],
     ['version required without details', { code: 'CLIENT_VERSION_REQUIRED' }, ['applyVersionBlock', { code: 'CLIENT_VERSION_REQUIRED', minVersion: '0.0.0', updateUrl: null }]],
     ['expired challenge', { code: 'AUTH_CHALLENGE_EXPIRED' }, ['invalidateSession']],
     ['invalid token', { code: 'AUTH_INVALID_TOKEN', message: 'x' }, ['invalidateSession']],
-    ['not found, other text', { code: 'MSG_NOT_FOUND', message: 'gone' }, ['dispatchChat', { type: 'set-error', error: 'MSG_NOT_FOUND: gone' }]],
-    ['no code, no message', {}, ['dispatchChat', { type: 'set-error', error: '?: ошибка' }]],
-  ])('%s', async (_name, payload, expected) => {
+  ])('ends the session itself on %s, and its owner never hears of it', async (_name, payload, expected) => {
     const deps = install();
+    const owner = vi.fn();
+    handle({ 'sys.error': owner });
     await route_frame(frame('sys.error', payload));
-    expect(deps.calls).toContainEqual(expected);
+    expect(deps.calls).toEqual([expected]);
+    expect(owner).not.toHaveBeenCalled();
   });
 
-  it.each(['already read', 'already delivered'])('is silent for MSG_NOT_FOUND "%s"', async (text) => {
-    const deps = install();
-    await route_frame(frame('sys.error', { code: 'MSG_NOT_FOUND', message: `message ${text}` }));
-    expect(deps.calls).toEqual([]);
-  });
-
-  it('clears the error line when it fails a refused message', async () => {
-    const deps = install();
-    await route_frame(frame('sys.error', { code: 'MSG_NOT_CONTACT', replyTo: ID }));
-    expect(callsOf(deps, 'dispatchChat')).toEqual([[{ type: 'set-error', error: null }]]);
-  });
-});
-
-describe('AI streams and studio jobs', () => {
-  it('passes only known model tiers and text urls', async () => {
-    const deps = install({ getMessageAiSurface: async () => 'studio_vessa' as const });
-    await route_frame(frame('ai.reply.start', { stream_id: 's', source_message_id: 'm', reply_message_id: 'r', model_tier: 'huge' }));
-    await route_frame(frame('ai.reply.status', { stream_id: 's', source_message_id: 'm', tool: 'web', urls: ['a', 1, 'b'] }));
-    await route_frame(frame('ai.reply.done', { stream_id: 's', source_message_id: 'm', reply_message_id: 'r', model_tier: 'premium' }));
-    expect(callsOf(deps, 'dispatchChat')).toEqual([
-      [{ type: 'ai-reply-stream-start', streamId: 's', sourceMessageId: 'm', replyMessageId: 'r', surface: 'studio_vessa' }],
-      [{ type: 'ai-reply-stream-status', streamId: 's', sourceMessageId: 'm', tool: 'web', urls: ['a', 'b'], at: 1_000 }],
-      [{ type: 'ai-reply-stream-done', streamId: 's', sourceMessageId: 'm', replyMessageId: 'r', modelTier: 'premium', at: 1_000 }],
-    ]);
-  });
-
-  it.each([
-    ['ai.reply.error', { message: '   ' }, AI_ERROR_FALLBACK],
-    ['ai.reply.error', { message: ' limit reached ' }, 'limit reached'],
-    ['workspace.ai.reply.error', {}, TOPIC_AI_ERROR_FALLBACK],
-  ])('%s %j shows "%s"', async (type, payload, text) => {
-    const deps = install();
-    await route_frame(frame(type, payload));
-    expect(callsOf(deps, 'dispatchChat').at(-1)).toEqual([{ type: 'set-error', error: text }]);
-  });
-
-  it.each([
-    ['upscale', 'upscale'],
-    ['bg_remove', 'bg_remove'],
-    ['remix', 'generate'],
-    [undefined, 'generate'],
-  ])('stores job_type %s as %s', async (given, stored) => {
-    const deps = install();
-    await route_frame(frame('studio.job.queued', { job_id: 'j', job_type: given, created_at: 0, preset_id: '' }));
-    const [[action]] = callsOf(deps, 'dispatchStudio') as Array<[{ job: Record<string, unknown> }]>;
-    expect(action.job).toMatchObject({
-      id: 'j',
-      status: 'queued',
-      job_type: stored,
-      tier: 'nano',
-      aspect_ratio: '1:1',
-      preset_id: null,
-      created_at: '1970-01-01T00:00:00.000Z',
-    });
-  });
-
-  it('reloads the job list quietly when a finished job is unknown', async () => {
-    const known = install({ getStudioJobs: () => [{ id: 'j' }] });
-    await route_frame(frame('studio.job.failed', { job_id: 'j' }));
-    expect(callsOf(known, 'refreshStudioJobs')).toEqual([]);
-    expect(callsOf(known, 'dispatchStudio')[0][0]).toMatchObject({ id: 'j', patch: { status: 'failed', error_message: 'Ошибка' } });
-    uninstall?.();
-    const unknown = install();
-    await route_frame(frame('studio.job.cancelled', { job_id: 'j' }));
-    expect(callsOf(unknown, 'refreshStudioJobs')).toHaveLength(1);
+  it('hands every other error to its owner', async () => {
+    install();
+    const owner = vi.fn();
+    handle({ 'sys.error': owner });
+    await route_frame(frame('sys.error', { code: 'MSG_NOT_FOUND', message: 'gone' }));
+    expect(owner.mock.calls[0][0]).toEqual({ code: 'MSG_NOT_FOUND', message: 'gone' });
   });
 });

@@ -6,6 +6,7 @@
 //     providers: { pins: PinsProvider },                      // its place in the provider tree
 //     slots: { board: BoardPane, afterLayout: DeleteBoardDialog },   // drawn by the layout
 //     pages: { admin: lazy(() => import('./AdminPage')) },     // a path of its own, own chunk
+//     provides: { refreshBoard: refresh_board },                // ports others ask for
 //   };
 //
 // - Providers: one per place; the places stand in the tree in PROVIDER_PLACES order, around
@@ -16,10 +17,13 @@
 // - Content pane: the layout shows `settings`, `workspaceTopics`, the screen a feature claimed
 //   with `navigate({ type: 'show-content', screen })`, a vault's docs or board, or else the
 //   `conversation` slot.
-// - Frame handlers: the feature's provider registers them with `useRealtimeFeature` (realtime),
-//   since a handler acts on that provider's state.
+// - Frame handlers: the feature's provider registers them with `useFrameHandlers` (realtime), since
+//   a handler acts on that provider's state; one owner per frame type.
+// - Ports: what another part of the app asks of this feature, declared by the part that asks
+//   (featurePorts.ts). A feature never imports another; it provides ports, and asks through them.
 // - Styles: each component imports its own style sheet; nothing is added to the shell's.
 import { lazy, type ComponentType, type Dispatch, type LazyExoticComponent, type ReactNode } from 'react';
+import type { FeaturePorts } from './featurePorts';
 import type { PaneWidths } from './layout/paneWidths';
 import type { ShellView, ShellViewAction } from './layout/shellView';
 import type { Screen } from './routing/routes';
@@ -29,13 +33,13 @@ export const PROVIDER_PLACES = [
   /** Outside the tree: update checks run whether or not anyone is signed in. */
   'desktopUpdate',
   'androidUpdate',
-  /** Between authentication and the real-time channel. */
-  'contacts',
   /** Between the real-time channel and the chat state. */
+  'contacts',
   'pins',
   'preferences',
   'vault',
-  /** Inside the chat state, around the frame-router wiring and the layout. */
+  /** Inside the chat state, around the layout: what follows the selected conversation. */
+  'topics',
   'call',
 ] as const;
 
@@ -101,4 +105,5 @@ export type AppFeature = {
   providers?: Partial<Record<ProviderPlace, ProviderComponent>>;
   slots?: Partial<Record<ShellSlot, SlotComponent>>;
   pages?: Partial<Record<PageScreen, LazyExoticComponent<ComponentType>>>;
+  provides?: Partial<FeaturePorts>;
 };

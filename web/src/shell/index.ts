@@ -41,6 +41,8 @@ export type {
   SlotComponent,
 } from './appFeature';
 export { PROVIDER_PLACES, SHELL_SLOTS, lazy_slot } from './appFeature';
+export type { FeaturePorts, PortName } from './featurePorts';
+export { FeaturePortsProvider, useFeaturePorts } from './featurePorts';
 
 export type { ThemeId, ThemePreset, ThemePreference, ThemePalette, Tactility, VisualMode } from './theme/theme';
 export {

@@ -1,12 +1,9 @@
-// The workspace feature's part of the running shell, drawn after the layout and showing nothing:
-// the list scheduler, the pinned messages of the conversation on screen, the remembered topic of
-// each workspace and the live notice that a workspace's topics or members changed.
-import { useEffect, useMemo } from 'react';
+// The workspace feature's place inside the chat state: the pinned messages of the conversation on
+// screen and the remembered topic of each workspace.
+import { useEffect, type ReactNode } from 'react';
 import { useChatSelector } from '../messaging';
-import { useRealtimeFeature, type RealtimeFeatureDeps } from '../realtime';
 import { remember_last_topic } from './lastTopic';
 import { usePinnedMessagesSync } from './pins/usePinnedMessagesSync';
-import { refresh_topic_list, useTopicListScheduler } from './topicListScheduler';
 
 function useRememberLastTopic(): void {
   const selected = useChatSelector((state) => state.selectedConversation);
@@ -15,23 +12,8 @@ function useRememberLastTopic(): void {
   }, [selected]);
 }
 
-function useTopicListNotices(): void {
-  const handlers = useMemo<RealtimeFeatureDeps>(
-    () => ({ frameHandlers: { 'workspace.topicpin.relay': (payload) => refresh_topic_list(payload.workspace_id) } }),
-    [],
-  );
-  useRealtimeFeature(handlers);
-}
-
-/** The lists' part alone: reloads on the scheduler's epochs and on the live notice. */
-export function useWorkspaceListSync(): void {
-  useTopicListScheduler();
-  useTopicListNotices();
-}
-
-export function WorkspaceSync() {
-  useWorkspaceListSync();
+export function WorkspaceSync({ children }: { children: ReactNode }) {
   usePinnedMessagesSync();
   useRememberLastTopic();
-  return null;
+  return <>{children}</>;
 }

@@ -4,11 +4,8 @@
 import { createRoot } from 'react-dom/client';
 import { RootProviders } from '../../../src/app/RootProviders';
 import { useChat, useChatDispatch, type ChatAction, type ChatContextValue } from '../../../src/messaging';
-import { replace_all_contacts } from '../../../src/messaging/contactsStore';
 import { save_identity_row } from '../../../src/messaging/db';
-import type { StoredContact } from '../../../src/messaging/types';
 import { useRealtime } from '../../../src/realtime';
-import { register_realtime_feature } from '../../../src/realtime/featureDeps';
 import { useAuth, type AuthContextValue } from '../../../src/session/auth';
 
 declare global {
@@ -38,13 +35,6 @@ function ChatProbe() {
   window.chatDispatch = useChatDispatch();
   return null;
 }
-
-// The contacts feature keeps the login's contact list in the user's database; this page mounts
-// no screens, so it keeps the list itself: sending needs the peer among the stored contacts.
-register_realtime_feature({
-  replaceStoredContacts: (contacts) =>
-    replace_all_contacts(contacts.filter((c): c is StoredContact => typeof c === 'object' && c !== null && typeof (c as StoredContact).user_id === 'string')),
-});
 
 const root = document.getElementById('root');
 if (root) {

@@ -49,7 +49,6 @@ const channel: RealtimeChannel = new RealtimeChannel({
     now: () => Date.now(),
     setTimeout: (fn, ms) => window.setTimeout(fn, ms),
     clearTimeout: (handle) => window.clearTimeout(handle as number),
-    dispatchContacts: () => undefined,
     setBoot: (item, status, detail) => boot.push([item, status, detail]),
     hideBoot: () => undefined,
   },
@@ -69,7 +68,6 @@ install_frame_router_deps(
     dispatchRelay: (action) => channel.store.dispatch(action),
     setBoot: (item, status, detail) => boot.push([item, status, detail]),
     hideBoot: () => undefined,
-    repairSync: () => undefined,
   }),
 );
 

@@ -5,7 +5,6 @@ import { useEffect, useState, useSyncExternalStore } from 'react';
 import { createRoot } from 'react-dom/client';
 import { RealtimeChannel } from '../../../src/realtime/channel';
 import { browser_election_env } from '../../../src/realtime/election';
-import { feature_deps } from '../../../src/realtime/featureDeps';
 import { install_frame_router_deps, route_frame } from '../../../src/realtime/router';
 import { realtime_socket_url } from '../../../src/realtime/socket';
 import { page_tab_channel } from '../../../src/realtime/tabChannel';
@@ -14,7 +13,7 @@ import { set_session_token } from '../../../src/session';
 import { PreferencesStateProvider, usePreferences } from '../../../src/settings';
 import * as workspaces from '../../../src/workspaces';
 import { PinsStateProvider } from '../../../src/workspaces/pins/PinsProvider';
-import { useWorkspaceListSync } from '../../../src/workspaces/WorkspaceSync';
+import { useWorkspaceListSync } from '../../../src/workspaces/useWorkspaceListSync';
 import type { PageApi } from './pageApi';
 
 const params = new URLSearchParams(location.search);
@@ -29,7 +28,6 @@ const channel = new RealtimeChannel({
     now: () => Date.now(),
     setTimeout: (fn, ms) => window.setTimeout(fn, ms),
     clearTimeout: (handle) => window.clearTimeout(handle as number),
-    dispatchContacts: () => undefined,
     setBoot: () => undefined,
     hideBoot: () => undefined,
   },
@@ -41,16 +39,15 @@ const channel = new RealtimeChannel({
 });
 const frames: string[] = [];
 
-const routerDeps = fake_router_deps({
-  getIdentityRow: () => ({ userId }),
-  getToken: () => params.get('token'),
-  isWsLeader: () => channel.getSnapshot().isWsLeader,
-  sendRealtimeCommand: (type, payload, id) => channel.sendRealtimeCommand(type, payload, id),
-  dispatchRelay: (action) => channel.store.dispatch(action),
-});
-// The features' handlers as they are registered at the moment a frame arrives, as in the app.
-Object.defineProperty(routerDeps, 'frameHandlers', { get: () => feature_deps().frameHandlers ?? {} });
-install_frame_router_deps(routerDeps);
+install_frame_router_deps(
+  fake_router_deps({
+    getIdentityRow: () => ({ userId }),
+    getToken: () => params.get('token'),
+    isWsLeader: () => channel.getSnapshot().isWsLeader,
+    sendRealtimeCommand: (type, payload, id) => channel.sendRealtimeCommand(type, payload, id),
+    dispatchRelay: (action) => channel.store.dispatch(action),
+  }),
+);
 
 const page: PageApi = {
   ready: false,

@@ -5,7 +5,8 @@ import type { ConversationRef } from '../../messaging';
 import { AuthProvider } from '../../session/auth';
 import { ann, make_env } from '../../session/auth/fakeAuthEnvironment';
 import { SessionResetProvider, type AppFeature, type ShellSlot, type ShellSlotProps } from '../../shell';
-import { compose_features, FeatureRegistryProvider } from '../featureRegistry';
+import { FeatureRegistryProvider } from '../featureRegistry';
+import { registry_of } from '../testing/quietPorts';
 import { AppShell, type ShellConnection } from './AppShell';
 
 function set_width(width: number) {
@@ -48,7 +49,7 @@ type Setup = Parameters<typeof make_env>[0] & {
 
 function mount(setup: Setup = {}) {
   const t = make_env(setup);
-  const registry = compose_features([marker_feature(setup.slots ?? ALL)]);
+  const registry = registry_of([marker_feature(setup.slots ?? ALL)]);
   const shell = (connection: ShellConnection, selectionKind: ConversationRef['kind'] | null) => (
     <FeatureRegistryProvider registry={registry}>
       <SessionResetProvider>

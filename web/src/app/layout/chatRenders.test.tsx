@@ -12,7 +12,8 @@ import { clear_session_token, set_session_token } from '../../session';
 import { AuthProvider } from '../../session/auth';
 import { ann, make_env } from '../../session/auth/fakeAuthEnvironment';
 import { SessionResetProvider, type AppFeature } from '../../shell';
-import { compose_features, FeatureRegistryProvider } from '../featureRegistry';
+import { FeatureRegistryProvider } from '../featureRegistry';
+import { registry_of } from '../testing/quietPorts';
 import { AppRealtimeProvider } from '../wiring/realtimeWiring';
 import { MessengerShell } from './MessengerShell';
 
@@ -70,20 +71,20 @@ describe('the chat state read through selectors', () => {
     set_session_token('T');
     const t = make_env({ stored: ann, token: 'T' });
     render(
-      <FeatureRegistryProvider registry={compose_features([probes])}>
+      <FeatureRegistryProvider registry={registry_of([probes])}>
         <SessionResetProvider>
           <AuthProvider environment={t.env}>
-            <ContactsProvider>
-              <AppRealtimeProvider
-                environment={{ electionEnv: solo_election_env(), channel: null, socketEnv: fake_socket_env(), address: () => 'ws://svc/ws' }}
-              >
+            <AppRealtimeProvider
+              environment={{ electionEnv: solo_election_env(), channel: null, socketEnv: fake_socket_env(), address: () => 'ws://svc/ws' }}
+            >
+              <ContactsProvider>
                 <ChatProvider>
                   <Profiler id="shell" onRender={() => void (renders.shellCommits += 1)}>
                     <MessengerShell />
                   </Profiler>
                 </ChatProvider>
-              </AppRealtimeProvider>
-            </ContactsProvider>
+              </ContactsProvider>
+            </AppRealtimeProvider>
           </AuthProvider>
         </SessionResetProvider>
       </FeatureRegistryProvider>,

@@ -13,7 +13,7 @@ import { AuthProvider, useAuth, type AuthContextValue } from '../../session/auth
 import { ann, make_env } from '../../session/auth/fakeAuthEnvironment';
 import { SessionResetProvider } from '../../shell';
 import { HIDE_BOOT_AFTER_AUTH_MS } from '../../realtime/router';
-import { AppRealtimeProvider, WireFrameRouter } from './realtimeWiring';
+import { AppRealtimeProvider } from './realtimeWiring';
 
 afterEach(() => {
   cleanup();
@@ -42,7 +42,6 @@ function render_signed_in(sockets: ReturnType<typeof fake_socket_env>) {
           }}
         >
           <ChatProvider>
-            <WireFrameRouter />
             <Probe />
           </ChatProvider>
         </AppRealtimeProvider>

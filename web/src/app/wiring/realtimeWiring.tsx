@@ -1,29 +1,13 @@
-// The real-time channel bound to the app: the provider follows the signed-in identity and the
-// stored token, and WireFrameRouter (inside every provider) gives the router its callbacks.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { sign_detached, step_sync_cursor, useChatApi } from '../../messaging';
-import {
-  RealtimeProvider,
-  feature_deps,
-  random_uuid_v4,
-  useRealtime,
-  type FrameRouterDeps,
-  type RealtimeIdentityKeys,
-  type RealtimeProviderProps,
-} from '../../realtime';
-import {
-  allowed_update_url,
-  get_session_token,
-  invalidate_session,
-  normalize_avatar_urls,
-  on_session_unauthorized,
-  raise_client_version_blocked,
-} from '../../session';
-import { useAuth } from '../../session/auth';
-import { after_update_load, useAppEvent } from '../../shell';
+// The real-time channel bound to the app: it runs while the signed-in identity is loaded and a
+// token is stored, and its login answers with that identity's keys, signed by the messaging
+// core's crypto.
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { sign_detached } from '../../messaging';
+import { RealtimeProvider, useRealtime, type RealtimeLogin, type RealtimeProviderProps } from '../../realtime';
+import { get_session_token, normalize_avatar_urls, on_session_unauthorized } from '../../session';
+import { useAuth, type AuthContextValue } from '../../session/auth';
+import { after_update_load } from '../../shell';
 import { useClientPlatformReport } from './platformReport';
-
-export const VISIBILITY_CONTACTS_MIN_GAP_MS = 60000;
 
 function has_token(): boolean {
   try {
@@ -52,6 +36,37 @@ function useTokenPresence(identityKey: unknown): boolean {
   return present;
 }
 
+/** The login's view of the authentication state, read when the login runs. */
+function useLogin(auth: AuthContextValue): RealtimeLogin {
+  const live = useRef(auth);
+  live.current = auth;
+  return useMemo<RealtimeLogin>(
+    () => ({
+      keys: () => {
+        const keys = live.current.keysRef.current;
+        return keys ? { userId: keys.userId, edPublicKey: keys.publicKeyEd, edSecretKey: keys.secretKeyEd, xPublicKey: keys.publicKeyX } : null;
+      },
+      identity: () => {
+        const row = live.current.identityRowRef.current;
+        return row ? { userId: row.userId } : null;
+      },
+      signDetached: sign_detached,
+      setMyAvatarUrls: (avatar, avatarUrl) => live.current.setMyAvatarUrls(normalize_avatar_urls(avatar, avatarUrl)),
+      setBoot: (item, status, detail) => live.current.setBoot(item, status, detail),
+      hideBoot: () => live.current.hideBoot(),
+    }),
+    [],
+  );
+}
+
+/** The platform report once per authentication of the socket; draws nothing. */
+function PlatformReport() {
+  const { identityRow } = useAuth();
+  const { socketLoggedIn } = useRealtime();
+  useClientPlatformReport(identityRow?.userId ?? null, socketLoggedIn);
+  return null;
+}
+
 /** The channel runs exactly while an identity record is loaded and a token is stored. */
 export function AppRealtimeProvider({
   children,
@@ -63,116 +78,16 @@ export function AppRealtimeProvider({
 }) {
   const auth = useAuth();
   const tokenPresent = useTokenPresence(auth.identityRow);
+  const login = useLogin(auth);
   return (
     <RealtimeProvider
       isSessionActive={auth.identityRow !== null && tokenPresent}
-      setBoot={(item, status, detail) => auth.setBoot(item, status, detail)}
-      hideBoot={() => auth.hideBoot()}
-      dispatchContacts={(action) => feature_deps().dispatchContacts?.(action)}
-      onTabNotice={(message) => feature_deps().onTabNotice?.(message)}
+      login={login}
       wasReloadedByUpdate={() => after_update_load.get()}
       environment={environment}
     >
+      <PlatformReport />
       {children}
     </RealtimeProvider>
   );
 }
-
-/** Installs the router's callbacks for the page's life and answers page visibility. */
-export function WireFrameRouter() {
-  const auth = useAuth();
-  const chat = useChatApi();
-  const realtime = useRealtime();
-  const live = useRef({ auth, chat, realtime });
-  live.current = { auth, chat, realtime };
-  useClientPlatformReport(auth.identityRow?.userId ?? null, realtime.socketLoggedIn);
-
-  useEffect(() => {
-    const features = () => feature_deps();
-    // A delayed hide must not outlive the router: it would reach a sign-in state already gone.
-    const hideTimers = new Set<number>();
-    const deps: FrameRouterDeps = {
-      getKeys: (): RealtimeIdentityKeys | null => {
-        const keys = live.current.auth.keysRef.current;
-        return keys ? { userId: keys.userId, edPublicKey: keys.publicKeyEd, edSecretKey: keys.secretKeyEd, xPublicKey: keys.publicKeyX } : null;
-      },
-      getIdentityRow: () => {
-        const row = live.current.auth.identityRowRef.current;
-        return row ? { userId: row.userId } : null;
-      },
-      getSelectedConversation: () => live.current.chat.selectedConversationRef.current,
-      getIncoming: () => features().getIncoming?.() ?? [],
-      isWsLeader: () => live.current.realtime.isWsLeaderRef.current,
-      voiceSessionRef: features().voiceSessionRef ?? { current: null },
-      sendRealtimeCommand: (type, payload, id) => live.current.realtime.sendRealtimeCommand(type, payload, id ?? random_uuid_v4()),
-      setBoot: (item, status, detail) => live.current.auth.setBoot(item, status, detail),
-      hideBoot: (delayMs) => {
-        if (delayMs <= 0) live.current.auth.hideBoot();
-        else {
-          const timer = window.setTimeout(() => {
-            hideTimers.delete(timer);
-            live.current.auth.hideBoot();
-          }, delayMs);
-          hideTimers.add(timer);
-        }
-      },
-      dispatchChat: (action) => live.current.chat.dispatchChat(action),
-      dispatchStudio: (action) => features().dispatchStudio?.(action),
-      getStudioJobs: () => features().getStudioJobs?.() ?? [],
-      refreshStudioJobs: () => features().refreshStudioJobs?.(),
-      notifyMessagesChanged: (key) => features().notifyMessagesChanged?.(key),
-      repairSync: () => features().repairSync?.(),
-      getAiReplySlotCreatedAt: (id) => live.current.chat.getAiReplySlotCreatedAt(id),
-      dispatchContacts: (action) => features().dispatchContacts?.(action),
-      refreshContacts: () => features().refreshContacts?.(),
-      refreshUnreadCounts: () => features().refreshUnreadCounts?.(),
-      notifyContactsChanged: () => features().notifyContactsChanged?.(),
-      dispatchRelay: (action) => live.current.realtime.dispatchRelay(action),
-      setMyAvatarUrls: (avatar, avatarUrl) => live.current.auth.setMyAvatarUrls(normalize_avatar_urls(avatar, avatarUrl)),
-      getToken: get_session_token,
-      invalidateSession: invalidate_session,
-      // The block shows an update address only when it lies on the service's own hosts.
-      applyVersionBlock: (block) => raise_client_version_blocked({ ...block, updateUrl: allowed_update_url(block.updateUrl) }),
-      signDetached: (message, secretKey) => sign_detached(message, secretKey),
-      replaceStoredContacts: (contacts) => features().replaceStoredContacts?.(contacts),
-      failOutgoingMessage: (id) => features().failOutgoingMessage?.(id),
-      stepSyncCursor: step_sync_cursor,
-      getMessageAiSurface: (id) => features().getMessageAiSurface?.(id),
-      ensurePushRegistration: () => features().ensurePushRegistration?.(),
-      wasReloadedByUpdate: () => after_update_load.get(),
-      now: () => Date.now(),
-      get frameHandlers() {
-        return features().frameHandlers ?? {};
-      },
-    };
-    const unregister = live.current.realtime.registerFrameDeps(deps);
-    return () => {
-      hideTimers.forEach((timer) => window.clearTimeout(timer));
-      hideTimers.clear();
-      unregister();
-    };
-  }, []);
-
-  useAppEvent('quen:messages-changed', (detail) => {
-    if (typeof detail?.peerId === 'string') feature_deps().onMessagesChanged?.(detail.peerId);
-  });
-
-  useEffect(() => {
-    let lastContactsRequest = 0;
-    const onVisible = () => {
-      if (document.visibilityState !== 'visible') return;
-      const { realtime: rt, auth: currentAuth } = live.current;
-      if (!currentAuth.sodiumReady || !rt.isWsLeaderRef.current || rt.conn !== 'open' || !rt.socketLoggedIn) return;
-      const now = Date.now();
-      if (now - lastContactsRequest < VISIBILITY_CONTACTS_MIN_GAP_MS) return;
-      lastContactsRequest = now;
-      rt.sendRealtimeCommand('contacts.list', {});
-    };
-    document.addEventListener('visibilitychange', onVisible);
-    return () => document.removeEventListener('visibilitychange', onVisible);
-  }, []);
-
-  return null;
-}
-
-export { WireFrameRouter as wire_frame_router };

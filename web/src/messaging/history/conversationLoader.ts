@@ -11,7 +11,7 @@ import { compare_rows } from '../ordering';
 import { derive_vault_key, initSodium } from '../sodium';
 import type { ConversationKey, LocalMessageRow } from '../types';
 import { topic_message_to_local, vault_note_to_row } from './decodeServer';
-import { load_peer_messages_into_state, notification_tag } from './localPage';
+import { load_peer_messages_into_state } from './localPage';
 import { page_reactions } from './reactionSummaries';
 import { topic_page, vault_page } from './serverPages';
 import { reconcile_topic_outbox } from './topicOutboxReconcile';
@@ -88,10 +88,9 @@ async function load_topic(env: MessagingEnv, workspaceId: string, topicId: strin
     show(env, still, { type: 'set-messages', messages: [] });
     return;
   }
-  env.hooks.clearNotifications?.(notification_tag(key));
   try {
     await env.calls.mark_topic_read(workspaceId, topicId);
-    env.hooks.refreshTopicList?.(workspaceId);
+    env.hooks.refreshTopicList(workspaceId);
   } catch (error) {
     console.warn('topic read mark failed', error instanceof Error ? error.message : error);
   }

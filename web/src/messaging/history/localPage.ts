@@ -1,7 +1,7 @@
 // Showing a conversation from the local store: the newest page, plus what the screen holds that
 // the store's page lacks (rows still on their way, and for topics and vaults every shown row,
 // since their history lives on the server).
-import { conversation_key_of, is_non_direct_key, MAIN_AI_BOT_USER_ID, parse_topic_key } from '../conversation';
+import { conversation_key_of, is_non_direct_key, MAIN_AI_BOT_USER_ID } from '../conversation';
 import { get_active_user, is_no_active_user_error } from '../db';
 import type { MessagingEnv } from '../messagingEnv';
 import { is_persona_row, page_latest_messages, page_older_messages } from '../messageStore';
@@ -21,11 +21,6 @@ export type LocalLoadOptions = {
 
 function keeps_shown_row(key: ConversationKey, row: LocalMessageRow): boolean {
   return row.pending === true || row.queued === true || row.failed === true || is_non_direct_key(key) || is_persona_row(row);
-}
-
-export function notification_tag(key: ConversationKey): string {
-  const topic = parse_topic_key(key);
-  return topic ? `w-${topic.workspaceId}-${topic.topicId}` : key;
 }
 
 /** `loadPeerMessagesIntoState`. */
@@ -59,8 +54,7 @@ export async function load_peer_messages_into_state(env: MessagingEnv, key: Conv
     if (is_no_active_user_error(error)) return;
     throw error;
   }
-  env.hooks.refreshUnreadCounts?.();
-  env.hooks.clearNotifications?.(notification_tag(key));
+  env.hooks.refreshUnreadCounts();
   if (options.markSeen) {
     // After the current task, so the list is drawn before the receipts go.
     void env.sleep(0).then(() => mark_chat_seen(env, key)).catch((error) => {

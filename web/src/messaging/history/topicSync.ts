@@ -73,7 +73,7 @@ export class TopicSync {
       await put_messages(page.map((m) => topic_message_to_local(m, workspaceId, topicId)));
       env.announce(topic_conversation_key(workspaceId, topicId));
     }
-    for (const workspaceId of changedWorkspaces) env.hooks.refreshTopicList?.(workspaceId);
+    for (const workspaceId of changedWorkspaces) env.hooks.refreshTopicList(workspaceId);
     write_topic_cursors(this.storage(), cursors);
   }
 }

@@ -104,7 +104,6 @@ export async function send_chat(env: MessagingEnv): Promise<void> {
   const draft = state.chatAttachmentDraft;
   const text = state.chatInput.trim();
   if (!draft && text === '') return;
-  if (!draft && dest.kind === 'topic' && env.handleSlashCommand && (await env.handleSlashCommand(text, ref))) return;
   const reply = composer_reply_target(state);
   if (draft) await send_with_draft(env, dest, draft, text, reply);
   else await send_text(env, dest, text, reply);

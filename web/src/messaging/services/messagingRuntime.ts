@@ -126,7 +126,7 @@ export class MessagingRuntime {
   onMessagesChanged(key: ConversationKey): void {
     this.flusher.nudge();
     if (conversation_key_of(this.env.selected()) !== key) {
-      this.env.hooks.refreshUnreadCounts?.();
+      this.env.hooks.refreshUnreadCounts();
       return;
     }
     if (this.reloadQueued.has(key)) return;

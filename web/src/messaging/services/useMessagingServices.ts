@@ -1,7 +1,7 @@
 // The sending, history and sync members of `useChat`, and the effects that drive them: loading
 // the selected conversation, the outbox flusher, the catch-up after (re)connections, and the
-// look-ups of missing messages. The app hands in what comes from above the messaging core (the
-// socket, the session's keys and token, the other features' hooks) as a bridge.
+// look-ups of missing messages. They run over a bridge to the socket, the session's keys and
+// token and the features' ports, which usePageMessaging builds from the page's own.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { haptic_error, haptic_tap, play_ui_sound } from '../../shell';
 import type { ChatCoreApi } from '../ChatProvider';
@@ -14,12 +14,11 @@ import { own_user_id } from '../sending/ownUser';
 import { is_shown } from '../rowUpdates';
 import type { FramePayload, MessagingEnv, MessagingHooks } from '../messagingEnv';
 import type { ConversationKey } from '../types';
-import type { ConversationRef } from '../conversation';
 import { chat_services } from './chatServices';
 import { MessagingRuntime } from './messagingRuntime';
 import type { MessagingServices } from './chatServicesTypes';
 
-/** What the app passes down: the socket's current state and the calls that reach above the core. */
+/** The socket's current state, the session's keys and token, and the features' ports. */
 export type MessagingBridge = {
   /** The frame function of the socket (false when nothing took the frame). */
   sendFrame(type: string, payload: FramePayload, id: string): boolean;
@@ -32,7 +31,6 @@ export type MessagingBridge = {
   userId: string | null;
   announce(key: ConversationKey): void;
   hooks(): MessagingHooks;
-  handleSlashCommand?(text: string, ref: ConversationRef): Promise<boolean>;
 };
 
 function document_is_viewed(): boolean {
@@ -69,10 +67,9 @@ function build_env(api: ChatCoreApi, bridge: { current: MessagingBridge }): Mess
     isViewing: (key) => is_shown(env, key) && document_is_viewed(),
     canUseSocket: () => bridge.current.isLeader && bridge.current.socketLoggedIn && bridge.current.conn === 'open',
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
-    hooks: {},
+    hooks: bridge.current.hooks(),
   };
   Object.defineProperty(env, 'hooks', { get: () => bridge.current.hooks() });
-  Object.defineProperty(env, 'handleSlashCommand', { get: () => bridge.current.handleSlashCommand });
   return env;
 }
 

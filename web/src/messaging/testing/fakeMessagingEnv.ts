@@ -3,14 +3,23 @@
 // recorded.
 import { create_chat_store } from '../chatStore';
 import type { ConversationRef } from '../conversation';
-import type { MessagingEnv } from '../messagingEnv';
+import type { IncomingDirect, IncomingTopic, MessagingEnv } from '../messagingEnv';
 import type { MessageCalls } from '../rest/messageCalls';
 
 export type SentFrame = { type: string; payload: Record<string, unknown>; id: string };
 
+/** What the features' hooks were asked, in order. */
+export type HookCalls = {
+  unreadRefreshes: number;
+  topicListRefreshes: string[];
+  readMarks: string[];
+  alerts: Array<IncomingDirect | IncomingTopic>;
+};
+
 export type FakeMessagingEnv = MessagingEnv & {
   frames: SentFrame[];
   announced: string[];
+  hookCalls: HookCalls;
   /** Whether the socket takes frames now. */
   socketTakes: boolean;
   clock: number;
@@ -20,9 +29,11 @@ export type FakeMessagingEnv = MessagingEnv & {
 export function fake_messaging_env(calls: Partial<MessageCalls> = {}, userId = 'me'): FakeMessagingEnv {
   const store = create_chat_store();
   let counter = 0;
+  const hookCalls: HookCalls = { unreadRefreshes: 0, topicListRefreshes: [], readMarks: [], alerts: [] };
   const env: FakeMessagingEnv = {
     frames: [],
     announced: [],
+    hookCalls,
     socketTakes: true,
     clock: 1_000_000,
     selection: null,
@@ -54,7 +65,14 @@ export function fake_messaging_env(calls: Partial<MessageCalls> = {}, userId = '
     isViewing: () => false,
     canUseSocket: () => true,
     sleep: () => Promise.resolve(),
-    hooks: {},
+    hooks: {
+      refreshUnreadCounts: () => {
+        hookCalls.unreadRefreshes += 1;
+      },
+      refreshTopicList: (workspaceId) => hookCalls.topicListRefreshes.push(workspaceId),
+      scheduleMarkTopicRead: (workspaceId, topicId) => hookCalls.readMarks.push(`${workspaceId}:${topicId}`),
+      alerts: { direct: (message) => hookCalls.alerts.push(message), topic: (message) => hookCalls.alerts.push(message) },
+    },
   };
   return env;
 }

@@ -3,7 +3,7 @@
 // nothing; failures give an empty list (load) or are ignored (reload).
 import { useEffect, useMemo, useRef } from 'react';
 import { same_conversation, useChatApi, useChatSelector, type ConversationRef } from '../../messaging';
-import { useRealtimeFeature, type RealtimeFeatureDeps } from '../../realtime';
+import { useFrameHandlers, type FrameHandlers } from '../../realtime';
 import { useAuth } from '../../session/auth';
 import { pin_context_for, type PinnedMessage } from './pinRecords';
 import { list_pinned_messages } from './pinsApi';
@@ -35,7 +35,7 @@ export function usePinnedMessagesSync(load: PinnedMessagesLoader = list_pinned_m
     );
   }, [selected, userId, dispatchChat]);
 
-  const handlers = useMemo<RealtimeFeatureDeps>(() => {
+  const handlers = useMemo<FrameHandlers>(() => {
     const reload = () => {
       const ref = selectedConversationRef.current;
       const context = pin_context_for(ref, userRef.current);
@@ -46,18 +46,16 @@ export function usePinnedMessagesSync(load: PinnedMessagesLoader = list_pinned_m
       );
     };
     return {
-      frameHandlers: {
-        'workspace.msgpin.relay': (payload) => {
-          const ref = selectedConversationRef.current;
-          if (ref?.kind === 'workspace-topic' && ref.workspaceId === payload.workspace_id && ref.topicId === payload.topic_id) reload();
-        },
-        'dm.msgpin.relay': (payload) => {
-          const ref = selectedConversationRef.current;
-          if (ref?.kind !== 'dm' || !userRef.current) return;
-          if (pin_context_for(ref, userRef.current)?.context_id === payload.context_id) reload();
-        },
+      'workspace.msgpin.relay': (payload) => {
+        const ref = selectedConversationRef.current;
+        if (ref?.kind === 'workspace-topic' && ref.workspaceId === payload.workspace_id && ref.topicId === payload.topic_id) reload();
+      },
+      'dm.msgpin.relay': (payload) => {
+        const ref = selectedConversationRef.current;
+        if (ref?.kind !== 'dm' || !userRef.current) return;
+        if (pin_context_for(ref, userRef.current)?.context_id === payload.context_id) reload();
       },
     };
   }, [selectedConversationRef]);
-  useRealtimeFeature(handlers);
+  useFrameHandlers('pins', handlers);
 }

@@ -1,5 +1,8 @@
 // Opening a legacy encrypted direct message from a frame (relays and edits).
-import { base64_to_bytes, box_decrypt_text, contact_public_key_x, initSodium, parse_envelope, type IdentityKeys, type StoredContact } from '../../messaging';
+import { parse_envelope } from '../envelope';
+import { contact_public_key_x } from '../sending/legacyBox';
+import { base64_to_bytes, box_decrypt_text, initSodium, type IdentityKeys } from '../sodium';
+import type { StoredContact } from '../types';
 
 export const LEGACY_UNAVAILABLE_TEXT = '[legacy e2e message unavailable]';
 export const LEGACY_NO_KEYS_ERROR = 'Получено legacy E2E-сообщение, но локальные ключи недоступны.';

@@ -5,10 +5,11 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ChatAction } from '../../messaging/chatTypes';
-import type { LocalMessageRow, OutboxEntry } from '../../messaging/types';
-import { fake_messaging_env, type FakeMessagingEnv } from '../../messaging/testing/fakeMessagingEnv';
-import type { IncomingContext, IncomingTopic } from './incomingContext';
+import type { ChatAction } from '../chatTypes';
+import type { LocalMessageRow, OutboxEntry } from '../types';
+import { fake_messaging_env, type FakeMessagingEnv } from '../testing/fakeMessagingEnv';
+import type { IncomingTopic } from '../messagingEnv';
+import type { IncomingContext } from './incomingContext';
 
 const ME = 'me';
 const ANNA = 'anna';
@@ -17,8 +18,8 @@ const TOPIC = 't1';
 const KEY = `wt:${WS}:${TOPIC}`;
 const OTHER_KEY = `wt:${WS}:t2`;
 
-type Store = typeof import('../../messaging/messageStore');
-type Outbox = typeof import('../../messaging/outboxStore');
+type Store = typeof import('../messageStore');
+type Outbox = typeof import('../outboxStore');
 type Handlers = typeof import('./index');
 
 let store: Store;
@@ -46,17 +47,10 @@ function harness({ onScreen = false } = {}): Harness {
   };
   const sounds: string[] = [];
   env.sound = (name) => sounds.push(name);
-  const refreshed: string[] = [];
-  env.hooks = { refreshTopicList: (workspaceId) => refreshed.push(workspaceId) };
-  const alerts: IncomingTopic[] = [];
-  const markedRead: string[] = [];
-  const ctx: IncomingContext = {
-    ...env,
-    isLeader: () => true,
-    aiReplySlot: () => null,
-    alerts: () => ({ topic: (message) => alerts.push(message) }),
-    scheduleMarkTopicRead: (workspaceId, topicId) => markedRead.push(`${workspaceId}:${topicId}`),
-  };
+  const refreshed = env.hookCalls.topicListRefreshes;
+  const alerts = env.hookCalls.alerts as IncomingTopic[];
+  const markedRead = env.hookCalls.readMarks;
+  const ctx: IncomingContext = { ...env, isLeader: () => true, aiReplySlot: () => null };
   return { ctx, env, actions, alerts, refreshed, markedRead, sounds };
 }
 
@@ -88,9 +82,9 @@ const topic_rows = () => store.list_messages_for(KEY);
 beforeEach(async () => {
   globalThis.indexedDB = new IDBFactory();
   vi.resetModules();
-  (await import('../../messaging/db')).setActiveUserId(ME);
-  store = await import('../../messaging/messageStore');
-  outbox = await import('../../messaging/outboxStore');
+  (await import('../db')).setActiveUserId(ME);
+  store = await import('../messageStore');
+  outbox = await import('../outboxStore');
   handlers = await import('./index');
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
 });

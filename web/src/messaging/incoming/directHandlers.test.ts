@@ -4,16 +4,17 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ChatAction } from '../../messaging/chatTypes';
-import type { LocalMessageRow } from '../../messaging/types';
-import { fake_messaging_env, type FakeMessagingEnv } from '../../messaging/testing/fakeMessagingEnv';
-import type { IncomingContext, IncomingDirect } from './incomingContext';
+import type { ChatAction } from '../chatTypes';
+import type { LocalMessageRow } from '../types';
+import { fake_messaging_env, type FakeMessagingEnv } from '../testing/fakeMessagingEnv';
+import type { IncomingDirect } from '../messagingEnv';
+import type { IncomingContext } from './incomingContext';
 
 const ME = 'me';
 const ANNA = 'anna';
 const STRANGER = 'stranger';
 
-type Store = typeof import('../../messaging/messageStore');
+type Store = typeof import('../messageStore');
 type Handlers = typeof import('./index');
 
 let store: Store;
@@ -31,13 +32,8 @@ function harness({ leader = true, onScreen = null as string | null, viewing = fa
     actions.push(action);
     dispatch(action);
   };
-  const alerts: IncomingDirect[] = [];
-  const ctx: IncomingContext = {
-    ...env,
-    isLeader: () => leader,
-    aiReplySlot: () => null,
-    alerts: () => ({ direct: (message) => alerts.push(message) }),
-  };
+  const alerts = env.hookCalls.alerts as IncomingDirect[];
+  const ctx: IncomingContext = { ...env, isLeader: () => leader, aiReplySlot: () => null };
   // The spread copies the functions; the records they fill stay on env.
   return { ctx, env, actions, alerts };
 }
@@ -62,8 +58,8 @@ async function snapshot(): Promise<{ rows: LocalMessageRow[]; unread: Array<[str
 beforeEach(async () => {
   globalThis.indexedDB = new IDBFactory();
   vi.resetModules();
-  (await import('../../messaging/db')).setActiveUserId(ME);
-  store = await import('../../messaging/messageStore');
+  (await import('../db')).setActiveUserId(ME);
+  store = await import('../messageStore');
   handlers = await import('./index');
   await store.put_contact({ user_id: ANNA, username: 'anna' });
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);

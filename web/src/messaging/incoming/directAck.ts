@@ -1,6 +1,7 @@
 // msg.ack: the service stored one of the user's direct messages.
-import { outbox_delete, patch_message, is_shown } from '../../messaging';
-import type { ServerPayload } from '../frames';
+import { outbox_delete, patch_message } from '../messageStore';
+import { is_shown } from '../rowUpdates';
+import type { ServerPayload } from '../../realtime';
 import type { IncomingContext } from './incomingContext';
 
 export async function handle_msg_ack(ctx: IncomingContext, payload: ServerPayload<'msg.ack'>): Promise<void> {

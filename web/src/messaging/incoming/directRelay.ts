@@ -1,15 +1,11 @@
 // msg.relay: a new direct message. Only contacts and the service's bots may write; a bot's
 // reply takes the place in time its stream reserved, right after the message it answers.
-import {
-  ai_reply_slot_time,
-  get_contact,
-  is_ai_bot,
-  is_shown,
-  list_messages_for,
-  put_message,
-  type LocalMessageRow,
-} from '../../messaging';
-import type { ServerPayload } from '../frames';
+import { ai_reply_slot_time } from '../aiReplyPlacement';
+import { is_ai_bot } from '../conversation';
+import { get_contact, list_messages_for, put_message } from '../messageStore';
+import { is_shown } from '../rowUpdates';
+import type { LocalMessageRow } from '../types';
+import type { ServerPayload } from '../../realtime';
 import type { IncomingContext } from './incomingContext';
 import { contact_key, is_reaction_body, LEGACY_NO_KEYS_ERROR, LEGACY_OPEN_ERROR, LEGACY_UNAVAILABLE_TEXT, open_from } from './legacyOpen';
 
@@ -52,9 +48,7 @@ export async function handle_msg_relay(ctx: IncomingContext, payload: ServerPayl
   if (!text) return;
   const viewing = ctx.isViewing(payload.from_id);
   const shown = is_shown(ctx, payload.from_id);
-  const alerts = ctx.alerts();
-  if (alerts.direct) alerts.direct({ fromId: payload.from_id, isContact, isBot, isViewing: viewing, isShown: shown });
-  else if (!isBot || shown) ctx.sound('messageIn');
+  ctx.hooks.alerts.direct({ fromId: payload.from_id, isContact, isBot, isViewing: viewing, isShown: shown });
 
   const row: LocalMessageRow = {
     id: payload.id,

@@ -1,8 +1,18 @@
-// Studio job frames turned into studio state changes.
-import type { ServerPayload } from './frames';
-import type { FrameRouterDeps } from './routerDeps';
+// Studio job frames turned into changes of the studio's jobs: a queued job comes whole, the later
+// frames patch it, and a patch for a job the list does not hold reloads the list.
+import type { FrameHandlers, ServerPayload } from '../realtime';
 
 type StudioFrameType = 'studio.job.queued' | 'studio.job.running' | 'studio.job.done' | 'studio.job.failed' | 'studio.job.cancelled';
+
+export type StudioJobPatch = Record<string, unknown> & { id: string };
+
+export type StudioJobEnv = {
+  upsert(job: StudioJobPatch): void;
+  patch(id: string, patch: Record<string, unknown>): void;
+  hasJob(id: string): boolean;
+  reloadJobs(): void;
+  now(): number;
+};
 
 function iso_from_ms(value: unknown, now: number): string {
   const ms = typeof value === 'number' && Number.isFinite(value) ? value : now;
@@ -14,7 +24,7 @@ const text_or = (value: unknown, fallback: string) => (typeof value === 'string'
 const number_or_null = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : null);
 const text_or_null = (value: unknown) => (typeof value === 'string' ? value : null);
 
-export function studio_job_from_queued(p: ServerPayload<'studio.job.queued'>, now: number): Record<string, unknown> & { id: string } {
+function studio_job_from_queued(p: ServerPayload<'studio.job.queued'>, now: number): StudioJobPatch {
   const jobType = p.job_type === 'upscale' || p.job_type === 'bg_remove' ? p.job_type : 'generate';
   return {
     id: p.job_id,
@@ -44,10 +54,10 @@ export function studio_job_from_queued(p: ServerPayload<'studio.job.queued'>, no
   };
 }
 
-export function apply_studio_frame<K extends StudioFrameType>(type: K, payload: ServerPayload<K>, deps: FrameRouterDeps): void {
-  const now = Date.now();
+function apply_studio_frame<K extends StudioFrameType>(type: K, payload: ServerPayload<K>, env: StudioJobEnv): void {
+  const now = env.now();
   if (type === 'studio.job.queued') {
-    deps.dispatchStudio({ type: 'studio-job-upsert', job: studio_job_from_queued(payload as ServerPayload<'studio.job.queued'>, now) });
+    env.upsert(studio_job_from_queued(payload as ServerPayload<'studio.job.queued'>, now));
     return;
   }
   const id = (payload as { job_id: string }).job_id;
@@ -74,6 +84,16 @@ export function apply_studio_frame<K extends StudioFrameType>(type: K, payload: 
   } else {
     patch = { status: 'cancelled', finished_at: new Date(now).toISOString() };
   }
-  deps.dispatchStudio({ type: 'studio-job-patch', id, patch });
-  if (!deps.getStudioJobs().some((job) => job.id === id)) deps.refreshStudioJobs();
+  env.patch(id, patch);
+  if (!env.hasJob(id)) env.reloadJobs();
+}
+
+export function studio_job_frame_handlers(env: StudioJobEnv): Required<Pick<FrameHandlers, StudioFrameType>> {
+  return {
+    'studio.job.queued': (p) => apply_studio_frame('studio.job.queued', p, env),
+    'studio.job.running': (p) => apply_studio_frame('studio.job.running', p, env),
+    'studio.job.done': (p) => apply_studio_frame('studio.job.done', p, env),
+    'studio.job.failed': (p) => apply_studio_frame('studio.job.failed', p, env),
+    'studio.job.cancelled': (p) => apply_studio_frame('studio.job.cancelled', p, env),
+  };
 }

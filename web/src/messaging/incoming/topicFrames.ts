@@ -1,19 +1,11 @@
 // Topic messages relayed by the service, its acknowledgements of the user's own topic sends,
 // edits (deletions arrive as edits to the tombstone) and reactions.
-import {
-  delete_message,
-  get_message,
-  is_ai_bot,
-  is_shown,
-  outbox_delete,
-  outbox_list_for,
-  patch_and_show,
-  put_message,
-  topic_conversation_key,
-  topic_message_to_local,
-  type OutboxEntry,
-} from '../../messaging';
-import type { ServerPayload } from '../frames';
+import { is_ai_bot, topic_conversation_key } from '../conversation';
+import { topic_message_to_local } from '../history/decodeServer';
+import { delete_message, get_message, outbox_delete, outbox_list_for, put_message } from '../messageStore';
+import { is_shown, patch_and_show } from '../rowUpdates';
+import type { OutboxEntry } from '../types';
+import type { ServerPayload } from '../../realtime';
 import type { IncomingContext } from './incomingContext';
 
 type TopicMessage = { workspace_id: string; topic_id: string; id: string; author_id: string; body: string; reply_to?: unknown; created_at?: unknown };
@@ -35,7 +27,7 @@ function same_send(entry: OutboxEntry, body: string, replyTo: string | null): bo
 
 export async function handle_topic_relay(ctx: IncomingContext, payload: TopicMessage, ephemeral: boolean): Promise<void> {
   const key = topic_conversation_key(payload.workspace_id, payload.topic_id);
-  ctx.hooks.refreshTopicList?.(payload.workspace_id);
+  ctx.hooks.refreshTopicList(payload.workspace_id);
   const own = payload.author_id === ctx.ownUserId();
   if (own) {
     // Our own send comes back through its acknowledgement; anything else of ours (another
@@ -48,11 +40,11 @@ export async function handle_topic_relay(ctx: IncomingContext, payload: TopicMes
   ctx.announce(key);
   const shown = is_shown(ctx, key);
   if (shown) {
-    ctx.scheduleMarkTopicRead?.(payload.workspace_id, payload.topic_id);
+    ctx.hooks.scheduleMarkTopicRead(payload.workspace_id, payload.topic_id);
     ctx.dispatch({ type: 'upsert-message', message: stored });
   }
   if (ephemeral || own) return;
-  ctx.alerts().topic?.({
+  ctx.hooks.alerts.topic({
     workspaceId: payload.workspace_id,
     topicId: payload.topic_id,
     authorId: payload.author_id,
@@ -64,7 +56,7 @@ export async function handle_topic_relay(ctx: IncomingContext, payload: TopicMes
 
 export async function handle_topic_edit_relay(ctx: IncomingContext, payload: ServerPayload<'workspace.msg.edit.relay'>): Promise<void> {
   const key = topic_conversation_key(payload.workspace_id, payload.topic_id);
-  ctx.hooks.refreshTopicList?.(payload.workspace_id);
+  ctx.hooks.refreshTopicList(payload.workspace_id);
   const row = local_row(ctx, { ...payload, id: payload.message_id });
   const stored = await get_message(payload.message_id);
   if (stored && (stored.peerId !== key || stored.from_id !== payload.author_id)) return;
@@ -98,7 +90,7 @@ export async function handle_topic_ack(ctx: IncomingContext, payload: ServerPayl
   }
   const row = local_row(ctx, { ...payload, id: payload.message_id });
   const stored = await put_message(entry ? { ...row, clientId: entry.id } : row);
-  ctx.hooks.refreshTopicList?.(payload.workspace_id);
+  ctx.hooks.refreshTopicList(payload.workspace_id);
   ctx.announce(key);
   if (!stored) return;
   if (payload.author_id === ctx.ownUserId()) ctx.sound('messageSent');
@@ -109,7 +101,7 @@ export async function handle_topic_ack(ctx: IncomingContext, payload: ServerPayl
 
 export function handle_topic_reaction(ctx: IncomingContext, payload: ServerPayload<'workspace.reaction.relay'>): void {
   const key = topic_conversation_key(payload.workspace_id, payload.topic_id);
-  ctx.hooks.refreshTopicList?.(payload.workspace_id);
+  ctx.hooks.refreshTopicList(payload.workspace_id);
   if (!is_shown(ctx, key)) return;
   ctx.dispatch({
     type: 'apply-workspace-reaction',

@@ -1,19 +1,12 @@
 // Changes to direct messages relayed by the service: edits, deletions and receipts. A frame may
 // only change a row of its own conversation and, for edits, of the same sender: message ids are
 // chosen by senders, so an id alone proves nothing.
-import {
-  get_contact,
-  get_message,
-  is_ai_bot,
-  is_direct_key,
-  is_row_deleted,
-  is_shown,
-  patch_and_show,
-  put_message,
-  tombstone_envelope,
-  type LocalMessageRow,
-} from '../../messaging';
-import type { ServerPayload } from '../frames';
+import { is_ai_bot, is_direct_key } from '../conversation';
+import { tombstone_envelope } from '../envelope';
+import { get_contact, get_message, is_row_deleted, put_message } from '../messageStore';
+import { is_shown, patch_and_show } from '../rowUpdates';
+import type { LocalMessageRow } from '../types';
+import type { ServerPayload } from '../../realtime';
 import type { IncomingContext } from './incomingContext';
 import { contact_key, is_reaction_body, LEGACY_NO_KEYS_ERROR, LEGACY_UNAVAILABLE_TEXT, open_from } from './legacyOpen';
 

@@ -1,14 +1,14 @@
-// The frame handlers of direct and topic messages, for the router's table.
-import type { FeatureFrameHandlers } from '../routerDeps';
+// The frame handlers of direct and topic messages.
+import type { FrameHandlers } from '../../realtime';
 import { handle_msg_ack } from './directAck';
 import { handle_msg_delete_relay, handle_msg_edit_relay, handle_msg_receipt } from './directChanges';
 import { handle_msg_relay } from './directRelay';
 import type { IncomingContext } from './incomingContext';
 import { handle_topic_ack, handle_topic_edit_relay, handle_topic_reaction, handle_topic_relay } from './topicFrames';
 
-export type { IncomingAlerts, IncomingContext, IncomingDirect, IncomingTopic } from './incomingContext';
+export type { IncomingContext } from './incomingContext';
 
-export function message_frame_handlers(ctx: IncomingContext): FeatureFrameHandlers {
+export function message_frame_handlers(ctx: IncomingContext): FrameHandlers {
   return {
     'msg.ack': (payload) => handle_msg_ack(ctx, payload),
     'msg.relay': (payload) => handle_msg_relay(ctx, payload),

@@ -1,0 +1,11 @@
+// Every port a part of the app asks through (shell/featurePorts.ts). The compiler holds this list
+// to the declarations, so composing the features can name any port that no feature provides.
+import type { PortName } from '../shell';
+
+export const PORT_NAMES = Object.keys({
+  useUnreadCountsRefresh: true,
+  useIncomingAlerts: true,
+  refreshTopicList: true,
+  scheduleMarkTopicRead: true,
+  topicNotifyMode: true,
+} satisfies Record<PortName, true>) as PortName[];
