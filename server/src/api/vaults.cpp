@@ -79,6 +79,8 @@ net::awaitable<response> create_vault(request_context &ctx) {
     vault.name = *name;
     vault.vault_type = type;
     vault.created_at = app.now_ms();
+    if (type == "board")
+        vault.board_id = auth::random_uuid_v4();
     const bool created = app.db.write([&](store::write_transaction &tx) {
         if (store::vault_count(tx.db, vault.owner_id) >= max_vaults_per_user)
             return false;

@@ -5,6 +5,12 @@
 namespace zev::server::store {
 namespace {
 
+// A random version 4 UUID in lower case, made by SQLite: rows a trigger adds need ids too.
+#define ZEV_SQL_UUID_V4                                                                                       \
+    "(lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "                              \
+    "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (random() & 3), 1) || "                \
+    "substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))))"
+
 constexpr std::array migrations{
     migration{1, R"sql(
 CREATE TABLE users (
@@ -351,6 +357,102 @@ CREATE TABLE studios (
 );
 CREATE INDEX studios_owner ON studios (owner_id, created_at, id);
 CREATE UNIQUE INDEX studios_one_active ON studios (owner_id) WHERE is_default = 1;
+)sql"},
+    // Kanban boards, each of one kanban topic or one board vault and gone with it. Columns are
+    // ordered by an integer position, cards inside a column by a real position, then creation
+    // time. A card's labels and checklist are small JSON arrays kept on the card (the editor saves
+    // them whole); comments and attachments are rows of their own. Triggers keep every kanban
+    // topic and board vault with its board, however it was inserted, and start every board with
+    // three columns; topics and vaults from before this migration get theirs here.
+    migration{13, R"sql(
+CREATE TABLE boards (
+    id           TEXT PRIMARY KEY,
+    workspace_id TEXT REFERENCES workspaces(id) ON DELETE CASCADE,
+    topic_id     TEXT UNIQUE REFERENCES topics(id) ON DELETE CASCADE,
+    vault_id     TEXT UNIQUE REFERENCES vaults(id) ON DELETE CASCADE,
+    created_at   INTEGER NOT NULL,
+    CHECK ((topic_id IS NULL) <> (vault_id IS NULL))
+);
+CREATE TABLE board_columns (
+    id         TEXT PRIMARY KEY,
+    board_id   TEXT NOT NULL REFERENCES boards(id) ON DELETE CASCADE,
+    name       TEXT NOT NULL,
+    position   INTEGER NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX board_columns_board ON board_columns (board_id, position, id);
+CREATE TABLE board_labels (
+    id         TEXT PRIMARY KEY,
+    board_id   TEXT NOT NULL REFERENCES boards(id) ON DELETE CASCADE,
+    text       TEXT NOT NULL,
+    color      TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX board_labels_board ON board_labels (board_id);
+CREATE TABLE board_cards (
+    id            TEXT PRIMARY KEY,
+    board_id      TEXT NOT NULL REFERENCES boards(id) ON DELETE CASCADE,
+    column_id     TEXT NOT NULL REFERENCES board_columns(id) ON DELETE CASCADE,
+    title         TEXT NOT NULL,
+    description   TEXT,
+    position      REAL NOT NULL,
+    created_at    INTEGER NOT NULL,
+    is_done       INTEGER NOT NULL DEFAULT 0,
+    assignee_id   TEXT REFERENCES users(id) ON DELETE SET NULL,
+    labels        TEXT NOT NULL DEFAULT '[]',
+    checklist     TEXT NOT NULL DEFAULT '[]',
+    color_variant TEXT,
+    due_at        INTEGER
+);
+CREATE INDEX board_cards_board ON board_cards (board_id, column_id, position, created_at, id);
+CREATE INDEX board_cards_column ON board_cards (column_id, position, created_at, id);
+CREATE TABLE card_comments (
+    id         TEXT PRIMARY KEY,
+    board_id   TEXT NOT NULL REFERENCES boards(id) ON DELETE CASCADE,
+    card_id    TEXT NOT NULL REFERENCES board_cards(id) ON DELETE CASCADE,
+    user_id    TEXT NOT NULL,
+    body       TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX card_comments_card ON card_comments (card_id, created_at, id);
+CREATE INDEX card_comments_board ON card_comments (board_id);
+CREATE TABLE card_attachments (
+    id               TEXT PRIMARY KEY,
+    board_id         TEXT NOT NULL REFERENCES boards(id) ON DELETE CASCADE,
+    card_id          TEXT NOT NULL REFERENCES board_cards(id) ON DELETE CASCADE,
+    blob_id          TEXT NOT NULL REFERENCES blobs(id) ON DELETE CASCADE,
+    storage_kind     TEXT NOT NULL CHECK (storage_kind IN ('workspace', 'vault')),
+    storage_owner_id TEXT NOT NULL,
+    file_name        TEXT NOT NULL,
+    mime             TEXT NOT NULL,
+    byte_size        INTEGER NOT NULL,
+    created_at       INTEGER NOT NULL
+);
+CREATE INDEX card_attachments_card ON card_attachments (card_id, created_at, id);
+CREATE INDEX card_attachments_board ON card_attachments (board_id);
+CREATE INDEX card_attachments_blob ON card_attachments (blob_id);
+
+CREATE TRIGGER board_starting_columns AFTER INSERT ON boards BEGIN
+    INSERT INTO board_columns (id, board_id, name, position, created_at)
+        SELECT )sql" ZEV_SQL_UUID_V4 R"sql(, NEW.id, d.name, d.position, NEW.created_at
+        FROM (SELECT 'Надо сделать' AS name, 0 AS position UNION ALL SELECT 'В работе', 1
+              UNION ALL SELECT 'Готово', 2) d;
+END;
+CREATE TRIGGER kanban_topic_board AFTER INSERT ON topics WHEN NEW.topic_type = 'kanban' BEGIN
+    UPDATE topics SET board_id = )sql" ZEV_SQL_UUID_V4 R"sql( WHERE id = NEW.id AND board_id IS NULL;
+    INSERT INTO boards (id, workspace_id, topic_id, created_at)
+        SELECT board_id, workspace_id, id, created_at FROM topics WHERE id = NEW.id;
+END;
+CREATE TRIGGER board_vault_board AFTER INSERT ON vaults WHEN NEW.vault_type = 'board' BEGIN
+    UPDATE vaults SET board_id = )sql" ZEV_SQL_UUID_V4 R"sql( WHERE id = NEW.id AND board_id IS NULL;
+    INSERT INTO boards (id, vault_id, created_at) SELECT board_id, id, created_at FROM vaults WHERE id = NEW.id;
+END;
+
+UPDATE topics SET board_id = )sql" ZEV_SQL_UUID_V4 R"sql( WHERE topic_type = 'kanban' AND board_id IS NULL;
+UPDATE vaults SET board_id = )sql" ZEV_SQL_UUID_V4 R"sql( WHERE vault_type = 'board' AND board_id IS NULL;
+INSERT INTO boards (id, workspace_id, topic_id, created_at)
+    SELECT board_id, workspace_id, id, created_at FROM topics WHERE topic_type = 'kanban';
+INSERT INTO boards (id, vault_id, created_at) SELECT board_id, id, created_at FROM vaults WHERE vault_type = 'board';
 )sql"},
 };
 

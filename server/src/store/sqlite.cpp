@@ -59,6 +59,13 @@ statement &statement::bind(int index, std::int64_t value) {
     return *this;
 }
 
+statement &statement::bind(int index, double value) {
+    const int rc = sqlite3_bind_double(stmt_, index, value);
+    if (rc != SQLITE_OK)
+        fail(db_, rc, "bind");
+    return *this;
+}
+
 statement &statement::bind(int index, const std::optional<std::string> &text) {
     return text ? bind(index, std::string_view(*text)) : bind_null(index);
 }
@@ -100,6 +107,10 @@ std::optional<std::string> statement::column_optional_text(int index) const {
 
 std::int64_t statement::column_int64(int index) const {
     return sqlite3_column_int64(stmt_, index);
+}
+
+double statement::column_double(int index) const {
+    return sqlite3_column_double(stmt_, index);
 }
 
 bool statement::column_is_null(int index) const {
