@@ -39,6 +39,9 @@ void add_all_routes(app_context &app) {
     add_vault_note_routes(app);
     add_topic_message_routes(app);
     add_message_search_routes(app);
+    add_board_routes(app);
+    add_board_card_routes(app);
+    add_card_thread_routes(app);
 }
 
 } // namespace zev::server::api

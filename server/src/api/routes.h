@@ -46,5 +46,8 @@ void add_vault_note_routes(app_context &app);
 void add_topic_message_routes(app_context &app);
 void add_topic_message_frames(app_context &app);
 void add_message_search_routes(app_context &app);
+void add_board_routes(app_context &app);
+void add_board_card_routes(app_context &app);
+void add_card_thread_routes(app_context &app);
 
 } // namespace zev::server::api
