@@ -3,18 +3,20 @@
 //
 //   app/  ->  features  ->  core
 //
-// - Core, lowest first: host, shell, session, realtime, messaging. A core folder imports only the
-//   core folders below it, never app/ and never a feature.
-// - A feature (contacts, conversation, vaults, workspaces, boards, docs, assistant, studio, settings, site, admin,
-//   oauth) imports the core and other features, those only through their index.ts.
+// - Core, lowest first: ui (the widgets features share), host, shell, session, realtime,
+//   messaging. A core folder imports only the core folders below it, never app/ and never a
+//   feature.
+// - A feature (contacts, conversation, vaults, workspaces, boards, docs, assistant, studio,
+//   settings, updates, site) imports the core and never another feature: what it needs of one
+//   is a port (shell/featurePorts.ts) that app/ fills when it composes the features.
 // - Nothing imports app/; it is the top floor (main.tsx starts it).
 import js from '@eslint/js';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
-const CORE = ['host', 'shell', 'session', 'realtime', 'messaging'];
-const FEATURES = ['contacts', 'conversation', 'vaults', 'workspaces', 'boards', 'docs', 'assistant', 'studio', 'settings', 'site', 'admin', 'oauth'];
+const CORE = ['ui', 'host', 'shell', 'session', 'realtime', 'messaging'];
+const FEATURES = ['contacts', 'conversation', 'vaults', 'workspaces', 'boards', 'docs', 'assistant', 'studio', 'settings', 'updates', 'site'];
 
 // A file `depth` folders below its top folder climbs out of it with `depth + 1` steps; fewer
 // steps stay inside (messaging/sending/x.ts importing "../conversation" means messaging's own
@@ -23,8 +25,6 @@ const DEPTHS = [0, 1, 2, 3];
 const climb = (depth) => `^(\\.\\./){${depth + 1},}`;
 /** An import path that climbs out of its folder and enters `folder` (its index or anything in it). */
 const into = (folders, depth) => `${climb(depth)}(${folders.join('|')})(/|$)`;
-/** An import path that reaches past another feature's index.ts. */
-const past_index = (folders, depth) => `${climb(depth)}(${folders.join('|')})/(?!index$).+`;
 
 /** The files exactly `depth` folders below `src/<folder>`. */
 const files_at = (folder, depth) => [`src/${folder}/${'*/'.repeat(depth)}*.{ts,tsx}`];
@@ -51,11 +51,11 @@ const featureBoundaries = FEATURES.flatMap((feature) =>
     boundary(files_at(feature, depth), [
       { regex: into(['app'], depth), message: 'Features never import app/; register with it instead.' },
       {
-        regex: past_index(
+        regex: into(
           FEATURES.filter((other) => other !== feature),
           depth,
         ),
-        message: 'Another feature is reached only through its index.ts.',
+        message: 'A feature never imports another: ask through a port (shell/featurePorts.ts) that app/ fills.',
       },
     ]),
   ),

@@ -16,6 +16,7 @@ import type { MessagingEnv } from '../../../web/src/messaging/messagingEnv';
 import { fake_messaging_env } from '../../../web/src/messaging/testing/fakeMessagingEnv';
 import { set_session_token } from '../../../web/src/session';
 import { SessionResetProvider, ThemeProvider, initial_shell_view, shell_view_reducer, type ShellSlotProps } from '../../../web/src/shell';
+import { fixture_sources } from '../../../web/src/conversation/testing/fixtureSources';
 import { fake_transfer } from '../../../web/e2e/conversation/fixture/fakeTransfer';
 import { long_conversation, ME, message_id, PEER } from '../../../web/e2e/conversation/screens/conversation';
 import { bare_put_batches, drop_user } from '../../messaging/page/bareIdb';
@@ -80,7 +81,7 @@ function useBenchServices(api: ChatCoreApi): Partial<ChatServices> {
   }, [env, loadingOlder]);
 }
 
-const sources: ConversationSources = {
+const sources: ConversationSources = fixture_sources({
   session: { userId: ME, username: 'me', isOnline: false, sendPresence: () => undefined },
   contacts: {
     contacts: [
@@ -92,9 +93,9 @@ const sources: ConversationSources = {
     unreadCounts: {},
     sendContactRequest: () => undefined,
     acceptContactRequest: () => undefined,
+    removeContact: () => Promise.reject(new Error('not on this page')),
   },
-  pins: null,
-};
+});
 
 function Screen() {
   const [view, navigate] = useReducer(shell_view_reducer, undefined, initial_shell_view);

@@ -213,7 +213,7 @@ export async function create_vault(side: PageDriver, name: string): Promise<void
 export function composer_under_dialog(side: PageDriver): Promise<boolean> {
   return side.evaluate((selector) => {
     const box = document.querySelector(selector)!.getBoundingClientRect();
-    return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest('.chat-dialog__backdrop') != null;
+    return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest('.dialog-frame__backdrop') != null;
   }, COMPOSER);
 }
 

@@ -5,16 +5,11 @@
 import { useState, type ReactNode } from 'react';
 import { ChatProvider } from '../messaging';
 import { AuthProvider } from '../session/auth';
-import { SessionResetProvider, ThemeProvider, type ProviderPlace } from '../shell';
-import { RegistryPorts, useFeatureRegistry } from './featureRegistry';
+import { SessionResetProvider, ThemeProvider } from '../shell';
+import { FeaturePlace as Place, RegistryPorts } from './featureRegistry';
 import { default_auth_environment } from './wiring/authEnvironment';
 import { useAppChatServices } from './wiring/chatServices';
 import { AppRealtimeProvider } from './wiring/realtimeWiring';
-
-function Place({ place, children }: { place: ProviderPlace; children: ReactNode }) {
-  const Provider = useFeatureRegistry().providers[place];
-  return Provider ? <Provider>{children}</Provider> : <>{children}</>;
-}
 
 /** The authentication provider wired to the real session, databases and shell. */
 function AppAuthProvider({ children }: { children: ReactNode }) {

@@ -7,7 +7,7 @@ import { APP_FEATURES } from './features';
 describe("the app's features", () => {
   it('provide every port that some part of the app asks through', () => {
     const { ports } = compose_features(APP_FEATURES);
-    for (const name of PORT_NAMES) expect(ports[name], name).toBeTypeOf('function');
+    for (const name of PORT_NAMES) expect(ports[name] ?? null, name).not.toBeNull();
   });
 
   // Each feature that answers a port, left out, stops the start with the names of what it answered.

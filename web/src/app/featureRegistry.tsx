@@ -82,6 +82,12 @@ export function FeatureRegistryProvider({ registry, children }: { registry: Feat
   return <FeatureRegistryContext.Provider value={registry}>{children}</FeatureRegistryContext.Provider>;
 }
 
+/** The provider a feature stands at this place, around the children; nothing when none does. */
+export function FeaturePlace({ place, children }: { place: ProviderPlace; children: ReactNode }) {
+  const Provider = useFeatureRegistry().providers[place];
+  return Provider ? <Provider>{children}</Provider> : <>{children}</>;
+}
+
 /** Hands the registry's ports to everything below. */
 export function RegistryPorts({ children }: { children: ReactNode }) {
   return <FeaturePortsProvider value={useFeatureRegistry().ports}>{children}</FeaturePortsProvider>;

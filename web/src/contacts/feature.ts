@@ -1,11 +1,11 @@
 // How the contacts plug into the app: their provider inside the channel, and what they answer
-// the messaging core (the unread recount, the alerts of incoming messages).
+// the messaging core (the unread recount, the alerts of incoming messages) and the chat screens.
 import type { AppFeature } from '../shell';
 import { ContactsProvider } from './ContactsProvider';
-import { useIncomingAlerts, useUnreadCountsRefresh } from './featurePorts';
+import { useContactsSource, useIncomingAlerts, useUnreadCountsRefresh } from './featurePorts';
 
 export const contactsFeature: AppFeature = {
   name: 'contacts',
   providers: { contacts: ContactsProvider },
-  provides: { useIncomingAlerts, useUnreadCountsRefresh },
+  provides: { useIncomingAlerts, useUnreadCountsRefresh, useContactsSource },
 };

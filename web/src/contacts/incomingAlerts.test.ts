@@ -1,8 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { notify_new_dm, notify_new_topic_message, type AlertEnv } from '../realtime';
-import type { TopicNotifyMode } from './featurePorts';
-import { incoming_alerts, page_alerts_env, topic_notifies, type AlertsEnv } from './incomingAlerts';
+import { incoming_alerts, page_alerts_env, topic_notifies, type AlertsEnv, type TopicNotifyMode } from './incomingAlerts';
 
 function fake_env(overrides: Partial<AlertsEnv> & { shows?: boolean } = {}) {
   const events: string[] = [];

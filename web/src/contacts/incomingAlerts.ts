@@ -4,7 +4,9 @@
 import { get_contact, mentions_user, type IncomingAlerts, type IncomingDirect, type IncomingTopic } from '../messaging';
 import { UNKNOWN_AUTHOR_LABEL, notify_new_dm, notify_new_topic_message, with_message_in_fallback } from '../realtime';
 import { play_ui_sound, type UiSound } from '../shell';
-import type { TopicNotifyMode } from './featurePorts';
+
+/** Whether a topic's new messages notify: all of them, those that mention the user, none. */
+export type TopicNotifyMode = 'all' | 'mentions' | 'none';
 
 export type AlertsEnv = {
   /** The stored contact's user name, or null for someone who is not a contact. */

@@ -1,6 +1,5 @@
 // The one door from the chat's pieces to the application's core modules: when the core moves,
 // only this file follows it.
-export { MaskIcon } from '../shell/layout/MaskIcon';
 export {
   current_platform,
   haptic_tap,
@@ -19,23 +18,18 @@ export {
   write_pane_width,
   useAppEvent,
   on_app_event,
-  DropdownMenu,
   is_in_app_link,
   link_target_for,
   useNavigationBack,
   useOverlayHistoryEntry,
-  PinMenu,
-  SidebarNameForm,
-  SidebarPinButton,
-  SidebarSectionHead,
-  useEscapeKey,
-  useLongPress,
+  useFeaturePorts,
 } from '../shell';
-export type { PaneSpec, AppFeature, ShellSlotProps, DropdownMenuItem, Point } from '../shell';
-export { lazy_slot } from '../shell';
+export type { PaneSpec, AppFeature, ShellSlotProps } from '../shell';
+export { lazy_named, lazy_slot } from '../shell';
 export { has_host_bridge, save_dialog, write_file } from '../host';
 export { api_fetch, bearer_headers, get_session_token } from '../session';
-export { on_tab_message } from '../realtime';
+export { on_tab_message, useRealtime } from '../realtime';
+export { useAuth } from '../session/auth';
 export type { AvatarPick } from '../session';
 export {
   envelope_list_preview,
@@ -43,6 +37,7 @@ export {
   envelope_reaction,
   get_at_rest_key,
   icon_emoji_label,
+  PICKER_ICON_KEYS,
   icon_emoji_picture_path,
   is_ai_bot,
   is_icon_emoji_key,
@@ -80,6 +75,11 @@ export {
   list_messages_for,
   useVault,
   compare_rows,
+  attachment_transfer,
+  list_pinned_messages,
+  pin_message,
+  unpin_message,
+  pin_context_for,
 } from '../messaging';
 export type {
   ConversationRef,
@@ -89,6 +89,7 @@ export type {
   OutboxEntry,
   ConversationKey,
   PinnedMessage,
+  PinContext,
   AttachmentRef,
   ChatAttachmentDraft,
   ChatEditDraft,

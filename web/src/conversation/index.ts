@@ -1,12 +1,6 @@
-// The chat's pieces. Nothing else leaves this folder.
-import './styles/chatTokens.css';
-import './styles/chatAnimations.css';
-import './styles/chatShell.css';
-import './styles/chatDialogs.css';
-import './display/MessageBubble.css';
-import './display/BubbleActions.css';
-import './cards/AttachmentCards.css';
-import './composer/MessageComposer.css';
+// The chat's pieces, for pages that draw them alone; the app reaches the chat through its feature.
+// Each piece brings its own style sheet.
+import './styles/chatStyles';
 
 export { MessageBubble, message_bubble, type MessageBubbleProps } from './display/MessageBubble';
 export type { BubbleAi, BubbleAuthorView, BubbleContext, BubbleHandlers, BubbleMessage, RemoteAuthor } from './display/bubbleTypes';
@@ -29,7 +23,6 @@ export { strip_memory_markers } from './display/memoMarkers';
 export { is_http_url, link_target_for } from './display/linkRules';
 export { SpecialCardsProvider, type SpecialCardRenderers } from './display/specialCards';
 
-export { AvatarImage, avatar_image } from './profile/AvatarImage';
 export { PeerProfile, peer_profile, type PeerProfileProps, type ProfilePeer } from './profile/PeerProfile';
 export { LazyImageViewer, image_viewer, type ImageViewerProps } from './viewer/LazyImageViewer';
 export { save_file_from_url, save_text_file, clean_file_name, type SaveResult } from './saving/saveFile';
@@ -55,7 +48,6 @@ export { read_link_preview, write_link_preview } from './cards/linkPreviewCache'
 export { fetch_link_preview, fetch_link_preview_image, type LinkPreviewAnswer } from './cards/linkPreviewApi';
 
 export { MessageComposer, type MessageComposerProps } from './composer/MessageComposer';
-export { LazyImageCropDialog } from './composer/LazyImageCropDialog';
 export type { ComposerActions, ComposerAiChat, ComposerSettings, ComposerState } from './composer/composerTypes';
 export type { HintItem, MemberLike } from './composer/mentions';
 export { mention_suggestions } from './composer/mentions';

@@ -1,8 +1,9 @@
-// Contacts, presence, unread counts and personal pins as the chat screens read them. The app
-// fills this from the features that own those facts; without a provider the screens show an
-// empty contact list and no pins.
-import { createContext, useContext, type ComponentType, type ReactNode } from 'react';
-import type { TopicColorVariant } from '../workspaces';
+// What the chat screens read of the session, the contacts, the pins, the vaults and the
+// workspaces. In the app the conversation fills it from the core and from the other features'
+// ports (sourcesFromPorts.tsx); fixture pages fill it with their own. Every member is required.
+import type { ComponentType, ReactNode } from 'react';
+import { strict_context } from '../shell';
+import type { TopicColorVariant } from '../ui';
 import type { AvatarPick } from './core';
 import type { SearchWorkspaceMessages } from './search/workspaceSearch';
 import type { ContactsSource, PinsSource } from './sidebar/sidebarTypes';
@@ -18,7 +19,7 @@ export type SessionSource = {
 
 export type TopicNotifyMode = 'all' | 'mentions' | 'none';
 
-/** What the user's role lets the topic's menu offer. */
+/** What the user's role lets the topic's menu and its messages' menus offer. */
 export type TopicPermissions = {
   pin: boolean;
   rename: boolean;
@@ -28,6 +29,10 @@ export type TopicPermissions = {
   setIcon: boolean;
   /** The topic record allows the user to change who sees it. */
   editPrivacy: boolean;
+  /** Pinning a message for everyone who sees the topic. */
+  pinMessages: boolean;
+  /** Deleting a message someone else wrote. */
+  deleteOthersMessages: boolean;
 };
 
 /** A workspace topic as its conversation header, menu and bubbles show it. */
@@ -44,7 +49,7 @@ export type TopicViewInfo = {
   aiAllowed?: boolean;
   iconKey?: string | null;
   colorVariant?: TopicColorVariant | null;
-  permissions?: TopicPermissions;
+  permissions: TopicPermissions;
 };
 
 export type TopicRef = { workspaceId: string; topicId: string };
@@ -78,43 +83,53 @@ export type VaultsSource = {
   remove(vaultId: string): Promise<void>;
 };
 
+/** A workspace or topic a message may be forwarded into. */
+export type ForwardPlace = { id: string; name: string };
+
+/** The workspaces and topics a message may be forwarded into; failures carry the text to show. */
+export type ForwardTargets = {
+  /** What the last list held, at once; `hasLoaded` false while there never was one. */
+  cachedWorkspaces(): { workspaces: readonly ForwardPlace[]; hasLoaded: boolean };
+  listWorkspaces(): Promise<readonly ForwardPlace[]>;
+  listTopics(workspaceId: string): Promise<readonly ForwardPlace[]>;
+};
+
+export type TopicPrivacyDialogProps = {
+  workspaceId: string;
+  topicId: string;
+  onClose: () => void;
+  /** The saved visibility; the opener shows it and closes the dialog. */
+  onSaved: (visibility: 'public' | 'private') => void;
+};
+
+export type MembersDialogProps = { workspaceId: string; workspaceRole: string | null; onClose: () => void };
+
 export type ConversationSources = {
   session: SessionSource;
   contacts: ContactsSource;
-  pins: PinsSource | null;
+  pins: PinsSource;
   /** The user's vaults as a vault's conversation shows and changes them. */
-  vaults?: VaultsSource;
+  vaults: VaultsSource;
   /** Loads what the open topic's view shows; refused when the user may not see the topic. */
-  loadTopicView?: (workspaceId: string, topicId: string, signal: AbortSignal) => Promise<TopicViewInfo>;
-  /** Without them a topic's header has no menu. */
-  topicActions?: TopicActions;
+  loadTopicView: (workspaceId: string, topicId: string, signal: AbortSignal) => Promise<TopicViewInfo>;
+  topicActions: TopicActions;
   /** The service's search of a workspace's messages; its failures carry the text to show. */
-  searchWorkspaceMessages?: SearchWorkspaceMessages;
+  searchWorkspaceMessages: SearchWorkspaceMessages;
   /** The workspace's member dialog, opened from a topic's menu. */
-  MembersDialog?: ComponentType<{ workspaceId: string; workspaceRole: string | null; onClose: () => void }>;
+  MembersDialog: ComponentType<MembersDialogProps>;
+  /** Who sees a topic, opened from its menu. */
+  TopicPrivacyDialog: ComponentType<TopicPrivacyDialogProps>;
   /** The workspace's members, for names the search shows when no resolver is at hand. */
-  loadWorkspaceMembers?: (workspaceId: string, signal: AbortSignal) => Promise<ReadonlyArray<{ userId: string; username: string }>>;
+  loadWorkspaceMembers: (workspaceId: string, signal: AbortSignal) => Promise<ReadonlyArray<{ userId: string; username: string }>>;
+  forwardTargets: ForwardTargets;
 };
 
-const EMPTY_CONTACTS: ContactsSource = {
-  contacts: [],
-  incomingRequests: [],
-  presence: {},
-  unreadCounts: {},
-  sendContactRequest: () => undefined,
-  acceptContactRequest: () => undefined,
-};
-
-const NO_SESSION: SessionSource = { userId: '', username: '', isOnline: false, sendPresence: () => undefined };
-
-const EMPTY_SOURCES: ConversationSources = { session: NO_SESSION, contacts: EMPTY_CONTACTS, pins: null };
-
-const SourcesContext = createContext<ConversationSources>(EMPTY_SOURCES);
+const [SourcesContext, useSources] = strict_context<ConversationSources>('useConversationSources outside ConversationSourcesProvider');
 
 export function ConversationSourcesProvider({ sources, children }: { sources: ConversationSources; children: ReactNode }) {
   return <SourcesContext.Provider value={sources}>{children}</SourcesContext.Provider>;
 }
 
 export function useConversationSources(): ConversationSources {
-  return useContext(SourcesContext);
+  return useSources();
 }

@@ -14,6 +14,7 @@ import {
   read_recent_icon_keys,
   sticker_label,
   sticker_picture_path,
+  PICKER_ICON_KEYS,
 } from './catalogue';
 
 describe('sticker catalogue', () => {
@@ -76,5 +77,12 @@ describe('picker memory', () => {
     expect(ordered).toHaveLength(67);
     localStorage.setItem(RECENT_EMOJI_KEY, '{broken');
     expect(read_recent_icon_keys()).toEqual([]);
+  });
+});
+
+describe('icons a topic or vault may take', () => {
+  it('never offer the vault glyph', () => {
+    expect(PICKER_ICON_KEYS).not.toContain('vault');
+    expect(PICKER_ICON_KEYS.length).toBeGreaterThan(50);
   });
 });

@@ -114,6 +114,9 @@ export const ICON_EMOJI_KEYS: readonly string[] = [
 
 const ICON_KEY_SET: ReadonlySet<string> = new Set(ICON_EMOJI_KEYS);
 
+/** The icons a topic or a vault may take: the vault glyph stands for vaults only, as their default. */
+export const PICKER_ICON_KEYS: readonly string[] = ICON_EMOJI_KEYS.filter((key) => key !== 'vault');
+
 const ICON_LABELS: Readonly<Record<string, string>> = {
   angry: 'Злость',
   annoyed: 'Раздражение',

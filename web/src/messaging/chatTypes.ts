@@ -45,11 +45,6 @@ export interface ReactionSummary {
   ownSelected: boolean;
 }
 
-/** A pinned message of the open conversation; the pins module owns its other fields. */
-export interface PinnedMessage {
-  message_id: string;
-  [field: string]: unknown;
-}
 
 export type AiSurface = 'dm' | 'sigma' | 'studio_vessa';
 export type ModelTier = 'fast' | 'thinking' | 'premium';
@@ -89,6 +84,12 @@ export interface WorkspaceAiReplyStream {
   text: string;
   activity: { kind: 'tool'; tool: string } | null;
   progressLog: AiProgressEntry[];
+}
+
+/** A pinned message of the open conversation, as the service lists it (pinnedMessageRecords.ts). */
+export interface PinnedMessage {
+  message_id: string;
+  [field: string]: unknown;
 }
 
 export type ReactionsByMessageId = Record<string, ReactionSummary[]>;

@@ -8,6 +8,7 @@ export {
   is_tinted_sticker_pack,
   picker_sticker_packs,
   ICON_EMOJI_KEYS,
+  PICKER_ICON_KEYS,
   is_icon_emoji_key,
   icon_emoji_label,
   icon_emoji_picture_path,
@@ -331,3 +332,6 @@ export type { DmServerMessage, TopicServerMessage, VaultServerMessage, SyncEvent
 export { message_calls, type MessageCalls } from './rest/messageCalls';
 export { usePageMessaging } from './services/usePageMessaging';
 export { MessagingRuntime } from './services/messagingRuntime';
+export type { PinContext, PinContextType, PinnedMessageRecord } from './pins/pinnedMessageRecords';
+export { dm_pin_context_id, pin_context_for } from './pins/pinnedMessageRecords';
+export { list_pinned_messages, pin_message, unpin_message } from './pins/pinnedMessagesApi';

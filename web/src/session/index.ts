@@ -17,6 +17,7 @@ export {
   BAD_ANSWER_TEXT,
 } from './apiFetch';
 export type { RestAnswer, RestCallInit, RestFailure } from './restCall';
+export { as_record, number_or, number_or_null, string_or_null, type JsonRecord } from './jsonValues';
 export { api_path, path_segment, rest_call, default_error_text, UnsafePathSegmentError } from './restCall';
 export type { AvatarUrls, AvatarKind, AvatarPick } from './avatars';
 export { normalize_avatar_urls, pick_avatar_url, avatar_urls_for, resolve_avatar_url } from './avatars';

@@ -41,6 +41,8 @@ export const PROVIDER_PLACES = [
   /** Inside the chat state, around the layout: what follows the selected conversation. */
   'topics',
   'call',
+  /** Around the signed-in layout only, loaded with it (a `lazy_named` provider). */
+  'signedIn',
 ] as const;
 
 export type ProviderPlace = (typeof PROVIDER_PLACES)[number];
@@ -86,15 +88,18 @@ export type ShellSlot = (typeof SHELL_SLOTS)[number];
 export type SlotComponent = ComponentType<ShellSlotProps>;
 
 /**
- * A slot component whose module loads on first draw: the signed-in layout is not part of the
- * first screen, so its code stays out of the start's chunks. `load` must be a dynamic import.
+ * A component whose module loads on first draw, for slots, providers of the signed-in layout and
+ * ports: the signed-in layout is not part of the first screen, so its code stays out of the
+ * start's chunks. `load` must be a dynamic import; `name` the component it exports.
  */
-export function lazy_slot<Name extends string>(
-  load: () => Promise<Record<Name, SlotComponent>>,
+export function lazy_named<Props, Name extends string>(
+  load: () => Promise<Record<Name, ComponentType<Props>>>,
   name: Name,
-): LazyExoticComponent<SlotComponent> {
+): LazyExoticComponent<ComponentType<Props>> {
   return lazy(() => load().then((module) => ({ default: module[name] })));
 }
+
+export const lazy_slot = <Name extends string>(load: () => Promise<Record<Name, SlotComponent>>, name: Name) => lazy_named(load, name);
 
 /** Screens with a path of their own; "app" is the messenger itself. */
 export type PageScreen = Exclude<Screen, 'app'>;

@@ -40,7 +40,7 @@ export type {
   ShellSlotProps,
   SlotComponent,
 } from './appFeature';
-export { PROVIDER_PLACES, SHELL_SLOTS, lazy_slot } from './appFeature';
+export { PROVIDER_PLACES, SHELL_SLOTS, lazy_named, lazy_slot } from './appFeature';
 export type { FeaturePorts, PortName } from './featurePorts';
 export { FeaturePortsProvider, useFeaturePorts } from './featurePorts';
 
@@ -79,13 +79,6 @@ export { BootOverlay } from './layout/BootOverlay';
 export { ConnectionOverlay, useReconnectOverlayDelay, type ConnState } from './layout/ConnectionOverlay';
 export { VersionBlockedScreen, VERSION_BLOCKED_TEXT } from './layout/VersionBlockedScreen';
 export { LogoMark, logo_mark } from './layout/LogoMark';
-export { MaskIcon, mask_icon } from './layout/MaskIcon';
-export { DropdownMenu, dropdown_menu, type DropdownMenuItem } from './layout/DropdownMenu';
-export { useLongPress, LongPressTracker, clamp_menu_position, LONG_PRESS_MS, LONG_PRESS_SLOP_PX, type Point } from './layout/longPress';
-export { PinMenu } from './layout/PinMenu';
-export { useEscapeKey } from './layout/useEscapeKey';
-export { SidebarAvatarFrame, SidebarNameForm, SidebarSectionHead } from './layout/SidebarSection';
-export { SidebarPinButton } from './layout/SidebarPinButton';
 export {
   DesktopNotificationBanner,
   WebPushBanner,

@@ -3,7 +3,8 @@
 // main AI bot's chat for it. On the narrow layout the section collapses.
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { MAIN_AI_BOT_USER_ID, useChat, useChatDispatch } from '../messaging';
-import { DropdownMenu, SidebarAvatarFrame, SidebarNameForm, SidebarSectionHead, type ShellSlotProps } from '../shell';
+import { type ShellSlotProps } from '../shell';
+import { DropdownMenu, SidebarAvatarFrame, SidebarNameForm, SidebarSectionHead } from '../ui';
 import { choose, create_and_show, remove, rename, DELETE_QUESTION, type SectionDeps } from './sectionActions';
 import { create_studio, delete_studio, rename_studio, select_studio } from './studioApi';
 import type { StudioSummary } from './studioRecords';

@@ -3,9 +3,9 @@
 // opened in the row.
 import { memo, type KeyboardEvent } from 'react';
 import type { Vault } from '../messaging';
-import { MaskIcon, SidebarPinButton, useLongPress, type Point } from '../shell';
+import { MaskIcon, SidebarPinButton, useLongPress, type Point } from '../ui';
 import { is_vault_closed, lock_button, vault_icon } from './vaultRows';
-import { VaultPinField } from './VaultPinField';
+import { VaultPinField } from '../ui';
 
 export type PinEntryMode = 'unlock' | 'set-and-lock';
 
@@ -16,8 +16,7 @@ type Props = {
   isUnlocked: boolean;
   isSelected: boolean;
   isNarrow: boolean;
-  /** Null when pins are not available: no pin mark, button or menu. */
-  isPinned: boolean | null;
+  isPinned: boolean;
   pinEntry: PinEntryMode | null;
   onSelect: (vault: Vault) => void;
   onLockButton: (vault: Vault) => void;
@@ -45,9 +44,8 @@ export const VaultRow = memo(function VaultRow({
 }: Props) {
   const closed = is_vault_closed(vault, isUnlocked, isLockingDisabled);
   const button = lock_button(vault, isUnlocked);
-  const canPin = isPinned !== null;
   // The wide layout pins with the row's button; its context menu is only suppressed.
-  const press = useLongPress(isNarrow && canPin ? (at) => onPinMenu(vault.id, at) : () => undefined);
+  const press = useLongPress(isNarrow ? (at) => onPinMenu(vault.id, at) : () => undefined);
   const handleKey = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key === 'Enter' && event.target === event.currentTarget) onSelect(vault);
   };
@@ -73,7 +71,7 @@ export const VaultRow = memo(function VaultRow({
             <MaskIcon name={button.icon} size={16} />
           </button>
         )}
-        {canPin && !isNarrow ? (
+        {!isNarrow ? (
           <SidebarPinButton isPinned={isPinned} label={pinLabel} onToggle={() => onTogglePin(vault.id)} />
         ) : null}
       </div>

@@ -9,8 +9,8 @@ import {
   type Vault,
   type VaultType,
 } from '../messaging';
-import { DropdownMenu, MaskIcon, PinMenu, SidebarNameForm, SidebarSectionHead, type Point, type ShellSlotProps } from '../shell';
-import { pinned_first, useOptionalPins } from '../workspaces';
+import { useFeaturePorts, type ShellSlotProps } from '../shell';
+import { DropdownMenu, MaskIcon, PinMenu, SidebarNameForm, SidebarSectionHead, type Point } from '../ui';
 import { is_vault_closed, selected_vault_id, vault_conversation } from './vaultRows';
 import { VaultRow, type PinEntryMode } from './VaultRow';
 import './VaultsSection.css';
@@ -25,7 +25,7 @@ const CREATE_PLACEHOLDERS: Record<VaultType, string> = {
 
 export function VaultsSection({ isSignedIn, isNarrow, view, navigate }: ShellSlotProps) {
   const vault = useVault();
-  const pins = useOptionalPins();
+  const pins = useFeaturePorts().usePersonalPins();
   const [pinMenu, setPinMenu] = useState<{ vaultId: string; at: Point } | null>(null);
   const isCollapsible = isNarrow;
   const isExpanded = !isCollapsible || view.sections.vaults;
@@ -121,9 +121,8 @@ export function VaultsSection({ isSignedIn, isNarrow, view, navigate }: ShellSlo
     [touchActivity, isExpanded, toggleSection],
   );
 
-  const pinList = pins?.pins;
-  const ordered = useMemo(() => (pinList ? pinned_first(vault.vaults, 'vault', (item) => item.id, pinList) : vault.vaults), [vault.vaults, pinList]);
-  const togglePin = useCallback((vaultId: string) => void pins?.togglePin('vault', vaultId), [pins]);
+  const ordered = useMemo(() => pins.pinnedFirst(vault.vaults, 'vault', (item) => item.id), [vault.vaults, pins]);
+  const togglePin = useCallback((vaultId: string) => void pins.togglePin('vault', vaultId), [pins]);
   const openPinMenu = useCallback((vaultId: string, at: Point) => setPinMenu({ vaultId, at }), []);
 
   const handleCreate = useCallback(
@@ -177,7 +176,7 @@ export function VaultsSection({ isSignedIn, isNarrow, view, navigate }: ShellSlo
                 isUnlocked={isVaultSessionUnlocked(item.id)}
                 isSelected={selectedId === item.id}
                 isNarrow={isNarrow}
-                isPinned={pins ? pins.isPinned('vault', item.id) : null}
+                isPinned={pins.isPinned('vault', item.id)}
                 pinEntry={pinEntry?.vaultId === item.id ? pinEntry.mode : null}
                 onSelect={handleSelect}
                 onLockButton={handleLockButton}
@@ -190,7 +189,7 @@ export function VaultsSection({ isSignedIn, isNarrow, view, navigate }: ShellSlo
           </div>
         </>
       ) : null}
-      {pinMenu && pins ? (
+      {pinMenu ? (
         <PinMenu at={pinMenu.at} isPinned={pins.isPinned('vault', pinMenu.vaultId)} onToggle={() => togglePin(pinMenu.vaultId)} onClose={() => setPinMenu(null)} />
       ) : null}
     </section>

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import type { Vault } from '../messaging';
-import { pin_digits } from './VaultPinField';
 import { is_vault_closed, lock_button, vault_conversation, vault_icon } from './vaultRows';
 
 const vault = (over: Partial<Vault>): Vault => ({ id: 'v', name: 'n', locked: false, icon_key: null, vault_type: 'notes', board_id: null, ...over });
@@ -24,15 +23,5 @@ describe('vault rows', () => {
     expect(vault_conversation(vault({ vault_type: 'board', board_id: 'b' }))).toEqual({ kind: 'vault-board', vaultId: 'v', boardId: 'b' });
     expect(vault_conversation(vault({ vault_type: 'documentation' }))).toEqual({ kind: 'vault-doc', vaultId: 'v' });
     expect(vault_conversation(vault({}))).toEqual({ kind: 'vault', vaultId: 'v' });
-  });
-
-  it.each([
-    ['12a3', '123'],
-    ['1 2-3.4+5', '12345'],
-    ['1234567', '12345'],
-    ['<b>1</b>', '1'],
-    ['١٢٣', ''],
-  ])('the PIN field keeps the digits of %j: %j', (typed, kept) => {
-    expect(pin_digits(typed)).toBe(kept);
   });
 });

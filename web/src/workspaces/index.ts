@@ -8,7 +8,6 @@ export type {
   Topic,
   TopicType,
   TopicVisibility,
-  TopicColorVariant,
   TopicPrivacy,
   TopicPage,
   NotifyMode,
@@ -17,7 +16,7 @@ export type {
   WorkspaceSearchPage,
   WorkspaceSearchMessage,
 } from './records';
-export { TOPIC_COLOR_VARIANTS, normalize_topic, normalize_workspace, normalize_member } from './records';
+export { normalize_topic, normalize_workspace, normalize_member } from './records';
 
 export { can, grantable_roles, effective_role, acting_role, is_managed_row, member_role_label, sidebar_role_label } from './roles';
 export type { WorkspaceAction, RoleSubject } from './roles';
@@ -59,11 +58,10 @@ export { read_last_topic, remember_last_topic } from './lastTopic';
 export { useTopicListEpoch, useWorkspaceListEpoch } from './listEpochs';
 export { refresh_topic_list, schedule_mark_topic_read } from './topicListScheduler';
 
-export { PinsProvider, usePins, useOptionalPins, type PinsContextValue } from './pins/PinsProvider';
+export { PinsProvider, usePins, type PinsContextValue } from './pins/PinsProvider';
 export { pinned_first } from './pins/personalPins';
-export type { Pin, PinEntityType, PinnedTopic, PinnedMessage, PinContext, PinContextType } from './pins/pinRecords';
-export { pin_context_for, dm_pin_context_id } from './pins/pinRecords';
-export { list_pinned_messages, pin_message, unpin_message, pin_topic, unpin_topic } from './pins/pinsApi';
+export type { Pin, PinEntityType, PinnedTopic } from './pins/pinRecords';
+export { pin_topic, unpin_topic } from './pins/pinsApi';
 export {
   topic_notify_mode,
   set_topic_notify_mode,
@@ -75,7 +73,5 @@ export { NotifyTail } from './sidebar/NotifyTail';
 export { notify_tail_model } from './sidebar/notifyTail';
 export { WorkspaceAvatar } from './sidebar/WorkspaceAvatar';
 export { MembersDialog, type MembersDialogProps } from './members/MembersDialog';
-export { useHotWorkspaceChoice, hot_workspace_error_text, type HotWorkspaceChoice } from './pins/hotWorkspace';
-export { IconPicker, type IconChoice } from './topics/dialogs/IconPicker';
+export { useHotWorkspaceChoice, type HotWorkspaceChoice } from './pins/hotWorkspace';
 export { TopicPrivacyDialog } from './topics/dialogs/TopicPrivacyDialog';
-export { topic_colour } from './topics/dialogs/topicDialogRules';

@@ -1,15 +1,14 @@
 // The records of workspaces, topics, members and plans as the client holds them, and the one
 // reading of each server answer. Every reader fills the defaults the screens rely on, so a
 // missing or ill-typed field never reaches a screen as `undefined` or as the wrong type.
-import { normalize_avatar_urls, resolve_avatar_url, type AvatarUrls } from '../session';
+import { as_record, normalize_avatar_urls, number_or, number_or_null, resolve_avatar_url, string_or_null, type AvatarUrls } from '../session';
+import { TOPIC_COLOR_VARIANTS, type TopicColorVariant } from '../ui';
 
 export type WorkspaceRole = 'owner' | 'admin' | 'member';
 export type TopicType = 'chat' | 'kanban' | 'documentation';
 export type TopicVisibility = 'public' | 'private';
 export type NotifyMode = 'all' | 'mentions' | 'none';
 
-export const TOPIC_COLOR_VARIANTS = ['accent', 'alt', 'soft', 'muted', 'rose', 'amber', 'lime', 'cyan', 'violet', 'crimson'] as const;
-export type TopicColorVariant = (typeof TOPIC_COLOR_VARIANTS)[number];
 
 export type Workspace = {
   id: string;
@@ -83,14 +82,6 @@ export type WorkspaceSearchPage = {
   next_before_id: string | null;
 };
 
-type Json = Record<string, unknown>;
-
-export const as_record = (value: unknown): Json | null =>
-  value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Json) : null;
-export const number_or = (value: unknown, fallback: number): number =>
-  typeof value === 'number' && Number.isFinite(value) ? value : fallback;
-export const number_or_null = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
-export const string_or_null = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 const strings = (value: unknown): string[] => (Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : []);
 
 export function normalize_topic_type(value: unknown): TopicType {

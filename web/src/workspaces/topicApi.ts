@@ -1,8 +1,7 @@
 // REST calls on topics: the paged list, creation and changes, privacy, read marks, messages and
 // the workspace search.
-import { default_error_text, rest_call } from '../session';
+import { as_record, default_error_text, rest_call, string_or_null } from '../session';
 import {
-  as_record,
   normalize_ai_allowed,
   normalize_color_variant,
   normalize_notify_mode,
@@ -11,16 +10,15 @@ import {
   normalize_topic,
   normalize_topic_page,
   normalize_visibility,
-  string_or_null,
   type NotifyMode,
   type Topic,
-  type TopicColorVariant,
   type TopicPage,
   type TopicPrivacy,
   type TopicType,
   type TopicVisibility,
   type WorkspaceSearchPage,
 } from './records';
+import type { TopicColorVariant } from '../ui';
 import { required, workspace_call, workspace_path } from './workspaceCall';
 
 export type TopicPageRequest = { limit?: number; cursor?: string | null; ensure_topic_id?: string | null };

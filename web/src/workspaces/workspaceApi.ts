@@ -1,13 +1,11 @@
 // REST calls on workspaces, their members and their plan.
-import { normalize_avatar_urls, resolve_avatar_url, type AvatarUrls } from '../session';
+import { as_record, normalize_avatar_urls, number_or_null, resolve_avatar_url, type AvatarUrls } from '../session';
 import { http_url_or_null } from '../shell';
 import {
-  as_record,
   normalize_member,
   normalize_members,
   normalize_subscription,
   normalize_workspace,
-  number_or_null,
   type Workspace,
   type WorkspaceMember,
   type WorkspaceSubscription,

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TOKEN_KEY } from '../session';
-import { list_pinned_messages, pin_entity, pin_message } from './pins/pinsApi';
+import { pin_entity } from './pins/pinsApi';
 import {
   create_topic,
   fetch_topic_messages_by_id,
@@ -58,7 +58,6 @@ describe('every call', () => {
     localStorage.clear();
     const sent = stub_service({ status: 200 });
     await expect(list_workspaces()).rejects.toThrow('нет токена');
-    await expect(list_pinned_messages({ context_type: 'vault', context_id: 'vault:v' })).rejects.toThrow('нет токена');
     expect(sent).toHaveLength(0);
   });
 
@@ -230,12 +229,5 @@ describe('pin calls', () => {
   ])('reads the pin %s', async (_name, body, pinnedAt) => {
     stub_service({ status: 200, body });
     await expect(pin_entity('contact', 'u')).resolves.toEqual({ pinned_at: pinnedAt });
-  });
-
-  it('fails a message pin without its record with "pin: empty", and a refusal with its code', async () => {
-    stub_service({ status: 200, body: {} }, { status: 404, body: { error: 'NOT_FOUND' } });
-    const context = { context_type: 'dm' as const, context_id: 'dm:a:b' };
-    await expect(pin_message(context, 'm')).rejects.toThrow('pin: empty');
-    await expect(pin_message(context, 'm')).rejects.toThrow(/^NOT_FOUND$/);
   });
 });

@@ -19,6 +19,7 @@ import { ChatProvider, NEWS_CHANNEL_USER_ID, initial_chat_state, put_messages, s
 import { set_session_token } from '../../../src/session';
 import { SessionResetProvider, initial_shell_view, shell_view_reducer, type ShellSlotProps } from '../../../src/shell';
 import { apply_theme } from '../../../src/shell/theme/theme';
+import { fixture_sources } from '../../../src/conversation/testing/fixtureSources';
 import { fake_transfer } from '../fixture/fakeTransfer';
 import { long_conversation, ME, PEER } from './conversation';
 
@@ -83,34 +84,36 @@ function useFixtureServices(api: ChatCoreApi): Partial<ChatServices> {
 function useFixtureSources(): ConversationSources {
   const [pins, setPins] = useState<Record<string, number>>({ 'peer-bob': 1 });
   return useMemo<ConversationSources>(
-    () => ({
-      session: { userId: ME, username: 'me', isOnline: false, sendPresence: () => undefined },
-      contacts: {
-        contacts: [
-          { user_id: PEER, username: 'anna', created_at: '2026-01-01T00:00:00Z' },
-          { user_id: 'peer-bob', username: 'bob', created_at: '2026-02-01T00:00:00Z' },
-          { user_id: 'peer-cat', username: 'catherine_long_name', created_at: '2026-03-01T00:00:00Z' },
-          { user_id: 'peer-hostile', username: '<img src=x onerror="window.__pwned=1">', created_at: 'вчера' },
-          { user_id: NEWS_CHANNEL_USER_ID, username: 'tavrick_service', created_at: '2025-12-01T00:00:00Z' },
-        ],
-        incomingRequests: [{ from_id: 'peer-dan', username: 'dan' }],
-        presence: { [PEER]: 'online', 'peer-cat': 'typing' },
-        unreadCounts: { 'peer-cat': 3, 'peer-bob': 120 },
-        sendContactRequest: () => undefined,
-        acceptContactRequest: () => undefined,
-      },
-      pins: {
-        isPinned: (_entity: PinEntity, id: string) => id in pins,
-        getPinnedAt: (_entity: PinEntity, id: string) => pins[id] ?? null,
-        togglePin: (_entity: PinEntity, id: string) =>
-          setPins((current) => {
-            const next = { ...current };
-            if (id in next) delete next[id];
-            else next[id] = Date.now();
-            return next;
-          }),
-      },
-    }),
+    () =>
+      fixture_sources({
+        session: { userId: ME, username: 'me', isOnline: false, sendPresence: () => undefined },
+        contacts: {
+          contacts: [
+            { user_id: PEER, username: 'anna', created_at: '2026-01-01T00:00:00Z' },
+            { user_id: 'peer-bob', username: 'bob', created_at: '2026-02-01T00:00:00Z' },
+            { user_id: 'peer-cat', username: 'catherine_long_name', created_at: '2026-03-01T00:00:00Z' },
+            { user_id: 'peer-hostile', username: '<img src=x onerror="window.__pwned=1">', created_at: 'вчера' },
+            { user_id: NEWS_CHANNEL_USER_ID, username: 'tavrick_service', created_at: '2025-12-01T00:00:00Z' },
+          ],
+          incomingRequests: [{ from_id: 'peer-dan', username: 'dan' }],
+          presence: { [PEER]: 'online', 'peer-cat': 'typing' },
+          unreadCounts: { 'peer-cat': 3, 'peer-bob': 120 },
+          sendContactRequest: () => undefined,
+          acceptContactRequest: () => undefined,
+          removeContact: () => Promise.reject(new Error('not on this page')),
+        },
+        pins: {
+          isPinned: (_entity: PinEntity, id: string) => id in pins,
+          getPinnedAt: (_entity: PinEntity, id: string) => pins[id] ?? null,
+          togglePin: (_entity: PinEntity, id: string) =>
+            setPins((current) => {
+              const next = { ...current };
+              if (id in next) delete next[id];
+              else next[id] = Date.now();
+              return next;
+            }),
+        },
+      }),
     [pins],
   );
 }

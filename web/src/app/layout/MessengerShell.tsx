@@ -6,11 +6,11 @@ import { useRealtime } from '../../realtime';
 import { get_session_token } from '../../session';
 import { WelcomeScreen } from '../../session/auth';
 import { DESKTOP_HOST_NAME, boot_phase_store, is_desktop_shell } from '../../shell';
+import { FeaturePlace } from '../featureRegistry';
 import { NavigationWiring } from '../wiring/NavigationWiring';
 import { AppShell } from './AppShell';
 
 // Drawn only in the signed-in layout, so they load with it rather than with the first screen.
-const AppConversationSources = lazy(() => import('./signedInLayout').then((module) => ({ default: module.AppConversationSources })));
 const AppTopBar = lazy(() => import('./signedInLayout').then((module) => ({ default: module.AppTopBar })));
 const ChatBanners = lazy(() => import('./signedInLayout').then((module) => ({ default: module.ChatBanners })));
 const DesktopNotifications = lazy(() => import('./signedInLayout').then((module) => ({ default: module.DesktopNotifications })));
@@ -28,7 +28,7 @@ export function MessengerShell() {
       notificationBanners={<DesktopNotifications />}
       renderTopBar={(props) => <AppTopBar {...props} />}
       renderNavigation={(props) => <NavigationWiring {...props} />}
-      frameMain={(main) => <AppConversationSources>{main}</AppConversationSources>}
+      frameMain={(main) => <FeaturePlace place="signedIn">{main}</FeaturePlace>}
       connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
       hasSessionToken={hasSessionToken}
       selectionKind={selection?.kind ?? null}

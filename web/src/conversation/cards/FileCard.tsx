@@ -14,6 +14,7 @@ import { useAttachmentBytes } from './useAttachmentBytes';
 import { useLazyVisible } from './useLazyVisible';
 import { useObjectUrls } from './useObjectUrls';
 import { save_result_hint, useSaveHint } from './useSaveHint';
+import './AttachmentCards.css';
 
 type Props = { attachment: CardRef; scope: AttachmentScope };
 

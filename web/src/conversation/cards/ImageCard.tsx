@@ -8,6 +8,7 @@ import { UpscaleDialog, type UpscaleHook } from './UpscaleDialog';
 import { useAttachmentBytes } from './useAttachmentBytes';
 import { useLazyVisible } from './useLazyVisible';
 import { useObjectUrls } from './useObjectUrls';
+import './AttachmentCards.css';
 
 type Props = {
   attachment: CardRef;

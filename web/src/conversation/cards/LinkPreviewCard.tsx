@@ -3,6 +3,7 @@ import { display_host, is_http_url, link_target_for } from '../display/linkRules
 import { fetch_link_preview, fetch_link_preview_image, type LinkPreviewAnswer } from './linkPreviewApi';
 import { read_link_preview, write_link_preview } from './linkPreviewCache';
 import { useObjectUrls } from './useObjectUrls';
+import './AttachmentCards.css';
 
 type Props = {
   url: string;

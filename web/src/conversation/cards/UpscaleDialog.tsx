@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { allowed_factors, credits_label, UPSCALE_FACTORS, type PictureSize, type UpscaleBackend, type UpscaleFactor } from './upscaleRules';
+import './AttachmentCards.css';
 
 /** What the studio's pricing offers for chat pictures; the studio module fills it from its usage. */
 export type UpscaleOffer = {

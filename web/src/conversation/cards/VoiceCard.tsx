@@ -1,10 +1,11 @@
 import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
-import { MaskIcon } from '../core';
+import { MaskIcon } from '../../ui';
 import { clock_label } from '../display/timeLabels';
 import { card_waveform } from '../voice/waveform';
 import type { AttachmentScope, CardRef } from './attachmentTransfer';
 import { useAttachmentBytes } from './useAttachmentBytes';
 import { useObjectUrls } from './useObjectUrls';
+import './AttachmentCards.css';
 
 type Props = { attachment: CardRef; scope: AttachmentScope };
 

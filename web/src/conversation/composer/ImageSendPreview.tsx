@@ -1,6 +1,6 @@
-import { lazy, Suspense, useEffect, useState } from 'react';
-
-const ImageCropDialog = lazy(() => import('./ImageCropDialog'));
+import { Suspense, useEffect, useState } from 'react';
+import { LazyImageCropDialog } from '../../ui';
+import '../styles/chatDialogs.css';
 
 type Props = { file: File; onAdd(file: File): void; onClose(): void };
 
@@ -15,10 +15,10 @@ export function ImageSendPreview({ file, onAdd, onClose }: Props) {
     return () => URL.revokeObjectURL(next);
   }, [current]);
   return (
-    <div className="chat-dialog__backdrop image-send-preview__backdrop" aria-label="Закрыть" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="chat-dialog image-send-preview" role="dialog" aria-modal="true" aria-label="Фото">
+    <div className="dialog-frame__backdrop image-send-preview__backdrop" aria-label="Закрыть" onClick={(event) => event.target === event.currentTarget && onClose()}>
+      <div className="dialog-frame image-send-preview" role="dialog" aria-modal="true" aria-label="Фото">
         {url && <img src={url} alt="" />}
-        <div className="chat-dialog__actions">
+        <div className="dialog-frame__actions">
           <button type="button" onClick={onClose}>
             Отмена
           </button>
@@ -32,7 +32,7 @@ export function ImageSendPreview({ file, onAdd, onClose }: Props) {
       </div>
       {isCropping && (
         <Suspense fallback={null}>
-          <ImageCropDialog
+          <LazyImageCropDialog
             file={current}
             onBack={() => setCropping(false)}
             onDone={(cropped) => {

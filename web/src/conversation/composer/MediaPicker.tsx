@@ -1,15 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import {
-  icon_emoji_label,
-  icon_emoji_picture_path,
-  MaskIcon,
-  ordered_icon_keys,
-  picker_sticker_packs,
-  push_recent_icon_key,
-  read_picker_tab,
-  sticker_picture_path,
-  write_picker_tab,
-} from '../core';
+import { icon_emoji_label, icon_emoji_picture_path, ordered_icon_keys, picker_sticker_packs, push_recent_icon_key, read_picker_tab, sticker_picture_path, write_picker_tab } from '../core';
+import { MaskIcon } from '../../ui';
 
 type Props = {
   hasEmoji: boolean;

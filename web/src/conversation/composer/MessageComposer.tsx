@@ -1,6 +1,7 @@
 import { lazy, Suspense, useCallback, useEffect, useId, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
 import { Hourglass } from 'lucide-react';
-import { is_mobile_host, load_native_pickers, MaskIcon } from '../core';
+import { is_mobile_host, load_native_pickers } from '../core';
+import { MaskIcon } from '../../ui';
 import { VoiceRecorderButton } from '../voice/VoiceRecorderButton';
 import type { VoiceRecording } from '../voice/voiceRecorder';
 import { useAiSendHold } from './aiChat';
@@ -17,6 +18,7 @@ import { UploadStatus } from './UploadStatus';
 import { useComposerHints } from './useComposerHints';
 import { useEnterBreaksLine } from './useEnterBreaksLine';
 import { useFileInputs } from './useFileInputs';
+import './MessageComposer.css';
 
 const MediaPicker = lazy(() => import('./MediaPicker'));
 

@@ -1,7 +1,9 @@
 import { useLayoutEffect, useRef, useState } from 'react';
-import { envelope_preview_text, icon_emoji_picture_path, MaskIcon, parse_envelope } from '../core';
+import { envelope_preview_text, icon_emoji_picture_path, parse_envelope } from '../core';
+import { MaskIcon } from '../../ui';
 import { place_action_menu, type MenuPlacement } from './actionMenuPlacement';
 import type { BubbleContext, BubbleMessage } from './bubbleTypes';
+import './BubbleActions.css';
 
 const QUICK_REACTIONS: ReadonlyArray<readonly [string, string]> = [
   ['thumbs-up', 'Нравится'],

@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
-import { icon_emoji_picture_path, MaskIcon, type LocalMessageRow } from '../core';
+import { icon_emoji_picture_path, type LocalMessageRow } from '../core';
+import { MaskIcon } from '../../ui';
 import type { AttachmentScope, CardRef } from '../cards/attachmentTransfer';
 import { FileCard } from '../cards/FileCard';
 import { ImageCard } from '../cards/ImageCard';

@@ -1,4 +1,5 @@
-import { icon_emoji_picture_path, is_icon_emoji_key, MaskIcon, type LocalMessageRow, type ReactionSummary } from '../core';
+import { icon_emoji_picture_path, is_icon_emoji_key, type LocalMessageRow, type ReactionSummary } from '../core';
+import { MaskIcon } from '../../ui';
 import type { BubbleContext } from './bubbleTypes';
 import { delivery_status_icon } from './deliveryStatus';
 import { message_time_label } from './timeLabels';

@@ -1,6 +1,6 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { get_session_token, haptic_tap, type AvatarPick } from '../core';
-import { AvatarImage } from '../profile/AvatarImage';
+import { AvatarImage } from '../../ui';
 import { LinkPreviewCard } from '../cards/LinkPreviewCard';
 import { AiDistortion } from './ai/AiDistortion';
 import { AiParticles } from './ai/AiParticles';
@@ -14,6 +14,7 @@ import type { BubbleAi, BubbleAuthorView, BubbleContext, BubbleMessage } from '.
 import { first_preview_url, is_download_url } from './linkRules';
 import { ReplyQuote } from './ReplyQuote';
 import { useSwipeToReply } from './useSwipeToReply';
+import './MessageBubble.css';
 
 export type MessageBubbleProps = {
   message: BubbleMessage;

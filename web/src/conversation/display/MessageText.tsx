@@ -1,5 +1,6 @@
 import { memo, useMemo, type ReactNode } from 'react';
-import { haptic_tap, icon_emoji_picture_path, MaskIcon } from '../core';
+import { haptic_tap, icon_emoji_picture_path } from '../core';
+import { MaskIcon } from '../../ui';
 import { link_target_for } from './linkRules';
 import { emoji_only_kind, segment_message_text, type MentionContext, type TextSegment } from './textSegments';
 

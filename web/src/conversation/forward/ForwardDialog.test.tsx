@@ -3,23 +3,20 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Vault, VaultContextValue } from '../../messaging';
 import { FORWARD_DONE_CLOSE_MS, ForwardDialog } from './ForwardDialog';
+import type { ForwardTargets } from '../sources';
 import type { ForwardTarget } from './forwardTargets';
 
-const workspaceCalls = vi.hoisted(() => ({
-  list_workspaces: vi.fn(),
-  list_topics: vi.fn(),
-}));
-vi.mock('../../workspaces', async (original) => ({
-  ...(await original<typeof import('../../workspaces')>()),
-  list_workspaces: workspaceCalls.list_workspaces,
-  list_topics: workspaceCalls.list_topics,
-  read_workspace_list_cache: () => ({ workspaces: [], has_loaded: false }),
-}));
+const workspaceCalls = { list_workspaces: vi.fn(), list_topics: vi.fn() };
+const targets: ForwardTargets = {
+  cachedWorkspaces: () => ({ workspaces: [], hasLoaded: false }),
+  listWorkspaces: () => workspaceCalls.list_workspaces(),
+  listTopics: (workspaceId) => workspaceCalls.list_topics(workspaceId),
+};
 const vaultState = vi.hoisted(() => ({ current: null as unknown }));
 vi.mock('../core', async (original) => ({ ...(await original<typeof import('../core')>()), useVault: () => vaultState.current }));
 
 const vault = (id: string, name: string, locked: boolean): Vault => ({ id, name, locked, icon_key: null, vault_type: 'notes', board_id: null });
-const workspace = (id: string, name: string) => ({ id, name, role: 'owner', created_at: 0, joined_at: 0, unread_count: 0, mention_count: 0, ai_enabled: false, avatar_url: null, avatar: null });
+const workspace = (id: string, name: string) => ({ id, name });
 
 function fake_vault(vaults: Vault[], rightPin: string) {
   const unlocked = new Set<string>();
@@ -42,7 +39,7 @@ function fake_vault(vaults: Vault[], rightPin: string) {
 
 function open(onConfirm: (target: ForwardTarget) => Promise<boolean>) {
   const onClose = vi.fn();
-  render(<ForwardDialog previewText="Привет <b>мир</b>" contacts={[{ user_id: 'u-anna', username: 'anna' }]} onClose={onClose} onConfirm={onConfirm} />);
+  render(<ForwardDialog previewText="Привет <b>мир</b>" targets={targets} contacts={[{ user_id: 'u-anna', username: 'anna' }]} onClose={onClose} onConfirm={onConfirm} />);
   return { onClose };
 }
 
@@ -55,7 +52,7 @@ describe('the forward dialog', () => {
     workspaceCalls.list_workspaces.mockResolvedValue([workspace('w1', 'Команда'), workspace('w2', 'Склад')]);
     workspaceCalls.list_topics.mockImplementation(async (id: string) => {
       if (id === 'w2') throw new Error('топики недоступны (500)');
-      return { workspace_id: id, topics: [{ id: 't1', name: 'general' }] };
+      return [{ id: 't1', name: 'general' }];
     });
   });
   afterEach(() => {

@@ -2,9 +2,10 @@
 // there. A locked vault asks for its PIN first; while the copy is on its way nothing else can be
 // chosen, and the dialog stays open.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { list_topics, list_workspaces, read_workspace_list_cache, type Workspace } from '../../workspaces';
-import { VaultPinField } from '../../vaults';
-import { MaskIcon, user_display_name, useVault, type Vault } from '../core';
+import { VaultPinField } from '../../ui';
+import { user_display_name, useVault, type Vault } from '../core';
+import { MaskIcon } from '../../ui';
+import type { ForwardPlace, ForwardTargets } from '../sources';
 import { forward_filter, matching_contacts, matching_named, workspace_matches, type ForwardTarget, type Named } from './forwardTargets';
 import './ForwardDialog.css';
 
@@ -16,6 +17,7 @@ type Stage = { kind: 'choose' } | { kind: 'pin'; vault: Vault } | { kind: 'busy'
 
 export type ForwardDialogProps = {
   previewText: string;
+  targets: ForwardTargets;
   contacts: readonly Contact[];
   onClose: () => void;
   /** Resolves whether the copy was stored in the target. */
@@ -24,39 +26,39 @@ export type ForwardDialogProps = {
 
 const message_of = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-function useWorkspaceChoices() {
-  const [workspaces, setWorkspaces] = useState<{ list: Workspace[]; loading: boolean; error: string }>(() => {
-    const cached = read_workspace_list_cache();
-    return { list: cached.workspaces, loading: !cached.has_loaded, error: '' };
+function useWorkspaceChoices(targets: ForwardTargets) {
+  const [workspaces, setWorkspaces] = useState<{ list: readonly ForwardPlace[]; loading: boolean; error: string }>(() => {
+    const cached = targets.cachedWorkspaces();
+    return { list: cached.workspaces, loading: !cached.hasLoaded, error: '' };
   });
   const [topics, setTopics] = useState<Record<string, TopicsState>>({});
   useEffect(() => {
     let live = true;
-    list_workspaces().then(
+    targets.listWorkspaces().then(
       (list) => live && setWorkspaces({ list, loading: false, error: '' }),
       (error: unknown) => live && setWorkspaces({ list: [], loading: false, error: message_of(error) }),
     );
     return () => {
       live = false;
     };
-  }, []);
+  }, [targets]);
   const loadTopics = (workspaceId: string) => {
     if (topics[workspaceId]) return;
     setTopics((current) => ({ ...current, [workspaceId]: { state: 'loading' } }));
-    list_topics(workspaceId).then(
-      (page) => setTopics((current) => ({ ...current, [workspaceId]: { state: 'ready', topics: page.topics.map(({ id, name }) => ({ id, name })) } })),
+    targets.listTopics(workspaceId).then(
+      (topics) => setTopics((current) => ({ ...current, [workspaceId]: { state: 'ready', topics: [...topics] } })),
       (error: unknown) => setTopics((current) => ({ ...current, [workspaceId]: { state: 'error', text: message_of(error) } })),
     );
   };
   return { workspaces, topics, loadTopics };
 }
 
-export function ForwardDialog({ previewText, contacts, onClose, onConfirm }: ForwardDialogProps) {
+export function ForwardDialog({ previewText, targets, contacts, onClose, onConfirm }: ForwardDialogProps) {
   const vault = useVault();
   const [query, setQuery] = useState('');
   const [stage, setStage] = useState<Stage>({ kind: 'choose' });
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
-  const { workspaces, topics, loadTopics } = useWorkspaceChoices();
+  const { workspaces, topics, loadTopics } = useWorkspaceChoices(targets);
   const unlocking = useRef(false);
   const isBusy = stage.kind === 'busy';
   const isBusyRef = useRef(isBusy);
@@ -125,11 +127,11 @@ export function ForwardDialog({ previewText, contacts, onClose, onConfirm }: For
   const title = stage.kind === 'busy' ? 'Пересылаем...' : stage.kind === 'done' ? 'Сообщение переслано' : 'Выберите, куда отправить';
 
   return (
-    <div className="chat-dialog__backdrop forward-dialog__backdrop" onClick={() => !isBusy && onClose()}>
-      <div className="chat-dialog forward-dialog" role="dialog" aria-modal="true" aria-label="Переслать сообщение" aria-busy={isBusy} onClick={(event) => event.stopPropagation()}>
+    <div className="dialog-frame__backdrop forward-dialog__backdrop" onClick={() => !isBusy && onClose()}>
+      <div className="dialog-frame forward-dialog" role="dialog" aria-modal="true" aria-label="Переслать сообщение" aria-busy={isBusy} onClick={(event) => event.stopPropagation()}>
         <div className="forward-dialog__eyebrow">переслать сообщение</div>
         <h2 className="forward-dialog__title">{title}</h2>
-        <button type="button" className="chat-dialog__close" aria-label="Закрыть" title="Закрыть" disabled={isBusy} onClick={onClose}>
+        <button type="button" className="dialog-frame__close" aria-label="Закрыть" title="Закрыть" disabled={isBusy} onClick={onClose}>
           ×
         </button>
         <div className="forward-dialog__preview">

@@ -6,15 +6,16 @@ import { useConversationSources } from '../sources';
 import { close_forward_dialog, useForwardDraft, type ForwardDraft } from './forwardDraft';
 import { ForwardDialog } from './ForwardDialog';
 import type { ForwardTarget } from './forwardTargets';
+import '../styles/chatStyles';
 
 function OpenForward({ draft }: { draft: ForwardDraft }) {
   const { forwardMessageToConversation } = useChat();
-  const { contacts } = useConversationSources();
+  const { contacts, forwardTargets } = useConversationSources();
   const confirm = useCallback(
     async (target: ForwardTarget) => (forwardMessageToConversation ? forwardMessageToConversation(draft.row, draft.source, target) : false),
     [draft, forwardMessageToConversation],
   );
-  return <ForwardDialog previewText={draft.previewText} contacts={contacts.contacts} onClose={close_forward_dialog} onConfirm={confirm} />;
+  return <ForwardDialog previewText={draft.previewText} targets={forwardTargets} contacts={contacts.contacts} onClose={close_forward_dialog} onConfirm={confirm} />;
 }
 
 export function ForwardHost({ isSignedIn }: ShellSlotProps) {

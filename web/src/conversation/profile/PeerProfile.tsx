@@ -1,5 +1,7 @@
-import { is_system_user, useEscapeKey, useOverlayHistoryEntry, user_display_name, type AvatarPick } from '../core';
-import { AvatarImage } from './AvatarImage';
+import { is_system_user, useOverlayHistoryEntry, user_display_name, type AvatarPick } from '../core';
+import { useEscapeKey } from '../../ui';
+import { AvatarImage } from '../../ui';
+import '../styles/chatDialogs.css';
 
 export type ProfilePeer = { userId: string; username: string; avatar: AvatarPick | null };
 
@@ -24,9 +26,9 @@ export function PeerProfile(props: PeerProfileProps) {
   const isSystem = is_system_user(peer.userId);
   const name = user_display_name(peer.userId, peer.username);
   return (
-    <div className="chat-dialog__backdrop peer-profile__backdrop" aria-label="Закрыть" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="chat-dialog peer-profile" role="dialog" aria-modal="true" aria-label="Профиль">
-        <button type="button" className="chat-dialog__close" aria-label="Закрыть" onClick={onClose}>
+    <div className="dialog-frame__backdrop peer-profile__backdrop" aria-label="Закрыть" onClick={(event) => event.target === event.currentTarget && onClose()}>
+      <div className="dialog-frame peer-profile" role="dialog" aria-modal="true" aria-label="Профиль">
+        <button type="button" className="dialog-frame__close" aria-label="Закрыть" onClick={onClose}>
           ×
         </button>
         <span className={props.isOnline ? 'peer-profile__avatar peer-profile__avatar--online' : 'peer-profile__avatar'}>

@@ -1,6 +1,7 @@
 // "Файлы": the pictures, files and voice messages of the loaded history; choosing one jumps to it.
 import { memo, useMemo } from 'react';
-import { MaskIcon, type LocalMessageRow } from '../core';
+import { type LocalMessageRow } from '../core';
+import { MaskIcon } from '../../ui';
 import { panel_time_label } from '../display/timeLabels';
 import { chat_file_entries } from './filesPanel';
 

@@ -1,5 +1,6 @@
 // "Закреплённые": the conversation's pinned messages; choosing one jumps to it.
-import { MaskIcon, type LocalMessageRow, type PinnedMessage } from '../core';
+import { type LocalMessageRow, type PinnedMessage } from '../core';
+import { MaskIcon } from '../../ui';
 import { pinned_entry } from './pinnedPreview';
 import './SearchPanels.css';
 

@@ -1,8 +1,9 @@
 // What both searches share: the overlay or rail frame, the input that takes focus in the overlay,
 // Escape (closes the overlay, clears the query in the rail) and the overlay's close button.
 import { useEffect, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
-import { MaskIcon } from '../core';
+import { MaskIcon } from '../../ui';
 import './SearchPanels.css';
+import '../styles/chatStyles';
 
 type Props = {
   label: string;

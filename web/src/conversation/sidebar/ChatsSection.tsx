@@ -1,29 +1,16 @@
 // The sidebar's chats section: contacts in their order, incoming requests, the add-by-name form
 // and the pin menu. Choosing a contact opens its chat.
 import { memo, useCallback, useMemo, useState, type KeyboardEvent } from 'react';
-import {
-  DropdownMenu,
-  MaskIcon,
-  PinMenu,
-  SidebarNameForm,
-  SidebarPinButton,
-  SidebarSectionHead,
-  useLongPress,
-  type Point,
-  envelope_list_preview,
-  select_selected_conversation,
-  useChatDispatch,
-  useChatSelector,
-  user_handle_label,
-  type ShellSlotProps,
-} from '../core';
+import { envelope_list_preview, select_selected_conversation, useChatDispatch, useChatSelector, user_handle_label, type ShellSlotProps } from '../core';
+import { DropdownMenu, MaskIcon, PinMenu, SidebarNameForm, SidebarPinButton, SidebarSectionHead, useLongPress, type Point } from '../../ui';
 import { sidebar_preview_time_label, type PresenceStatus } from '../display/timeLabels';
-import { AvatarImage } from '../profile/AvatarImage';
+import { AvatarImage } from '../../ui';
 import { useConversationSources } from '../sources';
 import { dm_list_order, normalize_contact_name } from './dmListOrder';
 import type { SidebarContact, SidebarPreview } from './sidebarTypes';
 import { useChatPreviews } from './useChatPreviews';
 import './ChatsSection.css';
+import '../styles/chatStyles';
 
 const NAME_MAX = 16;
 
@@ -36,16 +23,15 @@ type RowProps = {
   isSelected: boolean;
   isPinned: boolean;
   isNarrow: boolean;
-  canPin: boolean;
   onSelect: (userId: string) => void;
   onTogglePin: (userId: string) => void;
   onMenu: (userId: string, at: Point) => void;
 };
 
-const ContactRow = memo(function ContactRow({ contact, preview, ownUserId, presence, unread, isSelected, isPinned, isNarrow, canPin, onSelect, onTogglePin, onMenu }: RowProps) {
+const ContactRow = memo(function ContactRow({ contact, preview, ownUserId, presence, unread, isSelected, isPinned, isNarrow, onSelect, onTogglePin, onMenu }: RowProps) {
   const name = user_handle_label(contact.user_id, contact.username);
   const isOnline = presence === 'online' || presence === 'typing' || presence === 'idle';
-  const press = useLongPress(isNarrow && canPin ? (at) => onMenu(contact.user_id, at) : null);
+  const press = useLongPress(isNarrow ? (at) => onMenu(contact.user_id, at) : null);
   const handleKey = (event: KeyboardEvent) => {
     if (event.key === 'Enter' && event.target === event.currentTarget) onSelect(contact.user_id);
   };
@@ -76,7 +62,7 @@ const ContactRow = memo(function ContactRow({ contact, preview, ownUserId, prese
         ) : null}
       </span>
       {preview ? null : badge}
-      {!isNarrow && canPin ? (
+      {!isNarrow ? (
         <SidebarPinButton isPinned={isPinned} label={isPinned ? 'Открепить контакт' : 'Закрепить контакт'} onToggle={() => onTogglePin(contact.user_id)} />
       ) : null}
     </div>
@@ -95,7 +81,7 @@ export function ChatsSection({ isNarrow, view, navigate }: ShellSlotProps) {
   const isCollapsible = isNarrow;
   const isExpanded = !isCollapsible || view.sections.directChats;
 
-  const getPinnedAt = useCallback((userId: string) => pins?.getPinnedAt('contact', userId) ?? null, [pins]);
+  const getPinnedAt = useCallback((userId: string) => pins.getPinnedAt('contact', userId), [pins]);
   const ordered = useMemo(() => dm_list_order(source.contacts, previews, getPinnedAt), [source.contacts, previews, getPinnedAt]);
   const unreadTotal = useMemo(() => Object.values(source.unreadCounts).reduce((sum, n) => sum + (Number.isFinite(n) && n > 0 ? n : 0), 0), [source.unreadCounts]);
 
@@ -106,7 +92,7 @@ export function ChatsSection({ isNarrow, view, navigate }: ShellSlotProps) {
     },
     [dispatch, navigate],
   );
-  const togglePin = useCallback((userId: string) => void pins?.togglePin('contact', userId), [pins]);
+  const togglePin = useCallback((userId: string) => void pins.togglePin('contact', userId), [pins]);
   const openMenu = useCallback((userId: string, at: Point) => setMenu({ userId, at }), []);
 
   const submit = (name: string) => {
@@ -160,7 +146,6 @@ export function ChatsSection({ isNarrow, view, navigate }: ShellSlotProps) {
                 isSelected={contact.user_id === selectedPeer}
                 isPinned={getPinnedAt(contact.user_id) !== null}
                 isNarrow={isNarrow}
-                canPin={pins !== null}
                 onSelect={select}
                 onTogglePin={togglePin}
                 onMenu={openMenu}
@@ -169,7 +154,7 @@ export function ChatsSection({ isNarrow, view, navigate }: ShellSlotProps) {
           </div>
         </>
       ) : null}
-      {menu && pins ? (
+      {menu ? (
         <PinMenu at={menu.at} isPinned={pins.isPinned('contact', menu.userId)} onToggle={() => togglePin(menu.userId)} onClose={() => setMenu(null)} />
       ) : null}
     </section>

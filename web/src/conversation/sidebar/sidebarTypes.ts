@@ -1,5 +1,5 @@
 // What the chats section and the conversation view need from contacts, presence, unread counts
-// and personal pins. The app fills these from the features that own them.
+// and personal pins, as the features that own them provide them.
 import type { PresenceStatus } from '../display/timeLabels';
 import type { AvatarPick } from '../core';
 
@@ -26,7 +26,7 @@ export type ContactsSource = {
   sendContactRequest(username: string): void;
   acceptContactRequest(fromId: string): void;
   /** Removes the contact on the service and locally; throws with the text to show. */
-  removeContact?(userId: string): Promise<void>;
+  removeContact(userId: string): Promise<void>;
 };
 
 export type PinEntity = 'contact' | 'workspace' | 'vault';

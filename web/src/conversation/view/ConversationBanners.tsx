@@ -1,6 +1,6 @@
 // The lines between the header and the list: the secure-channel label and the send queue; and
 // the pin toast over the list.
-import { MaskIcon } from '../core';
+import { MaskIcon } from '../../ui';
 import { send_queue_text, type SendQueueCounts } from './sendQueue';
 
 type Props = { showsE2E: boolean; queue: SendQueueCounts; onRetryAll: () => void };

@@ -1,8 +1,9 @@
 // The conversation's header: who or what is open, its state line and its buttons and menu. The
 // narrow layout adds the back button and folds the menu behind "Меню".
-import { DropdownMenu, MaskIcon, type AvatarPick, type DropdownMenuItem } from '../core';
-import { AvatarImage } from '../profile/AvatarImage';
-import { topic_colour, type TopicColorVariant } from '../../workspaces';
+import { type AvatarPick } from '../core';
+import { DropdownMenu, MaskIcon, type DropdownMenuItem } from '../../ui';
+import { AvatarImage } from '../../ui';
+import { topic_colour, type TopicColorVariant } from '../../ui';
 import { cut_title } from './rowPermissions';
 
 export type HeaderPeer = {

@@ -7,6 +7,7 @@ import type { WorkspaceSearchSelection } from '../search/workspaceSearch';
 import { forget_search_jump, request_search_jump, useSearchJumpRequest } from '../search/searchJumpRequest';
 import { OpenConversation } from './OpenConversation';
 import './ConversationView.css';
+import '../styles/chatStyles';
 
 type ShownRef = Extract<ConversationRef, { kind: 'dm' | 'vault' | 'workspace-topic' }>;
 

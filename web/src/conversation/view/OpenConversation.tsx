@@ -1,7 +1,7 @@
 // One open conversation: its header, banners, message list, composer and, on a wide pane, the
 // right rail. The view mounts it anew for every conversation, so every panel, menu and draft
 // starts afresh.
-import { useCallback, useRef, useState } from 'react';
+import { Suspense, useCallback, useRef, useState } from 'react';
 import { choose_capabilities, conversation_key_of, is_ai_bot, useChat, useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationKey, type ConversationRef } from '../core';
 import { MessageComposer } from '../composer/MessageComposer';
 import { ChatFilesPanel } from '../rail/ChatFilesPanel';
@@ -38,6 +38,7 @@ import { useProfileDialog } from './useProfileDialog';
 import { useRowPermissions } from './useRowPermissions';
 import { useSidePanels } from './useSidePanels';
 import { useTopicView } from './useTopicView';
+import '../styles/chatShell.css';
 
 type Props = {
   selection: Extract<ConversationRef, { kind: 'dm' | 'vault' | 'workspace-topic' }>;
@@ -158,7 +159,7 @@ export function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopic
   const permissionsOf = useRowPermissions({
     kind: context.kind,
     ownUserId,
-    memberRole: topicView.role,
+    topicRights: topicView.rights,
     areActionsAllowed: capabilities.supportsMessageActions,
     pinnedIds: messagePins.pinnedIds,
   });
@@ -283,9 +284,13 @@ export function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopic
         onInfoChange={topicView.patchInfo}
         vaultId={selection.kind === 'vault' ? selection.vaultId : null}
         vaults={sources.vaults}
+        TopicPrivacyDialog={sources.TopicPrivacyDialog}
       />
-      {menu.isMembersOpen && topicRef && sources.MembersDialog ? (
-        <sources.MembersDialog workspaceId={topicRef.workspaceId} workspaceRole={topicInfo?.role ?? null} onClose={menu.closeMembers} />
+      {menu.isMembersOpen && topicRef ? (
+        // Its module loads the first time it opens.
+        <Suspense fallback={null}>
+          <sources.MembersDialog workspaceId={topicRef.workspaceId} workspaceRole={topicInfo?.role ?? null} onClose={menu.closeMembers} />
+        </Suspense>
       ) : null}
       {profile.peer ? (
         <ConversationProfile

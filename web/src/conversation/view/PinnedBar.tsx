@@ -1,5 +1,5 @@
 // The bar under a topic's header with the pinned message a tap jumps to next.
-import { MaskIcon } from '../core';
+import { MaskIcon } from '../../ui';
 
 type Props = { preview: string; onTap: () => void };
 

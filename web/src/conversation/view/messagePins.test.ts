@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { make_text_envelope, type LocalMessageRow } from '../../messaging';
-import type { PinnedMessage } from '../../workspaces';
+import type { PinnedMessageRecord as PinnedMessage } from '../../messaging';
 import { toggle_message_pin, type MessagePinCalls, type PinToggle, type PinToggleEffects } from './messagePins';
 
 const row: LocalMessageRow = { id: 'm1', peerId: 'peer', from_id: 'peer', to_id: 'me', created_at: 5, plaintext: make_text_envelope('важное <b>x</b>') };

@@ -1,8 +1,7 @@
 // Pinning a message from its menu. The service's list replaces the local one after every change;
 // when a call fails the local list still takes the change, so the user sees what they asked for,
 // and the error line says that the service did not.
-import { list_pinned_messages, pin_message, unpin_message, type PinContext } from '../../workspaces';
-import { envelope_list_preview, type LocalMessageRow, type PinnedMessage } from '../core';
+import { envelope_list_preview, list_pinned_messages, pin_message, unpin_message, type LocalMessageRow, type PinContext, type PinnedMessage } from '../core';
 
 export const PINNED_TOAST = 'Сообщение закреплено';
 export const UNPINNED_TOAST = 'Сообщение откреплено';

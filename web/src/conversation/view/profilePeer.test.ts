@@ -15,6 +15,7 @@ const source = (rows = contacts): ContactsSource => ({
   unreadCounts: {},
   sendContactRequest: () => undefined,
   acceptContactRequest: () => undefined,
+  removeContact: async () => undefined,
 });
 
 describe('whose profile opens', () => {

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { make_image_envelope, make_text_envelope, tombstone_envelope, type LocalMessageRow } from '../../messaging';
-import { may_pin_messages, reply_author_label, row_permissions, type PermissionInputs } from './rowPermissions';
+import { may_pin_messages, reply_author_label, row_permissions, type PermissionInputs, type TopicRights } from './rowPermissions';
+
+const MANAGER: TopicRights = { pinMessages: true, deleteOthersMessages: true };
+const MEMBER: TopicRights = { pinMessages: true, deleteOthersMessages: false };
 
 const row = (patch: Partial<LocalMessageRow> = {}): LocalMessageRow => ({
   id: 'm1',
@@ -28,8 +31,9 @@ describe('message permissions', () => {
     ['own picture', row({ plaintext: make_image_envelope('', []) }), inputs(), { canDelete: true, canEdit: false, canPin: true, canForward: true }],
     ['own deleted message', row({ plaintext: tombstone_envelope() }), inputs(), { canDelete: false, canEdit: false, canPin: false, canForward: false }],
     ['own note in a vault', row(), inputs({ kind: 'vault' }), { canDelete: true, canEdit: false, canPin: true, canForward: true }],
-    ["someone's topic message, as admin", row({ from_id: 'x' }), inputs({ kind: 'topic', memberRole: 'admin' }), { canDelete: true, canEdit: false, canPin: true, canForward: true }],
-    ["someone's topic message, as a bot", row({ from_id: 'x' }), inputs({ kind: 'topic', memberRole: 'bot' }), { canDelete: false, canEdit: false, canPin: true, canForward: true }],
+    ["someone's topic message, as admin", row({ from_id: 'x' }), inputs({ kind: 'topic', topicRights: MANAGER }), { canDelete: true, canEdit: false, canPin: true, canForward: true }],
+    ["someone's topic message, as a member", row({ from_id: 'x' }), inputs({ kind: 'topic', topicRights: MEMBER }), { canDelete: false, canEdit: false, canPin: true, canForward: true }],
+    ["someone's topic message, before the topic's rights are known", row({ from_id: 'x' }), inputs({ kind: 'topic' }), { canDelete: false, canEdit: false, canPin: true, canForward: true }],
     ['any message without a signed-in user', row(), inputs({ ownUserId: null }), { canDelete: false, canEdit: false, canPin: true, canForward: true }],
   ])('%s', (_name, message, given, expected) => {
     expect(row_permissions(message, given)).toMatchObject(expected);
@@ -42,50 +46,46 @@ describe('message permissions', () => {
 });
 
 describe('who may delete a message', () => {
-  // Own messages anywhere; in topics also everyone else's, for the workspace's owners and admins only.
-  type Case = [kind: PermissionInputs['kind'], role: string | null, from: 'me' | 'peer', canDelete: boolean];
+  // Own messages anywhere; in topics also everyone else's, for those whose role allows it.
+  type Case = [kind: PermissionInputs['kind'], rights: TopicRights | undefined, from: 'me' | 'peer', canDelete: boolean];
   const cases: Case[] = [
-    ['topic', 'owner', 'peer', true],
-    ['topic', 'admin', 'peer', true],
-    ['topic', 'member', 'peer', false],
-    ['topic', 'bot', 'peer', false],
-    ['topic', null, 'peer', false],
-    ['topic', 'Admin', 'peer', false],
-    ['topic', 'moderator', 'peer', false],
-    ['topic', 'member', 'me', true],
-    ['topic', null, 'me', true],
-    ['dm', 'owner', 'peer', false],
-    ['vault', 'admin', 'peer', false],
+    ['topic', MANAGER, 'peer', true],
+    ['topic', MEMBER, 'peer', false],
+    ['topic', undefined, 'peer', false],
+    ['topic', MEMBER, 'me', true],
+    ['topic', undefined, 'me', true],
+    ['dm', MANAGER, 'peer', false],
+    ['vault', MANAGER, 'peer', false],
   ];
-  it.each(cases)('in a %s as %s, a message from %s: %s', (kind, role, from, expected) => {
-    expect(row_permissions(row({ from_id: from }), inputs({ kind, memberRole: role })).canDelete).toBe(expected);
-    expect(row_permissions(row({ from_id: from, plaintext: tombstone_envelope() }), inputs({ kind, memberRole: role })).canDelete).toBe(false);
+  it.each(cases)('in a %s with %j, a message from %s: %s', (kind, rights, from, expected) => {
+    expect(row_permissions(row({ from_id: from }), inputs({ kind, topicRights: rights })).canDelete).toBe(expected);
+    expect(row_permissions(row({ from_id: from, plaintext: tombstone_envelope() }), inputs({ kind, topicRights: rights })).canDelete).toBe(false);
   });
 });
 
 describe('who may pin a message', () => {
-  type Case = [kind: PermissionInputs['kind'], role: string | null, from: 'me' | 'peer', state: 'sent' | 'pending' | 'deleted', canPin: boolean];
+  type Case = [kind: PermissionInputs['kind'], rights: TopicRights | undefined, from: 'me' | 'peer', state: 'sent' | 'pending' | 'deleted', canPin: boolean];
   // Every participant may pin any sent message; pending and deleted ones never, whoever asks.
   const cases: Case[] = [];
-  for (const [kind, role] of [['dm', null], ['vault', null], ['topic', 'owner'], ['topic', 'admin'], ['topic', 'member'], ['topic', 'bot'], ['topic', null]] as const) {
+  for (const [kind, rights] of [['dm', undefined], ['vault', undefined], ['topic', MANAGER], ['topic', MEMBER], ['topic', undefined]] as const) {
     for (const from of ['me', 'peer'] as const) {
       if (kind === 'vault' && from === 'peer') continue;
-      cases.push([kind, role, from, 'sent', true], [kind, role, from, 'pending', false], [kind, role, from, 'deleted', false]);
+      cases.push([kind, rights, from, 'sent', true], [kind, rights, from, 'pending', false], [kind, rights, from, 'deleted', false]);
     }
   }
-  it.each(cases)('%s as %s, a message from %s, %s: %s', (kind, role, from, state, expected) => {
+  it.each(cases)('%s with %j, a message from %s, %s: %s', (kind, rights, from, state, expected) => {
     const message = row({
       from_id: from,
       pending: state === 'pending' ? true : undefined,
       plaintext: state === 'deleted' ? tombstone_envelope() : make_text_envelope('x'),
     });
-    expect(row_permissions(message, inputs({ kind, memberRole: role })).canPin).toBe(expected);
+    expect(row_permissions(message, inputs({ kind, topicRights: rights })).canPin).toBe(expected);
   });
 
   it('is never offered where the conversation allows no message actions', () => {
     for (const kind of ['dm', 'vault', 'topic'] as const) {
-      expect(may_pin_messages({ kind, memberRole: 'owner', areActionsAllowed: false })).toBe(false);
-      expect(row_permissions(row(), inputs({ kind, memberRole: 'owner', areActionsAllowed: false })).canPin).toBe(false);
+      expect(may_pin_messages({ kind, topicRights: MANAGER, areActionsAllowed: false })).toBe(false);
+      expect(row_permissions(row(), inputs({ kind, topicRights: MANAGER, areActionsAllowed: false })).canPin).toBe(false);
     }
   });
 });

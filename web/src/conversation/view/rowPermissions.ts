@@ -1,30 +1,36 @@
 // What the user may do with each message of the open conversation. The service checks the same
 // rules; these only decide which actions the menu offers.
-import { can } from '../../workspaces';
 import { is_row_deleted, parse_envelope, type LocalMessageRow } from '../core';
+import type { TopicPermissions } from '../sources';
 import type { RowPermissions } from './rowMessages';
+
+/** What the user's role in a topic lets them do with its messages. */
+export type TopicRights = Pick<TopicPermissions, 'pinMessages' | 'deleteOthersMessages'>;
+
+/** Until the topic's view has loaded, what every member may. */
+export const MEMBER_RIGHTS: TopicRights = { pinMessages: true, deleteOthersMessages: false };
 
 export type PermissionInputs = {
   kind: 'dm' | 'vault' | 'topic';
   ownUserId: string | null;
-  /** Topics: the role that decides (`topic_member_role`); anything but "owner" and "admin" acts as a member. */
-  memberRole?: string | null;
+  /** Topics: the user's rights there. */
+  topicRights?: TopicRights;
   /** The conversation allows message actions at all (menus, pins). */
   areActionsAllowed: boolean;
   canForward: boolean;
   pinnedIds: ReadonlySet<string>;
 };
 
-/** Whether the user may pin messages of this conversation; topics ask the workspace's role rules. */
-export function may_pin_messages({ kind, memberRole, areActionsAllowed }: Pick<PermissionInputs, 'kind' | 'memberRole' | 'areActionsAllowed'>): boolean {
+/** Whether the user may pin messages of this conversation; in topics their role decides. */
+export function may_pin_messages({ kind, topicRights = MEMBER_RIGHTS, areActionsAllowed }: Pick<PermissionInputs, 'kind' | 'topicRights' | 'areActionsAllowed'>): boolean {
   if (!areActionsAllowed) return false;
-  return kind !== 'topic' || can(memberRole, 'pin-message');
+  return kind !== 'topic' || topicRights.pinMessages;
 }
 
 export function row_permissions(row: LocalMessageRow, inputs: PermissionInputs): RowPermissions {
   const isOwn = inputs.ownUserId !== null && row.from_id === inputs.ownUserId;
   const isDeleted = is_row_deleted(row);
-  const isModerator = inputs.kind === 'topic' && can(inputs.memberRole, 'delete-others-message');
+  const isModerator = inputs.kind === 'topic' && (inputs.topicRights ?? MEMBER_RIGHTS).deleteOthersMessages;
   const isText = !isDeleted && parse_envelope(row.plaintext)?.content_type === 'text';
   return {
     canDelete: !isDeleted && (isOwn || isModerator),

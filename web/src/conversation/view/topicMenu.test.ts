@@ -2,9 +2,9 @@ import { describe, expect, it } from 'vitest';
 import type { TopicPermissions } from '../sources';
 import { topic_menu_entries, type TopicMenuState } from './topicMenu';
 
-const MANAGER: TopicPermissions = { pin: true, rename: true, remove: true, setAi: true, leave: true, setIcon: true, editPrivacy: true };
+const MANAGER: TopicPermissions = { pin: true, rename: true, remove: true, setAi: true, leave: true, setIcon: true, editPrivacy: true, pinMessages: true, deleteOthersMessages: true };
 const OWNER: TopicPermissions = { ...MANAGER, leave: false };
-const MEMBER: TopicPermissions = { pin: false, rename: false, remove: false, setAi: false, leave: true, setIcon: false, editPrivacy: false };
+const MEMBER: TopicPermissions = { pin: false, rename: false, remove: false, setAi: false, leave: true, setIcon: false, editPrivacy: false, pinMessages: true, deleteOthersMessages: false };
 const BASE: TopicMenuState = { isNarrow: false, permissions: MEMBER, notifyMode: 'all', isSavingNotify: false, isPinned: false, aiAllowed: true, isSavingAi: false };
 
 const ids = (state: Partial<TopicMenuState>) => topic_menu_entries({ ...BASE, ...state }).map((entry) => entry.id);
@@ -26,10 +26,10 @@ describe('topic header menu', () => {
     ],
     [
       'an admin the topic record does not let change who sees it',
-      { permissions: { ...MANAGER, editPrivacy: false } },
+      { permissions: { ...MANAGER, editPrivacy: false, pinMessages: true, deleteOthersMessages: false } },
       ['notify-all', 'notify-mentions', 'notify-none', 'pin-topic', 'topic-icon', 'toggle-topic-ai', 'rename-topic', 'del-topic', 'leave-ws'],
     ],
-    ['a member whose record allows a privacy change', { permissions: { ...MEMBER, editPrivacy: true } }, ['notify-all', 'notify-mentions', 'notify-none', 'topic-privacy', 'leave-ws']],
+    ['a member whose record allows a privacy change', { permissions: { ...MEMBER, editPrivacy: true, pinMessages: true, deleteOthersMessages: true } }, ['notify-all', 'notify-mentions', 'notify-none', 'topic-privacy', 'leave-ws']],
   ])('%s', (_, state, expected) => {
     expect(ids(state)).toEqual(expected);
   });

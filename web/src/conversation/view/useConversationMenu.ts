@@ -1,5 +1,6 @@
 // The items of "Меню чата" for a direct chat or a vault. A topic's menu is useTopicMenu's.
-import { useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationKey, type ConversationRef, type DropdownMenuItem } from '../core';
+import { useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationKey, type ConversationRef } from '../core';
+import { type DropdownMenuItem } from '../../ui';
 import type { ConversationSources } from '../sources';
 import type { HeaderPeerView } from './useHeaderPeer';
 import { confirm_remove_contact } from './removeContact';

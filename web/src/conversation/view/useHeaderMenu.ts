@@ -1,7 +1,8 @@
 // The header's menu of the open conversation (a topic's, or a direct chat's or vault's) and the
 // dialogs its items open over the conversation.
 import { useState } from 'react';
-import type { ConversationKey, ConversationRef, DropdownMenuItem } from '../core';
+import type { ConversationKey, ConversationRef } from '../core';
+import type { DropdownMenuItem } from '../../ui';
 import type { ConversationSources } from '../sources';
 import type { HeaderDialog } from './HeaderDialogs';
 import { useConversationMenu } from './useConversationMenu';

@@ -1,8 +1,7 @@
 // The open conversation's pinned messages as its rows and menus use them: the set of pinned ids,
 // the toggle behind "Закрепить" / "Открепить" and the short toast that confirms it.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { pin_context_for } from '../../workspaces';
-import { useChatDispatch, type ConversationRef, type LocalMessageRow, type PinnedMessage } from '../core';
+import { pin_context_for, useChatDispatch, type ConversationRef, type LocalMessageRow, type PinnedMessage } from '../core';
 import { SERVICE_PIN_CALLS, toggle_message_pin, type MessagePinCalls } from './messagePins';
 
 export const PIN_TOAST_MS = 1800;

@@ -3,10 +3,10 @@ import { useCallback, useMemo } from 'react';
 import type { LocalMessageRow } from '../core';
 import { row_permissions, type PermissionInputs } from './rowPermissions';
 
-export function useRowPermissions({ kind, ownUserId, memberRole, areActionsAllowed, pinnedIds }: Omit<PermissionInputs, 'canForward'>) {
+export function useRowPermissions({ kind, ownUserId, topicRights, areActionsAllowed, pinnedIds }: Omit<PermissionInputs, 'canForward'>) {
   const inputs = useMemo(
-    () => ({ kind, ownUserId, memberRole, areActionsAllowed, canForward: true, pinnedIds }),
-    [kind, ownUserId, memberRole, areActionsAllowed, pinnedIds],
+    () => ({ kind, ownUserId, topicRights, areActionsAllowed, canForward: true, pinnedIds }),
+    [kind, ownUserId, topicRights, areActionsAllowed, pinnedIds],
   );
   return useCallback((row: LocalMessageRow) => row_permissions(row, inputs), [inputs]);
 }

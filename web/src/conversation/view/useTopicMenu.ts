@@ -2,14 +2,15 @@
 // app provides. Failures go to the chat's error line; the "general" topic is refused before any
 // question is asked.
 import { useEffect, useState } from 'react';
-import { useChatDispatch, type DropdownMenuItem } from '../core';
+import { useChatDispatch } from '../core';
+import { type DropdownMenuItem } from '../../ui';
 import type { TopicActions, TopicRef, TopicViewInfo } from '../sources';
 import { NOTIFY_ITEMS, topic_menu_entries, type TopicMenuId } from './topicMenu';
 
 type Inputs = {
   topic: TopicRef | null;
   info: TopicViewInfo | null;
-  actions: TopicActions | undefined;
+  actions: TopicActions;
   isNarrow: boolean;
   hasPinnedBar: boolean;
   /** The loaded facts changed by a menu action (name, pin, AI visibility). */
@@ -27,13 +28,13 @@ type Inputs = {
 
 const message_of = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-function useNotifyMode(topic: TopicRef | null, actions: TopicActions | undefined) {
-  const read = () => (topic && actions ? actions.notifyModeOf(topic) : 'all');
+function useNotifyMode(topic: TopicRef | null, actions: TopicActions) {
+  const read = () => (topic ? actions.notifyModeOf(topic) : 'all');
   const [mode, setMode] = useState(read);
   const workspaceId = topic?.workspaceId;
   const topicId = topic?.topicId;
   useEffect(() => {
-    if (!actions || !workspaceId || !topicId) return;
+    if (!workspaceId || !topicId) return;
     const reread = () => setMode(actions.notifyModeOf({ workspaceId, topicId }));
     reread();
     return actions.onNotifyModesChanged(reread);
@@ -61,7 +62,7 @@ export function useTopicMenu({
   const notifyMode = useNotifyMode(topic, actions);
   const [isSavingNotify, setSavingNotify] = useState(false);
   const [isSavingAi, setSavingAi] = useState(false);
-  if (!topic || !info || !actions || !info.permissions) return [];
+  if (!topic || !info) return [];
   const { permissions } = info;
   const isPrivate = info.isPrivate;
   const aiAllowed = info.aiAllowed !== false;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { TopicViewInfo } from '../sources';
-import { author_of, topic_member_role } from './useTopicView';
+import { author_of } from './useTopicView';
 
 const info: TopicViewInfo = {
   workspaceName: 'Команда',
@@ -8,6 +8,7 @@ const info: TopicViewInfo = {
   isPrivate: false,
   role: 'member',
   members: [{ userId: 'u-member', username: 'mira', role: 'admin', avatar: null }],
+  permissions: { pin: false, rename: false, remove: false, setAi: false, leave: true, setIcon: false, editPrivacy: false, pinMessages: true, deleteOthersMessages: false },
 };
 const contacts = [{ user_id: 'u-contact', username: 'kostya' }, { user_id: 'u-member', username: 'old_name' }];
 
@@ -19,23 +20,5 @@ describe('topic authors', () => {
     ['before the member list loaded', 'u-member', null, { name: 'old_name', role: null }],
   ])('%s', (_, userId, loaded, expected) => {
     expect(author_of(userId, loaded, contacts)).toMatchObject(expected);
-  });
-});
-
-describe('the role that decides in a topic', () => {
-  const facts = (role: string | null, own: string | null): Pick<TopicViewInfo, 'role' | 'members'> => ({
-    role,
-    members: [{ userId: 'u-other', username: 'olga', role: 'owner', avatar: null }, ...(own ? [{ userId: 'me', username: 'me', role: own, avatar: null }] : [])],
-  });
-  it.each([
-    ['the own member row over the workspace record (demoted)', facts('admin', 'member'), 'me', 'member'],
-    ['the own member row over the workspace record (promoted)', facts('member', 'admin'), 'me', 'admin'],
-    ['an own row of a bot acts as a member', facts('admin', 'bot'), 'me', 'member'],
-    ['without an own row, the workspace record', facts('owner', null), 'me', 'owner'],
-    ['without a user, the workspace record', facts('admin', 'member'), null, 'admin'],
-    ['an unknown role string acts as a member', facts('superuser', null), 'me', 'member'],
-    ['nothing loaded yet', null, 'me', 'member'],
-  ] as const)('%s', (_, loaded, userId, expected) => {
-    expect(topic_member_role(loaded, userId)).toBe(expected);
   });
 });

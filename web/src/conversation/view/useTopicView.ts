@@ -1,16 +1,16 @@
 // The open topic's header facts, the user's role and the members whose names and pictures the
 // bubbles show, loaded once per topic. Authors resolve as member name, else contact name, else
 // the start of their id.
-import { useCallback, useEffect, useMemo, useState } from 'react';
-import { effective_role, type WorkspaceRole } from '../../workspaces';
+import { useCallback, useEffect, useState } from 'react';
 import type { RemoteAuthor } from '../display/bubbleTypes';
 import type { SidebarContact } from '../sidebar/sidebarTypes';
 import type { ConversationSources, TopicViewInfo } from '../sources';
+import { MEMBER_RIGHTS, type TopicRights } from './rowPermissions';
 
 export type TopicView = {
   info: TopicViewInfo | null;
-  /** The role that decides what the user may do with the topic's messages. */
-  role: WorkspaceRole;
+  /** What the user may do with the topic's messages. */
+  rights: TopicRights;
   resolveAuthor: (userId: string) => RemoteAuthor | null;
   /** Takes what a menu action changed into the loaded facts. */
   patchInfo: (patch: Partial<TopicViewInfo>) => void;
@@ -24,15 +24,6 @@ export function author_of(userId: string, info: TopicViewInfo | null, contacts: 
   return { name: `${userId.slice(0, 8)}…`, avatar: null, role: null };
 }
 
-/**
- * The user's own row of the loaded member list decides (a bot's row acts as a member); without
- * one the workspace record's role, and "member" while nothing is known.
- */
-export function topic_member_role(info: Pick<TopicViewInfo, 'role' | 'members'> | null, ownUserId: string | null): WorkspaceRole {
-  const members = info?.members.map((member) => ({ user_id: member.userId, role: member.role }));
-  return effective_role({ members, userId: ownUserId, workspaceRole: info?.role });
-}
-
 export function useTopicView(topic: { workspaceId: string; topicId: string } | null, sources: ConversationSources): TopicView {
   const [info, setInfo] = useState<TopicViewInfo | null>(null);
   const load = sources.loadTopicView;
@@ -40,7 +31,7 @@ export function useTopicView(topic: { workspaceId: string; topicId: string } | n
   const topicId = topic?.topicId ?? null;
   useEffect(() => {
     setInfo(null);
-    if (!workspaceId || !topicId || !load) return;
+    if (!workspaceId || !topicId) return;
     const controller = new AbortController();
     load(workspaceId, topicId, controller.signal).then(
       (loaded) => {
@@ -53,7 +44,6 @@ export function useTopicView(topic: { workspaceId: string; topicId: string } | n
   const contacts = sources.contacts.contacts;
   const resolveAuthor = useCallback((userId: string) => author_of(userId, info, contacts), [info, contacts]);
   const patchInfo = useCallback((patch: Partial<TopicViewInfo>) => setInfo((current) => (current ? { ...current, ...patch } : current)), []);
-  const ownUserId = sources.session.userId || null;
-  const role = useMemo(() => topic_member_role(info, ownUserId), [info, ownUserId]);
-  return { info, role, resolveAuthor, patchInfo };
+  const rights = info?.permissions ?? MEMBER_RIGHTS;
+  return { info, rights, resolveAuthor, patchInfo };
 }

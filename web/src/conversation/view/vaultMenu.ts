@@ -1,6 +1,6 @@
 // The vault's own entries of "Меню чата": its pin, icon, name and removal. Kept apart from the
 // hook so the entries and what each one asks before acting are plain to test.
-import type { DropdownMenuItem } from '../core';
+import type { DropdownMenuItem } from '../../ui';
 import type { PinsSource } from '../sidebar/sidebarTypes';
 import type { VaultsSource } from '../sources';
 

@@ -6,6 +6,7 @@ import { useViewerOpenEffects } from './useViewerOpenEffects';
 import { useViewerSwipe } from './useViewerSwipe';
 import { useViewport } from './useViewport';
 import { fitted_size, hits_contained_picture, MAX_ZOOM, MIN_ZOOM, WHEEL_NAV_GAP_MS, wheel_navigation, ZOOMED_ABOVE } from './viewerGestures';
+import '../styles/chatDialogs.css';
 
 export type ImageViewerProps = {
   fullUrl: string;

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type PointerEvent } from 'react';
-import { MaskIcon } from '../core';
+import { MaskIcon } from '../../ui';
 import { clock_label } from '../display/timeLabels';
 import type { RecorderSnapshot, VoiceRecorder, VoiceRecording } from './voiceRecorder';
 

@@ -9,8 +9,8 @@ import {
   REFUSED_TYPE_TEXT,
 } from './attachmentPolicy';
 import { transcode_video } from './videoTranscoding';
+import type { PreparedFile } from './preparedFile';
 
-export type PreparedFile = { plainBytes: Uint8Array; mime: string; filename: string };
 
 /** `onVideoProgress` gets 0..1 while a video is being compressed. */
 export async function prepare_picked_file(file: File, onVideoProgress?: (fraction: number) => void): Promise<PreparedFile> {

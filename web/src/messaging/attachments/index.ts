@@ -20,7 +20,8 @@ export {
   downscale_image,
   type PreparedImage,
 } from './imagePreparation';
-export { prepare_picked_file, type PreparedFile } from './filePreparation';
+export { prepare_picked_file } from './filePreparation';
+export type { PreparedFile } from './preparedFile';
 export { VIDEO_TOO_LARGE_TEXT } from './videoTranscoding';
 export type { TransferPhase, TransferProgress, ProgressReporter } from './transferProgress';
 export { is_transient_transfer_error } from './transferRetry';

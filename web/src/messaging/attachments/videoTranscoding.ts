@@ -1,6 +1,6 @@
 // The door to video compression: the encoder library is large and most sessions never attach a
 // video, so it lives in its own chunk, loaded here on first use.
-import type { PreparedFile } from './filePreparation';
+import type { PreparedFile } from './preparedFile';
 
 export { VIDEO_TOO_LARGE_TEXT } from './video/transcodeTexts';
 

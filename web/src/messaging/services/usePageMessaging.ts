@@ -1,6 +1,6 @@
 // The sending, history and sync members of `useChat` on this page: the socket of the real-time
 // channel, the signed-in session's keys and token, the features' ports, and the frames the
-// messaging core owns.
+// messaging core owns, the pinned messages' among them.
 import { useMemo, useRef } from 'react';
 import { announce_messages_changed, useRealtime } from '../../realtime';
 import { get_session_token } from '../../session';
@@ -9,6 +9,7 @@ import { useFeaturePorts } from '../../shell';
 import type { ChatCoreApi } from '../ChatProvider';
 import { useIncomingFrames } from '../incoming/useIncomingFrames';
 import type { MessagingHooks } from '../messagingEnv';
+import { usePinnedMessagesSync } from '../pins/usePinnedMessagesSync';
 import type { MessagingServices } from './chatServicesTypes';
 import { useMessagingServices, type MessagingBridge } from './useMessagingServices';
 
@@ -50,5 +51,6 @@ export function usePageMessaging(api: ChatCoreApi): MessagingServices {
   const { services, runtime } = useMessagingServices(api, bridge);
   const isLeader = useMemo(() => () => isLeaderRef.current, [isLeaderRef]);
   useIncomingFrames(runtime, api, isLeader);
+  usePinnedMessagesSync(api, auth.identityRow?.userId ?? null);
   return services;
 }

@@ -5,7 +5,7 @@ import { DRAG_REGION_ATTRIBUTE } from '../../host';
 import { is_desktop_shell } from '../platform';
 import { DesktopTitleBar, type WindowControlsPort } from './DesktopTitleBar';
 import { LogoMark } from './LogoMark';
-import { MaskIcon } from './MaskIcon';
+import { MaskIcon } from '../../ui';
 import type { ConnectionQualityName } from './topBarLabel';
 import './TopBar.css';
 

@@ -1,7 +1,7 @@
 // "Изменить аватар": the picked image is cropped square, sent as the workspace's picture, and the
 // new picture handed back. Anything that is not an image is refused before the crop.
 import { Suspense, useCallback, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
-import { LazyImageCropDialog } from '../../conversation';
+import { LazyImageCropDialog } from '../../ui';
 import type { AvatarUrls } from '../../session';
 import { refresh_topic_list } from '../topicListScheduler';
 import { set_workspace_avatar } from '../workspaceApi';

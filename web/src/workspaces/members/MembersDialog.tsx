@@ -2,10 +2,11 @@
 // the role switch and removal as their role allows, with the workspace plan below. The list is
 // loaded again after every change, and every failure is shown inside the dialog.
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
-import { AvatarImage } from '../../conversation';
+import { AvatarImage } from '../../ui';
 import { avatar_urls_for } from '../../session';
 import { useAuth } from '../../session/auth';
-import { useEscapeKey, useOverlayHistoryEntry } from '../../shell';
+import { useOverlayHistoryEntry } from '../../shell';
+import { useEscapeKey } from '../../ui';
 import { USERNAME_MAX_LENGTH, normalize_member_username } from '../names';
 import type { WorkspaceMember } from '../records';
 import { effective_role, member_role_label } from '../roles';

@@ -1,9 +1,9 @@
 // The user's personal pins (contacts, workspaces, vaults) for every list that puts them first.
-import { useCallback, useContext, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
 import { useRealtime } from '../../realtime';
 import { useAuth } from '../../session/auth';
 import { strict_context } from '../../shell';
-import { find_pin, initial_pins_state, pins_reducer } from './personalPins';
+import { find_pin, initial_pins_state, pinned_first, pins_reducer } from './personalPins';
 import type { Pin, PinEntityType } from './pinRecords';
 import { list_pins, pin_entity, unpin_entity } from './pinsApi';
 
@@ -13,17 +13,14 @@ export type PinsContextValue = {
   /** null when not pinned. */
   getPinnedAt(entityType: PinEntityType, entityId: string): number | null;
   togglePin(entityType: PinEntityType, entityId: string): Promise<void>;
+  /** The items pinned first, earliest pin first, the rest in their order. */
+  pinnedFirst<T>(items: readonly T[], entityType: PinEntityType, idOf: (item: T) => string): T[];
 };
 
 const [PinsContext, usePinsValue] = strict_context<PinsContextValue>('usePins must be used within PinsProvider');
 
 export function usePins(): PinsContextValue {
   return usePinsValue();
-}
-
-/** The pins, or null in a tree that has no pins provider (lists then show nothing pinned). */
-export function useOptionalPins(): PinsContextValue | null {
-  return useContext(PinsContext);
 }
 
 export type PinsApi = { list: typeof list_pins; pin: typeof pin_entity; unpin: typeof unpin_entity };
@@ -109,6 +106,7 @@ export function PinsStateProvider({ userId, authenticated, api = SERVICE_PINS, n
       isPinned: (entityType, entityId) => find_pin(state.pins, entityType, entityId) !== undefined,
       getPinnedAt: (entityType, entityId) => find_pin(state.pins, entityType, entityId)?.pinned_at ?? null,
       togglePin,
+      pinnedFirst: (items, entityType, idOf) => pinned_first(items, entityType, idOf, state.pins),
     }),
     [state.pins, togglePin],
   );

@@ -1,18 +1,13 @@
 // The favourite ("hot") workspace of the bottom bar: chosen in its picker, kept in the
 // server-kept preferences.
 import { useCallback, useState } from 'react';
-import { HOT_WORKSPACE_SAVE_FAILED, usePreferences } from '../../settings';
+import { useFeaturePorts } from '../../shell';
 
 const FALLBACK_TEXT = {
   choose: 'Не удалось назначить избранное пространство. Попробуйте еще раз.',
   clear: 'Не удалось сбросить избранное пространство. Попробуйте еще раз.',
 } as const;
 
-/** The picker's text for a failed save: the error's own text, unless it is empty or the save code. */
-export function hot_workspace_error_text(error: unknown, action: 'choose' | 'clear'): string {
-  const text = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-  return !text || text === HOT_WORKSPACE_SAVE_FAILED ? FALLBACK_TEXT[action] : text;
-}
 
 export type HotWorkspaceChoice = {
   hotWorkspaceId: string | null;
@@ -26,7 +21,7 @@ export type HotWorkspaceChoice = {
 
 /** The picker's actions; one save at a time. */
 export function useHotWorkspaceChoice(): HotWorkspaceChoice {
-  const { hotWorkspaceId, setHotWorkspaceId } = usePreferences();
+  const { hotWorkspaceId, setHotWorkspaceId } = useFeaturePorts().useHotWorkspace();
   const [saving, setSaving] = useState<string | null>(null);
   const [error, setError] = useState('');
 
@@ -38,8 +33,9 @@ export function useHotWorkspaceChoice(): HotWorkspaceChoice {
       try {
         await setHotWorkspaceId(id);
         return true;
-      } catch (failure) {
-        setError(hot_workspace_error_text(failure, id === null ? 'clear' : 'choose'));
+      } catch {
+        // The preferences roll a refused save back; the picker says which choice did not stick.
+        setError(FALLBACK_TEXT[id === null ? 'clear' : 'choose']);
         return false;
       } finally {
         setSaving(null);

@@ -3,7 +3,7 @@ import { act, render } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pinned_first, pins_reducer, type PinsAction } from './personalPins';
-import { dm_pin_context_id, pin_context_for, type Pin } from './pinRecords';
+import type { Pin } from './pinRecords';
 import { PinsStateProvider, usePins, type PinsApi, type PinsContextValue } from './PinsProvider';
 
 const pin = (entity_id: string, pinned_at: number, entity_type: Pin['entity_type'] = 'contact'): Pin => ({ entity_type, entity_id, pinned_at });
@@ -29,22 +29,6 @@ describe('the pins reducer', () => {
     const rows = ['w1', 'w2', 'w3', 'w4'].map((id) => ({ id }));
     const pins = [pin('w3', 5, 'workspace'), pin('w4', 2, 'workspace'), pin('w1', 1, 'contact')];
     expect(pinned_first(rows, 'workspace', (row) => row.id, pins).map((row) => row.id)).toEqual(['w4', 'w3', 'w1', 'w2']);
-  });
-});
-
-describe('pinned-message contexts', () => {
-  it('gives both users of a direct chat the same context', () => {
-    expect(dm_pin_context_id('b-user', 'a-user')).toBe('dm:a-user:b-user');
-    expect(pin_context_for({ kind: 'dm', peerId: 'a-user' }, 'b-user')).toEqual({ context_type: 'dm', context_id: 'dm:a-user:b-user' });
-  });
-
-  it.each([
-    [{ kind: 'vault', vaultId: 'v' } as const, { context_type: 'vault', context_id: 'vault:v' }],
-    [{ kind: 'workspace-topic', workspaceId: 'w', topicId: 't' } as const, { context_type: 'workspace_topic', context_id: 'wt:w:t' }],
-    [{ kind: 'vault-board', vaultId: 'v', boardId: 'b' } as const, null],
-    [{ kind: 'vault-doc', vaultId: 'v' } as const, null],
-  ])('names the context of %o', (ref, context) => {
-    expect(pin_context_for(ref, 'me')).toEqual(context);
   });
 });
 

@@ -1,16 +1,8 @@
-// REST calls of the three kinds of pins. A refused call throws the answer's `error`, else the
+// REST calls of personal pins and topic pins. A refused call throws the answer's `error`, else the
 // call's label with the HTTP status.
-import { api_path, rest_call, BAD_ANSWER_TEXT } from '../../session';
-import { as_record, number_or_null } from '../records';
-import {
-  normalize_pin,
-  normalize_pinned_message,
-  type PinContext,
-  type PinEntityType,
-  type PinnedMessage,
-  type PinnedTopic,
-  type Pin,
-} from './pinRecords';
+import { api_path, rest_call } from '../../session';
+import { as_record, number_or_null } from '../../session';
+import { normalize_pin, type Pin, type PinEntityType, type PinnedTopic } from './pinRecords';
 
 export async function list_pins(signal?: AbortSignal): Promise<Pin[]> {
   const { body } = await rest_call('/api/pins', { label: 'pins', signal });
@@ -51,30 +43,4 @@ export async function unpin_topic(workspaceId: string, topicId: string): Promise
     json: { topic_id: topicId },
     label: 'unpin topic',
   });
-}
-
-export async function list_pinned_messages(context: PinContext, signal?: AbortSignal): Promise<PinnedMessage[]> {
-  const { body } = await rest_call('/api/pinned-messages', {
-    label: 'pinned messages',
-    signal,
-    query: { context_type: context.context_type, context_id: context.context_id },
-  });
-  const list = Array.isArray(body.pins) ? body.pins : [];
-  return list.map(normalize_pinned_message).filter((pin): pin is PinnedMessage => pin !== null);
-}
-
-export async function pin_message(context: PinContext, messageId: string): Promise<PinnedMessage> {
-  const { body } = await rest_call('/api/pinned-messages', {
-    method: 'PUT',
-    json: { ...context, message_id: messageId },
-    label: 'pin message',
-  });
-  if (body.pin === undefined || body.pin === null) throw new Error('pin: empty');
-  const pin = normalize_pinned_message(body.pin);
-  if (!pin) throw new Error(BAD_ANSWER_TEXT);
-  return pin;
-}
-
-export async function unpin_message(context: PinContext, messageId: string): Promise<void> {
-  await rest_call('/api/pinned-messages', { method: 'DELETE', json: { ...context, message_id: messageId }, label: 'unpin message' });
 }

@@ -3,8 +3,8 @@
 import { useCallback, useEffect } from 'react';
 import { select_selected_conversation, useChatDispatch, useChatSelector } from '../../messaging';
 import { useRealtime } from '../../realtime';
-import { usePreferences } from '../../settings';
-import { MaskIcon, useLongPress, type ShellSlotProps } from '../../shell';
+import { useFeaturePorts, type ShellSlotProps } from '../../shell';
+import { MaskIcon, useLongPress } from '../../ui';
 import { useWorkspaceListEpoch } from '../listEpochs';
 import type { Workspace } from '../records';
 import { list_workspaces } from '../workspaceApi';
@@ -34,7 +34,7 @@ function useFavouriteRecord(favouriteId: string | null, isSignedIn: boolean): vo
 }
 
 export function BottomNav({ isNarrow, isSignedIn, view, navigate }: ShellSlotProps) {
-  const { hotWorkspaceId, setHotWorkspaceId } = usePreferences();
+  const { hotWorkspaceId, setHotWorkspaceId } = useFeaturePorts().useHotWorkspace();
   const favourite = useFavouriteState();
   const selection = useChatSelector(select_selected_conversation);
   const chatDispatch = useChatDispatch();

@@ -9,6 +9,7 @@ import { list_workspaces } from '../workspaceApi';
 import { update_favourite, useFavouriteState } from './favourite';
 import { NotifyTail } from './NotifyTail';
 import { WorkspaceAvatar } from './WorkspaceAvatar';
+import './BottomNav.css';
 
 type Loaded = { state: 'loading' } | { state: 'error'; text: string } | { state: 'ready'; workspaces: Workspace[] };
 

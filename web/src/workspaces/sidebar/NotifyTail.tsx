@@ -1,4 +1,4 @@
-import { MaskIcon } from '../../shell';
+import { MaskIcon } from '../../ui';
 import type { NotifyMode } from '../records';
 import { notify_tail_model } from './notifyTail';
 

@@ -1,6 +1,6 @@
-import { AvatarImage } from '../../conversation';
+import { AvatarImage } from '../../ui';
 import { normalize_avatar_urls, pick_avatar_url } from '../../session';
-import { SidebarAvatarFrame } from '../../shell';
+import { SidebarAvatarFrame } from '../../ui';
 
 type Props = { workspace: { name: string; avatar: unknown; avatar_url: string | null }; size?: 'row' | 'small' };
 

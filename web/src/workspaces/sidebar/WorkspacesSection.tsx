@@ -4,7 +4,8 @@
 import { memo, useCallback, useEffect, useMemo, useState, type KeyboardEvent } from 'react';
 import { select_selected_conversation, useChatDispatch, useChatSelector } from '../../messaging';
 import { useAuth } from '../../session/auth';
-import { DropdownMenu, MaskIcon, PinMenu, SidebarNameForm, SidebarPinButton, SidebarSectionHead, useLongPress, type Point, type ShellSlotProps } from '../../shell';
+import { type ShellSlotProps } from '../../shell';
+import { DropdownMenu, MaskIcon, PinMenu, SidebarNameForm, SidebarPinButton, SidebarSectionHead, useLongPress, type Point } from '../../ui';
 import { create_named_workspace } from '../actions';
 import { NAME_MAX_LENGTH } from '../names';
 import { usePins } from '../pins/PinsProvider';

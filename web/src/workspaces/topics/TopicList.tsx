@@ -2,7 +2,7 @@
 // errors and empty texts, the button for further pages, and the shared pin (a button on the wide
 // rail, a long press on the narrow screen). The rail and the narrow topics screen both draw it.
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { MaskIcon, PinMenu, useLongPress, type Point } from '../../shell';
+import { MaskIcon, PinMenu, useLongPress, type Point } from '../../ui';
 import { topic_notify_mode } from '../pins/notifyModes';
 import { useNotifyModesVersion } from '../pins/useNotifyModesVersion';
 import type { NotifyMode, Topic } from '../records';

@@ -1,10 +1,10 @@
 // The topics of the workspace chosen in the sidebar, beside the conversation on a wide window.
 // Choosing a chat topic opens it in the conversation view.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { request_search_jump, WorkspaceSearchPanel, type WorkspaceSearchSelection } from '../../conversation';
 import { useChatDispatch, useChatSelector } from '../../messaging';
 import { useAuth } from '../../session/auth';
-import { DropdownMenu, PaneResizeHandle, type DropdownMenuItem, type ShellSlotProps, type SidebarWorkspace } from '../../shell';
+import { PaneResizeHandle, type ShellSlotProps, type SidebarWorkspace, useFeaturePorts } from '../../shell';
+import { DropdownMenu, type DropdownMenuItem } from '../../ui';
 import { useWorkspaceAvatarPicker } from '../avatar/useWorkspaceAvatarPicker';
 import type { Topic } from '../records';
 import { can } from '../roles';
@@ -68,6 +68,7 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
   const userId = useAuth().identityRow?.userId ?? null;
   const selection = useChatSelector((state) => state.selectedConversation);
   const dispatch = useChatDispatch();
+  const { WorkspaceSearchPanel, requestSearchJump } = useFeaturePorts();
   const selectedTopicId = selection?.kind === 'workspace-topic' && selection.workspaceId === workspaceId ? selection.topicId : null;
   const pages = useTopicPages(workspaceId, selectedTopicId);
   const members = useWorkspaceMembers(workspaceId);
@@ -88,12 +89,12 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
   const closePanel = useCallback(() => setPanel(null), []);
   const searchInputRef = useRef<HTMLInputElement>(null);
   const chooseHit = useCallback(
-    (hit: WorkspaceSearchSelection) => {
+    (hit: { topicId: string; messageId: string }) => {
       if (!workspaceId) return;
-      request_search_jump(workspaceId, hit.topicId, hit.messageId);
+      requestSearchJump(workspaceId, hit.topicId, hit.messageId);
       dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: hit.topicId } });
     },
-    [dispatch, workspaceId],
+    [dispatch, workspaceId, requestSearchJump],
   );
   const open = useCallback(
     (topic: Topic) => {

@@ -2,10 +2,10 @@
 // menu, then its topics. Choosing a topic opens it in place of this screen; the screen itself
 // never opens one.
 import { useCallback, useRef, useState } from 'react';
-import { request_search_jump, WorkspaceSearchPanel, type WorkspaceSearchSelection } from '../../conversation';
 import { useChatDispatch } from '../../messaging';
 import { useAuth } from '../../session/auth';
-import { DropdownMenu, useNavigationBack, type DropdownMenuItem, type ShellSlotProps } from '../../shell';
+import { useNavigationBack, type ShellSlotProps, useFeaturePorts } from '../../shell';
+import { DropdownMenu, type DropdownMenuItem } from '../../ui';
 import { usePins } from '../pins/PinsProvider';
 import type { Topic } from '../records';
 import { can } from '../roles';
@@ -27,6 +27,7 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
   const list = useWorkspaceList(userId);
   const pins = usePins();
   const dispatch = useChatDispatch();
+  const { WorkspaceSearchPanel, requestSearchJump } = useFeaturePorts();
   const back = useNavigationBack();
   const workspaceId = shown?.id ?? null;
   const pages = useTopicPages(workspaceId, null);
@@ -50,13 +51,13 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
   );
   const createDialog = useCreateTopicDialog(workspaceId, pages.addTopic, open);
   const chooseHit = useCallback(
-    (hit: WorkspaceSearchSelection) => {
+    (hit: { topicId: string; messageId: string }) => {
       if (!workspaceId) return;
-      request_search_jump(workspaceId, hit.topicId, hit.messageId);
+      requestSearchJump(workspaceId, hit.topicId, hit.messageId);
       dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: hit.topicId } });
       navigate({ type: 'leave-workspace-topics' });
     },
-    [dispatch, navigate, workspaceId],
+    [dispatch, navigate, workspaceId, requestSearchJump],
   );
   // The loaded list knows the newest name and the user's role; the screen's record may be older.
   const workspace = shown ? (list.workspaces.find((item) => item.id === shown.id) ?? shown) : null;

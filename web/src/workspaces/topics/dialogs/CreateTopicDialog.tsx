@@ -6,7 +6,8 @@ import { NAME_MAX_LENGTH } from '../../names';
 import type { Topic } from '../../records';
 import { create_topic } from '../../topicApi';
 import { list_members } from '../../workspaceApi';
-import { DialogFooter, DialogFrame } from './DialogFrame';
+import { DialogFooter, DialogFrame } from '../../../ui';
+import './topicDialogs.css';
 import { creation_choices, EMPTY_TOPIC_FORM, new_topic_of, TOPIC_TYPE_CHOICES, with_member_toggled, with_visibility, type TopicForm } from './topicDialogRules';
 import { VisibilityChoice, type MemberListState } from './VisibilityChoice';
 
@@ -67,7 +68,7 @@ export function CreateTopicDialog({ workspaceId, onClose, onCreated }: Props) {
   };
 
   return (
-    <DialogFrame label="Создать подпространство" eyebrow="пространство" isBusy={isSending} onClose={onClose} className="workspace-subspace-create">
+    <DialogFrame label="Создать подпространство" eyebrow="пространство" isBusy={isSending} onClose={onClose} className="workspace-subspace-dialog workspace-subspace-create">
       <form className="workspace-subspace-dialog__form" onSubmit={submit}>
         <input
           className="workspace-subspace-dialog__input"

@@ -5,7 +5,8 @@ import type { TopicVisibility, WorkspaceMember } from '../../records';
 import { fetch_topic_privacy, update_topic } from '../../topicApi';
 import { refresh_topic_list } from '../../topicListScheduler';
 import { list_members } from '../../workspaceApi';
-import { DialogFooter, DialogFrame } from './DialogFrame';
+import { DialogFooter, DialogFrame } from '../../../ui';
+import './topicDialogs.css';
 import { privacy_patch, with_member_toggled, with_visibility } from './topicDialogRules';
 import { VisibilityChoice } from './VisibilityChoice';
 
@@ -59,10 +60,10 @@ export function TopicPrivacyDialog({ workspaceId, topicId, onClose, onSaved }: P
   };
 
   return (
-    <DialogFrame label="Настройки приватности" eyebrow="тема" isBusy={isSaving} onClose={onClose} className="workspace-subspace-privacy">
+    <DialogFrame label="Настройки приватности" eyebrow="тема" isBusy={isSaving} onClose={onClose} className="workspace-subspace-dialog workspace-subspace-privacy">
       {loaded.state === 'loading' ? <p className="workspace-subspace-dialog__note">загрузка…</p> : null}
       {loaded.state === 'error' ? (
-        <p className="workspace-subspace-dialog__error" role="alert">
+        <p className="dialog-frame__error" role="alert">
           {loaded.text}
         </p>
       ) : null}

@@ -39,7 +39,7 @@ export function VisibilityChoice({ name, visibility, chosenIds, members, loading
           {hint ? <p className="workspace-subspace-dialog__hint">{hint}</p> : null}
           {members.state === 'loading' ? <p className="workspace-subspace-dialog__note">{loadingText}</p> : null}
           {members.state === 'error' ? (
-            <p className="workspace-subspace-dialog__error" role="alert">
+            <p className="dialog-frame__error" role="alert">
               {members.text}
             </p>
           ) : null}

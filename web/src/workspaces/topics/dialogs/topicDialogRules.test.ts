@@ -5,9 +5,7 @@ import {
   creation_choices,
   EMPTY_TOPIC_FORM,
   new_topic_of,
-  PICKER_ICON_KEYS,
   privacy_patch,
-  TOPIC_COLOUR_CHIPS,
   with_member_toggled,
   with_visibility,
   type TopicForm,
@@ -69,26 +67,5 @@ describe('privacy patch', () => {
     ['private with nobody chosen sends an empty list', 'private' as const, [], { topic_visibility: 'private', allowed_user_ids: [] }],
   ])('%s', (_, visibility, ids, patch) => {
     expect(privacy_patch(visibility, ids)).toEqual(patch);
-  });
-});
-
-describe('icon picker choices', () => {
-  it('colour chips come in their order with their names', () => {
-    expect(TOPIC_COLOUR_CHIPS.map((chip) => `${chip.variant} ${chip.label}`)).toEqual([
-      'rose Розовый',
-      'lime Лайм',
-      'amber Янтарный',
-      'crimson Малиновый',
-      'muted Нейтральный',
-      'soft Мягкий',
-      'accent Акцент',
-      'cyan Циан',
-      'violet Фиолетовый',
-      'alt Альтернативный',
-    ]);
-  });
-  it('never offers the vault glyph', () => {
-    expect(PICKER_ICON_KEYS).not.toContain('vault');
-    expect(PICKER_ICON_KEYS.length).toBeGreaterThan(50);
   });
 });

@@ -1,9 +1,8 @@
 // What the topic dialogs decide without a screen: the create form and its resets, the bodies
 // they send, whom the member choice lists, and the choices of the icon picker.
-import { ICON_EMOJI_KEYS } from '../../../messaging';
 import type { NewTopic, TopicPatch } from '../../topicApi';
 import { name_to_create } from '../../names';
-import type { TopicColorVariant, TopicType, TopicVisibility, WorkspaceMember } from '../../records';
+import type { TopicType, TopicVisibility, WorkspaceMember } from '../../records';
 
 export type TopicForm = { name: string; topicType: TopicType; visibility: TopicVisibility; chosenIds: readonly string[] };
 
@@ -55,38 +54,3 @@ export function member_choice_tag(role: string): string | null {
 export function privacy_patch(visibility: TopicVisibility, chosenIds: readonly string[]): TopicPatch {
   return visibility === 'public' ? { topic_visibility: 'public' } : { topic_visibility: 'private', allowed_user_ids: [...chosenIds] };
 }
-
-/** The picker's colour row, in the order it is shown. */
-export const TOPIC_COLOUR_CHIPS: ReadonlyArray<{ variant: TopicColorVariant; label: string }> = [
-  { variant: 'rose', label: 'Розовый' },
-  { variant: 'lime', label: 'Лайм' },
-  { variant: 'amber', label: 'Янтарный' },
-  { variant: 'crimson', label: 'Малиновый' },
-  { variant: 'muted', label: 'Нейтральный' },
-  { variant: 'soft', label: 'Мягкий' },
-  { variant: 'accent', label: 'Акцент' },
-  { variant: 'cyan', label: 'Циан' },
-  { variant: 'violet', label: 'Фиолетовый' },
-  { variant: 'alt', label: 'Альтернативный' },
-];
-
-const COLOUR_TOKENS: Record<TopicColorVariant, string> = {
-  rose: 'var(--topic-rose)',
-  lime: 'var(--topic-lime)',
-  amber: 'var(--topic-amber)',
-  crimson: 'var(--topic-crimson)',
-  muted: 'var(--text-muted)',
-  soft: 'var(--text-secondary)',
-  accent: 'var(--accent)',
-  cyan: 'var(--topic-cyan)',
-  violet: 'var(--topic-violet)',
-  alt: 'var(--accent-secondary)',
-};
-
-/** The colour a topic's icon is drawn in; no variant draws as "accent". */
-export function topic_colour(variant: TopicColorVariant | null | undefined): string {
-  return COLOUR_TOKENS[variant ?? 'accent'];
-}
-
-/** The vault glyph stands for vaults only; topics never take it. */
-export const PICKER_ICON_KEYS: readonly string[] = ICON_EMOJI_KEYS.filter((key) => key !== 'vault');

@@ -3,7 +3,6 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Topic } from '../../records';
 import { CreateTopicDialog } from './CreateTopicDialog';
-import { IconPicker } from './IconPicker';
 import { TopicPrivacyDialog } from './TopicPrivacyDialog';
 
 const api = vi.hoisted(() => ({
@@ -31,7 +30,7 @@ function deferred<T>() {
 }
 
 const escape = () => fireEvent.keyDown(document, { key: 'Escape' });
-const backdrop = () => document.querySelector('.workspace-subspace-dialog__backdrop')!;
+const backdrop = () => document.querySelector('.dialog-frame__backdrop')!;
 
 describe('create topic dialog', () => {
   it('cannot be closed while it sends; a refusal is shown in it and the form can be sent again', async () => {
@@ -105,29 +104,5 @@ describe('topic privacy dialog', () => {
     await act(async () => undefined);
     expect(screen.getByRole('alert').textContent).toBe('Нет доступа.');
     expect(screen.getByRole('button', { name: 'Сохранить' })).toHaveProperty('disabled', true);
-  });
-});
-
-describe('icon picker', () => {
-  it('sends one choice at a time with the chosen colour, and takes another after a failure', async () => {
-    const answer = deferred<void>();
-    const onChoose = vi.fn().mockReturnValueOnce(answer.promise).mockResolvedValue(undefined);
-    render(<IconPicker kind="topic" iconKey="gem" colorVariant={null} onClose={() => undefined} onChoose={onChoose} />);
-    expect(screen.getByRole('radio', { name: 'Акцент' }).getAttribute('aria-checked')).toBe('true');
-    expect(screen.getByRole('button', { name: 'Gem' }).getAttribute('aria-pressed')).toBe('true');
-    fireEvent.click(screen.getByRole('radio', { name: 'Циан' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Сердце' }));
-    fireEvent.click(screen.getByRole('button', { name: 'По умолчанию' }));
-    expect(onChoose.mock.calls).toEqual([[{ iconKey: 'heart', colorVariant: 'cyan' }]]);
-    await act(async () => answer.reject(new Error('color_variant')));
-    expect(screen.getByRole('alert').textContent).toBe('color_variant');
-    fireEvent.click(screen.getByRole('button', { name: 'По умолчанию' }));
-    expect(onChoose.mock.calls[1]).toEqual([{ iconKey: null, colorVariant: 'cyan' }]);
-  });
-
-  it('a vault has no colour row', () => {
-    render(<IconPicker kind="vault" iconKey={null} onClose={() => undefined} onChoose={vi.fn()} />);
-    expect(screen.getByRole('dialog', { name: 'Иконка хранилища' })).toBeTruthy();
-    expect(screen.queryAllByRole('radio')).toHaveLength(0);
   });
 });

@@ -1,8 +1,8 @@
-// The frame every workspace dialog shares: the chat dialogs' backdrop and card, an eyebrow over
-// the title, and the close rules. While the dialog is busy nothing closes it, so a request that
-// is under way always reaches the screen that sent it.
+// The frame of a dialog: the backdrop and the card, an eyebrow over the title, and the close
+// rules. While the dialog is busy nothing closes it, so a request that is under way always
+// reaches the screen that sent it.
 import { useEffect, useRef, type ReactNode } from 'react';
-import './topicDialogs.css';
+import './DialogFrame.css';
 
 type Props = {
   /** The accessible name; the visible title unless `title` says otherwise. */
@@ -30,18 +30,18 @@ export function DialogFrame({ label, eyebrow, title = label, isBusy = false, cla
     return () => document.removeEventListener('keydown', onKey);
   }, []);
   return (
-    <div className="chat-dialog__backdrop workspace-subspace-dialog__backdrop" onClick={() => !isBusy && onClose()}>
+    <div className="dialog-frame__backdrop dialog-frame__backdrop--raised" onClick={() => !isBusy && onClose()}>
       <div
-        className={className ? `chat-dialog workspace-subspace-dialog ${className}` : 'chat-dialog workspace-subspace-dialog'}
+        className={className ? `dialog-frame ${className}` : 'dialog-frame'}
         role="dialog"
         aria-modal="true"
         aria-label={label}
         aria-busy={isBusy}
         onClick={(event) => event.stopPropagation()}
       >
-        {eyebrow ? <div className="workspace-subspace-dialog__eyebrow">{eyebrow}</div> : null}
-        <h2 className="workspace-subspace-dialog__title">{title}</h2>
-        <button type="button" className="chat-dialog__close" aria-label="Закрыть" title="Закрыть" disabled={isBusy} onClick={onClose}>
+        {eyebrow ? <div className="dialog-frame__eyebrow">{eyebrow}</div> : null}
+        <h2 className="dialog-frame__title">{title}</h2>
+        <button type="button" className="dialog-frame__close" aria-label="Закрыть" title="Закрыть" disabled={isBusy} onClick={onClose}>
           ×
         </button>
         {children}
@@ -63,17 +63,17 @@ export function DialogFooter({ error, isBusy, primary, onCancel }: FooterProps) 
   return (
     <>
       {error ? (
-        <p className="workspace-subspace-dialog__error" role="alert">
+        <p className="dialog-frame__error" role="alert">
           {error}
         </p>
       ) : null}
-      <div className="chat-dialog__actions">
+      <div className="dialog-frame__actions">
         <button type="button" disabled={isBusy} onClick={onCancel}>
           Отмена
         </button>
         <button
           type={primary.onClick ? 'button' : 'submit'}
-          className="workspace-subspace-dialog__primary"
+          className="dialog-frame__primary"
           disabled={isBusy || primary.isDisabled}
           onClick={primary.onClick}
         >

@@ -1,19 +1,19 @@
 // Keeps the pinned messages of the conversation on screen: loaded whenever the selection changes,
 // reloaded when a pin notice names that conversation. Notices for other conversations change
 // nothing; failures give an empty list (load) or are ignored (reload).
-import { useEffect, useMemo, useRef } from 'react';
-import { same_conversation, useChatApi, useChatSelector, type ConversationRef } from '../../messaging';
+import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { useFrameHandlers, type FrameHandlers } from '../../realtime';
-import { useAuth } from '../../session/auth';
-import { pin_context_for, type PinnedMessage } from './pinRecords';
-import { list_pinned_messages } from './pinsApi';
+import type { ChatCoreApi } from '../ChatProvider';
+import { same_conversation, type ConversationRef } from '../conversation';
+import type { PinnedMessage } from '../chatTypes';
+import { pin_context_for } from './pinnedMessageRecords';
+import { list_pinned_messages } from './pinnedMessagesApi';
 
 export type PinnedMessagesLoader = typeof list_pinned_messages;
 
-export function usePinnedMessagesSync(load: PinnedMessagesLoader = list_pinned_messages): void {
-  const { dispatchChat, selectedConversationRef } = useChatApi();
-  const selected = useChatSelector((state) => state.selectedConversation);
-  const userId = useAuth().identityRow?.userId ?? null;
+export function usePinnedMessagesSync(api: ChatCoreApi, userId: string | null, load: PinnedMessagesLoader = list_pinned_messages): void {
+  const { dispatchChat, selectedConversationRef, store } = api;
+  const selected = useSyncExternalStore(store.subscribe, () => store.getState().selectedConversation);
   const userRef = useRef(userId);
   userRef.current = userId;
   const loadRef = useRef(load);
@@ -57,5 +57,5 @@ export function usePinnedMessagesSync(load: PinnedMessagesLoader = list_pinned_m
       },
     };
   }, [selectedConversationRef]);
-  useFrameHandlers('pins', handlers);
+  useFrameHandlers('pinned messages', handlers);
 }

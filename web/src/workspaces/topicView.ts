@@ -1,10 +1,14 @@
 // What the conversation view shows of an open workspace topic, read from the workspace calls:
 // the workspace's name and the user's role, the topic's name and visibility, and the members
 // whose names and pictures the bubbles show, the topic's shared pin and AI visibility, and what
-// the user's role lets the topic's menu offer.
-import type { TopicViewInfo } from '../../conversation';
-import { avatar_urls_for } from '../../session';
-import { can, effective_role, list_members, list_topics, list_workspaces } from '../../workspaces';
+// the user's role lets the topic's menu and its messages' menus offer.
+import { avatar_urls_for } from '../session';
+import type { FeaturePorts } from '../shell';
+import { can, effective_role } from './roles';
+import { list_topics } from './topicApi';
+import { list_members, list_workspaces } from './workspaceApi';
+
+type TopicViewInfo = Awaited<ReturnType<FeaturePorts['loadTopicView']>>;
 
 export async function load_topic_view(workspaceId: string, topicId: string, signal: AbortSignal, ownUserId: string | null = null): Promise<TopicViewInfo> {
   const [workspaces, page, members] = await Promise.all([
@@ -35,6 +39,8 @@ export async function load_topic_view(workspaceId: string, topicId: string, sign
       leave: can(role, 'leave-workspace'),
       setIcon: can(role, 'set-topic-icon'),
       editPrivacy: can(role, 'change-topic-privacy', topic),
+      pinMessages: can(role, 'pin-message'),
+      deleteOthersMessages: can(role, 'delete-others-message'),
     },
   };
 }

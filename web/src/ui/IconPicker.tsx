@@ -2,16 +2,19 @@
 // topic also takes one of the colour chips; a vault's icon has no colour. One choice is sent at a
 // time, and the picker stays open with the error when it fails.
 import { useRef, useState } from 'react';
-import { icon_emoji_label } from '../../../messaging';
-import { MaskIcon } from '../../../shell';
-import type { TopicColorVariant } from '../../records';
 import { DialogFrame } from './DialogFrame';
-import { PICKER_ICON_KEYS, TOPIC_COLOUR_CHIPS, topic_colour } from './topicDialogRules';
+import './IconPicker.css';
+import { MaskIcon } from './MaskIcon';
+import { TOPIC_COLOUR_CHIPS, topic_colour, type TopicColorVariant } from './topicColours';
 
 export type IconChoice = { iconKey: string | null; colorVariant: TopicColorVariant };
 
+export type PickerIcon = { key: string; label: string };
+
 type Props = {
   kind: 'topic' | 'vault';
+  /** The icons offered, in order; each is drawn by its key. */
+  icons: readonly PickerIcon[];
   iconKey: string | null;
   colorVariant?: TopicColorVariant | null;
   onClose: () => void;
@@ -21,7 +24,7 @@ type Props = {
 
 const message_of = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-export function IconPicker({ kind, iconKey, colorVariant, onClose, onChoose }: Props) {
+export function IconPicker({ kind, icons, iconKey, colorVariant, onClose, onChoose }: Props) {
   const [colour, setColour] = useState<TopicColorVariant>(colorVariant ?? 'accent');
   const [isSending, setSending] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -42,9 +45,9 @@ export function IconPicker({ kind, iconKey, colorVariant, onClose, onChoose }: P
   };
 
   return (
-    <DialogFrame label={isTopic ? 'Иконка темы' : 'Иконка хранилища'} isBusy={isSending} onClose={onClose} className="workspace-subspace-icons">
+    <DialogFrame label={isTopic ? 'Иконка темы' : 'Иконка хранилища'} isBusy={isSending} onClose={onClose} className="icon-picker">
       {isTopic ? (
-        <div className="workspace-subspace-icons__colours" role="radiogroup" aria-label="Цвет">
+        <div className="icon-picker__colours" role="radiogroup" aria-label="Цвет">
           {TOPIC_COLOUR_CHIPS.map((chip) => (
             <button
               key={chip.variant}
@@ -53,7 +56,7 @@ export function IconPicker({ kind, iconKey, colorVariant, onClose, onChoose }: P
               aria-checked={chip.variant === colour}
               aria-label={chip.label}
               title={chip.label}
-              className="workspace-subspace-icons__colour"
+              className="icon-picker__colour"
               style={{ color: topic_colour(chip.variant) }}
               disabled={isSending}
               onClick={() => setColour(chip.variant)}
@@ -61,39 +64,36 @@ export function IconPicker({ kind, iconKey, colorVariant, onClose, onChoose }: P
           ))}
         </div>
       ) : null}
-      <div className="workspace-subspace-icons__grid" style={tint}>
+      <div className="icon-picker__grid" style={tint}>
         <button
           type="button"
-          className="workspace-subspace-icons__icon"
+          className="icon-picker__icon"
           aria-label="По умолчанию"
           title="По умолчанию"
           aria-pressed={iconKey === null}
           disabled={isSending}
           onClick={() => choose(null)}
         >
-          {isTopic ? <span className="workspace-subspace-icons__default" /> : <MaskIcon name="vault" size={22} />}
+          {isTopic ? <span className="icon-picker__default" /> : <MaskIcon name="vault" size={22} />}
         </button>
-        {PICKER_ICON_KEYS.map((key) => {
-          const label = icon_emoji_label(key);
-          return (
-            <button
-              key={key}
-              type="button"
-              className="workspace-subspace-icons__icon"
-              aria-label={label}
-              title={label}
-              aria-pressed={key === iconKey}
-              data-icon-key={key}
-              disabled={isSending}
-              onClick={() => choose(key)}
-            >
-              <MaskIcon name={key} size={22} />
-            </button>
-          );
-        })}
+        {icons.map(({ key, label }) => (
+          <button
+            key={key}
+            type="button"
+            className="icon-picker__icon"
+            aria-label={label}
+            title={label}
+            aria-pressed={key === iconKey}
+            data-icon-key={key}
+            disabled={isSending}
+            onClick={() => choose(key)}
+          >
+            <MaskIcon name={key} size={22} />
+          </button>
+        ))}
       </div>
       {error ? (
-        <p className="workspace-subspace-dialog__error" role="alert">
+        <p className="dialog-frame__error" role="alert">
           {error}
         </p>
       ) : null}

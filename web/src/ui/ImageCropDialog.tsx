@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import Cropper from 'cropperjs';
 import { cropped_file_name, scaled_for_cropping } from './imageScaling';
+import './ImageCropDialog.css';
 
 const MAX_OUTPUT_EDGE = 4096;
 
@@ -89,8 +90,8 @@ export default function ImageCropDialog({ file, onDone, onBack, isSquare = false
   };
 
   return (
-    <div className="chat-dialog__backdrop image-crop__backdrop" aria-label="Назад к превью" onClick={(event) => event.target === event.currentTarget && onBack()}>
-      <div className="chat-dialog image-crop" role="dialog" aria-modal="true" aria-label="Кадрирование">
+    <div className="dialog-frame__backdrop image-crop__backdrop" aria-label="Назад к превью" onClick={(event) => event.target === event.currentTarget && onBack()}>
+      <div className="dialog-frame image-crop" role="dialog" aria-modal="true" aria-label="Кадрирование">
         <h2>Кадрирование</h2>
         {!isReady && !error && <div>Подготовка…</div>}
         <div ref={stageRef} className={isReady ? 'image-crop__stage image-crop__stage--ready' : 'image-crop__stage'} />
@@ -99,7 +100,7 @@ export default function ImageCropDialog({ file, onDone, onBack, isSquare = false
             {error}
           </div>
         )}
-        <div className="chat-dialog__actions">
+        <div className="dialog-frame__actions">
           <button type="button" onClick={onBack}>
             Назад
           </button>

@@ -125,4 +125,4 @@ export function DropdownMenu({ items, title = 'Меню', menuLabel, className }
   );
 }
 
-export { DropdownMenu as dropdown_menu };
+

@@ -1,7 +1,10 @@
 import { memo, useEffect, useState } from 'react';
-import type { AvatarPick } from '../core';
+import './AvatarImage.css';
 
-type Props = { sources: AvatarPick | null | undefined; name: string; className?: string };
+/** A picture's address and the one to try when it fails to load (the session's AvatarPick). */
+export type AvatarSources = { primary: string | null; fallback: string | null };
+
+type Props = { sources: AvatarSources | null | undefined; name: string; className?: string };
 
 function initial_of(name: string): string {
   const first = Array.from(name.trim())[0];
@@ -9,7 +12,7 @@ function initial_of(name: string): string {
 }
 
 /** The primary picture, on error the fallback, then the initial; new sources start over. */
-function AvatarImage({ sources, name, className }: Props) {
+function AvatarImageOf({ sources, name, className }: Props) {
   const primary = sources?.primary ?? null;
   const fallback = sources?.fallback ?? null;
   const [attempt, setAttempt] = useState(0);
@@ -23,5 +26,4 @@ function AvatarImage({ sources, name, className }: Props) {
   );
 }
 
-export const avatar_image = memo(AvatarImage);
-export { avatar_image as AvatarImage };
+export const AvatarImage = memo(AvatarImageOf);

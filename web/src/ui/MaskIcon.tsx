@@ -37,4 +37,4 @@ export function MaskIcon({ name, maskUrl, size = 16, className, style }: Props) 
   );
 }
 
-export { MaskIcon as mask_icon };
+

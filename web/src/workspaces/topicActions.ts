@@ -1,24 +1,20 @@
 // What a topic's header menu changes, through the workspace calls: every change that lists show
 // asks for the topic and workspace lists to reload, as a live relay would.
-import type { TopicActions } from '../../conversation';
-import {
-  change_topic_notify_mode,
-  general_topic_refusal,
-  on_topic_notify_prefs_changed,
-  pin_topic,
-  refresh_topic_list,
-  remove_member,
-  remove_topic,
-  rename_topic,
-  topic_notify_mode,
-  unpin_topic,
-  update_topic,
-} from '../../workspaces';
+import type { FeaturePorts } from '../shell';
+import { remove_topic, rename_topic } from './actions';
+import { general_topic_refusal } from './names';
+import { change_topic_notify_mode, on_topic_notify_prefs_changed, topic_notify_mode } from './pins/notifyModes';
+import { pin_topic, unpin_topic } from './pins/pinsApi';
+import { update_topic } from './topicApi';
+import { refresh_topic_list } from './topicListScheduler';
+import { remove_member } from './workspaceApi';
+
+type TopicActions = ReturnType<FeaturePorts['topicActionsFor']>;
 
 const visibility = (isPrivate: boolean) => (isPrivate ? 'private' : 'public');
 
 /** `ownUserId`: the member row a leave removes. */
-export function topic_actions(ownUserId: string | null): TopicActions {
+export function topic_actions_for(ownUserId: string | null): TopicActions {
   return {
     notifyModeOf: ({ workspaceId, topicId }) => topic_notify_mode(workspaceId, topicId),
     onNotifyModesChanged: on_topic_notify_prefs_changed,
