@@ -6,14 +6,8 @@
 #include "http/app.h"
 #include "http/response.h"
 
-#include <algorithm>
-
 namespace zev::server::api {
 namespace {
-
-bool contains(const std::vector<std::string> &names, const std::string &name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 net::awaitable<response> login(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
@@ -64,13 +58,10 @@ net::awaitable<response> login(request_context &ctx) {
 
 net::awaitable<response> capabilities(request_context &ctx) {
     const auto &user = ctx.user();
-    const auto &config = ctx.app.config;
     co_return json_response(
         http::status::ok,
-        boost::json::object{
-            {"can_create_registration_invites", may_create_registration_invites(ctx.app, user)},
-            {"is_platform_integration_manager",
-             contains(config.integration_manager_usernames, user.username)}});
+        boost::json::object{{"can_create_registration_invites", may_create_registration_invites(ctx.app, user)},
+                            {"is_platform_integration_manager", ctx.app.is_integration_manager(user)}});
 }
 
 } // namespace

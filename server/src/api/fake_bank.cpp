@@ -1,6 +1,7 @@
 // The fake fast-payment bank of the local profile: a page per payment where it is paid or
-// declined, and the test controls that do the same without a browser. Paying a workspace plan
-// sets the workspace's tier.
+// declined, and the test controls that do the same without a browser. The bank knows payments
+// through the kinds the areas register (standins/fake_bank_ledger.h); workspace plans are one
+// of them, registered here: paying a plan sets the workspace's tier.
 #include "api/fake_bank.h"
 
 #include "api/routes.h"
@@ -13,59 +14,72 @@
 namespace zev::server::api {
 namespace {
 
-enum class bank_decision { pay, decline, expire };
-
-struct settlement {
-    std::optional<store::plan_payment> payment;
-    bool applied = false; // the decision changed a waiting payment
-};
-
-// A waiting payment past its time has expired, whoever looks at it first.
-settlement settle(store::connection &db, std::string_view id, std::optional<bank_decision> decision,
-                  std::int64_t now) {
-    settlement out{store::find_plan_payment(db, id)};
-    auto &payment = out.payment;
-    if (!payment)
-        return out;
-    if (payment->status == "pending" && now >= payment->expires_at) {
-        payment->status = "expired";
-        store::set_plan_payment_status(db, payment->id, payment->status);
-    }
-    if (!decision || payment->status != "pending")
-        return out;
-    switch (*decision) {
-    case bank_decision::pay:
-        payment->status = "paid";
-        store::set_workspace_tier(db, payment->workspace_id, payment->tier);
-        break;
-    case bank_decision::decline:
-        payment->status = "failed";
-        break;
-    case bank_decision::expire:
-        payment->status = "expired";
-        break;
-    }
-    store::set_plan_payment_status(db, payment->id, payment->status);
-    out.applied = true;
-    return out;
-}
+using standins::bank_decision;
+using standins::bank_payment_view;
 
 std::string tier_title(std::string_view tier) {
     return tier == "pro" ? "Pro" : tier == "team" ? "Team" : std::string(tier);
 }
 
-standins::bank_payment_view view_of(store::connection &db, const store::plan_payment &payment) {
-    const auto workspace = store::find_workspace(db, payment.workspace_id);
-    auto purpose = "Тариф " + tier_title(payment.tier);
-    if (workspace)
-        purpose += " для пространства «" + workspace->name + "»";
-    return {payment.id, payment.amount_minor, std::move(purpose), payment.status};
+std::optional<store::plan_payment> settled_plan_payment(store::connection &db, std::string_view id, std::int64_t now) {
+    auto payment = store::find_plan_payment(db, id);
+    if (payment && payment->status == "pending" && now >= payment->expires_at) {
+        payment->status = "expired";
+        store::set_plan_payment_status(db, payment->id, payment->status);
+    }
+    return payment;
+}
+
+standins::bank_payment_kind plan_payments(app_context &app) {
+    return {
+        .find = [&app](store::write_transaction &tx, std::string_view id) -> std::optional<bank_payment_view> {
+            const auto payment = settled_plan_payment(tx.db, id, app.now_ms());
+            if (!payment)
+                return std::nullopt;
+            const auto workspace = store::find_workspace(tx.db, payment->workspace_id);
+            auto purpose = "Тариф " + tier_title(payment->tier);
+            if (workspace)
+                purpose += " для пространства «" + workspace->name + "»";
+            return bank_payment_view{payment->id, payment->amount_minor, std::move(purpose), payment->status};
+        },
+        .decide = [&app](store::write_transaction &tx, std::string_view id, bank_decision decision) {
+            const auto payment = settled_plan_payment(tx.db, id, app.now_ms());
+            if (!payment || payment->status != "pending")
+                return false;
+            const char *status = decision == bank_decision::pay ? "paid"
+                                 : decision == bank_decision::decline ? "failed"
+                                                                      : "expired";
+            if (decision == bank_decision::pay)
+                store::set_workspace_tier(tx.db, payment->workspace_id, payment->tier);
+            store::set_plan_payment_status(tx.db, payment->id, status);
+            return true;
+        },
+    };
+}
+
+struct settlement {
+    std::optional<bank_payment_view> payment;
+    bool applied = false; // the decision changed a waiting payment
+};
+
+settlement settle(app_context &app, store::write_transaction &tx, std::string_view id,
+                  std::optional<bank_decision> decision) {
+    for (const auto &kind : app.bank_payment_kinds) {
+        auto found = kind.find(tx, id);
+        if (!found)
+            continue;
+        if (!decision)
+            return {std::move(found), false};
+        const bool applied = kind.decide(tx, id, *decision);
+        return {applied ? kind.find(tx, id) : std::move(found), applied};
+    }
+    return {};
 }
 
 response page_of(request_context &ctx, std::optional<bank_decision> decision) {
     const auto &id = ctx.params.at("payment_id");
     return ctx.app.db.write([&](store::write_transaction &tx) -> response {
-        const auto settled = settle(tx.db, id, decision, ctx.app.now_ms());
+        const auto settled = settle(ctx.app, tx, id, decision);
         if (!settled.payment)
             return stand_in_page_response(http::status::not_found, standins::bank_unknown_payment_page(),
                                           ctx.req.version());
@@ -77,7 +91,7 @@ response page_of(request_context &ctx, std::optional<bank_decision> decision) {
             res.prepare_payload();
             return res;
         }
-        return stand_in_page_response(http::status::ok, standins::bank_payment_page(view_of(tx.db, *settled.payment)),
+        return stand_in_page_response(http::status::ok, standins::bank_payment_page(*settled.payment),
                                       ctx.req.version());
     });
 }
@@ -104,7 +118,7 @@ net::awaitable<response> public_key(request_context &ctx) {
 net::awaitable<response> decide_for_tests(request_context &ctx, bank_decision decision) {
     const auto &id = ctx.params.at("payment_id");
     co_return ctx.app.db.write([&](store::write_transaction &tx) -> response {
-        const auto settled = settle(tx.db, id, decision, ctx.app.now_ms());
+        const auto settled = settle(ctx.app, tx, id, decision);
         if (!settled.payment)
             return error_response(http::status::not_found, "PAYMENT_NOT_FOUND");
         if (!settled.applied)
@@ -122,6 +136,7 @@ std::string fake_bank_link(const app_context &app, std::string_view payment_id) 
 }
 
 void add_fake_bank_routes(app_context &app) {
+    app.bank_payment_kinds.push_back(plan_payments(app));
     auto &r = app.routes;
     // Before the payment page, whose pattern would take "public-key" for an id.
     r.add(http::verb::get, "/__fake/sbp/public-key", access::loopback, public_key);

@@ -42,6 +42,7 @@ void add_all_routes(app_context &app) {
     add_board_routes(app);
     add_board_card_routes(app);
     add_card_thread_routes(app);
+    add_payment_routes(app);
 }
 
 } // namespace zev::server::api

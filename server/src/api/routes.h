@@ -49,5 +49,15 @@ void add_message_search_routes(app_context &app);
 void add_board_routes(app_context &app);
 void add_board_card_routes(app_context &app);
 void add_card_thread_routes(app_context &app);
+// Payments and integrations; add_payment_routes adds the rest of the area. They relay topic
+// messages: call it after realtime::install.
+void add_payment_routes(app_context &app);
+void add_payment_permission_routes(app_context &app);
+void add_integration_module_routes(app_context &app);
+void add_integration_credential_routes(app_context &app);
+void add_fiscal_receipt_routes(app_context &app);
+void add_webhook_binding_routes(app_context &app);
+void add_webhook_receiver_routes(app_context &app);
+void add_order_outreach_routes(app_context &app);
 
 } // namespace zev::server::api

@@ -121,6 +121,20 @@ std::string searchable_text(std::string_view body) {
         return std::string(body);
     if (type->as_string() == "reaction" || type->as_string() == "deleted")
         return {};
+    // A payment card is found by its purpose, its state and its amount ("500.00 RUB").
+    if (type->as_string() == "payment") {
+        const auto *meta = envelope.if_contains("meta");
+        if (!meta || !meta->is_object())
+            return {};
+        const auto &m = meta->as_object();
+        std::string text = string_member(m, "purpose") + " " + string_member(m, "status");
+        if (const auto *amount = m.if_contains("amount_minor"); amount && amount->is_int64()) {
+            const auto minor = amount->as_int64();
+            const auto kopecks = std::to_string(minor % 100 + 100).substr(1);
+            text += " " + std::to_string(minor / 100) + "." + kopecks + " " + string_member(m, "currency");
+        }
+        return text;
+    }
     auto text = string_member(envelope, "body");
     const auto *attachments = envelope.if_contains("attachments");
     if (type->as_string() == "file" && attachments && attachments->is_array()) {

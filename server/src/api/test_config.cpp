@@ -60,6 +60,21 @@ setting_writer android_manifest_of() {
     };
 }
 
+setting_writer mail_relay_of() {
+    return [](const value &v, runtime_settings &s) {
+        static const std::map<std::string_view, mail_relay_mode> modes{
+            {"ok", mail_relay_mode::ok},
+            {"not_configured", mail_relay_mode::not_configured},
+            {"fail", mail_relay_mode::fail},
+        };
+        const auto mode = v.is_string() ? modes.find(v.as_string()) : modes.end();
+        if (mode == modes.end())
+            return false;
+        s.mail_relay = mode->second;
+        return true;
+    };
+}
+
 // The keys of POST /__test/config. An area that adds a setting the tests switch adds its line.
 const std::map<std::string, setting_writer, std::less<>> &config_keys() {
     static const std::map<std::string, setting_writer, std::less<>> keys{
@@ -72,6 +87,8 @@ const std::map<std::string, setting_writer, std::less<>> &config_keys() {
         {"min_client_version", optional_text_of(&runtime_settings::min_client_version)},
         {"update_url", optional_text_of(&runtime_settings::update_url)},
         {"android_manifest", android_manifest_of()},
+        {"payments_test_mode", switch_of(&runtime_settings::payments_test_mode)},
+        {"mail_relay", mail_relay_of()},
     };
     return keys;
 }

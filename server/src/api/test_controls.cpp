@@ -2,6 +2,7 @@
 // is declared access::test_mode: only in test mode, on a loopback listener, for the test
 // process (JSON bodies, no foreign page).
 #include "api/account_rules.h"
+#include "api/payment_seed.h"
 #include "api/routes.h"
 #include "api/workspace_records.h"
 #include "http/app.h"
@@ -28,6 +29,7 @@ net::awaitable<response> reset(request_context &ctx) {
     app.faults.clear();
     app.limiter.clear();
     app.mail.clear();
+    app.journal.clear();
     app.blob_files.clear();
     workspace_avatar_files(app).clear();
     app.pin_throttle.clear();
@@ -52,7 +54,8 @@ std::variant<store::new_user, std::string> read_seed_user(const boost::json::val
         return std::string("users");
     const auto &u = item.as_object();
     for (const auto &[key, value] : u) {
-        if (key != "username" && key != "email" && key != "password" && key != "admin" && key != "verified")
+        if (key != "username" && key != "email" && key != "password" && key != "admin" && key != "verified" &&
+            key != "integration_manager")
             return std::string(key);
     }
     const auto *username = u.if_contains("username");
@@ -98,7 +101,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> read_contact_pai
 
 net::awaitable<response> seed(request_context &ctx) {
     ZEV_READ_JSON_BODY(body);
-    if (auto refused = refuse_unknown_keys(body, {"users", "contacts", "requests"}))
+    if (auto refused = refuse_unknown_keys(body, {"users", "contacts", "requests",
+                                                  "workspace_pay_permissions"}))
         co_return std::move(*refused);
     const auto *users = body.if_contains("users");
     if (users && !users->is_array())
@@ -110,12 +114,22 @@ net::awaitable<response> seed(request_context &ctx) {
     if (!request_pairs)
         co_return invalid_input("requests");
     std::vector<store::new_user> wanted;
+    std::vector<std::string> integration_managers;
     for (const auto &item : users ? users->as_array() : boost::json::array{}) {
         auto user = read_seed_user(item);
         if (auto *wrong = std::get_if<std::string>(&user))
             co_return invalid_input(*wrong);
+        if (const auto *flag = item.as_object().if_contains("integration_manager")) {
+            if (!flag->is_bool())
+                co_return invalid_input("integration_manager");
+            if (flag->as_bool())
+                integration_managers.push_back(std::get<store::new_user>(user).username);
+        }
         wanted.push_back(std::move(std::get<store::new_user>(user)));
     }
+    const auto pay_permissions = read_workspace_pay_permissions(body.if_contains("workspace_pay_permissions"));
+    if (!pay_permissions)
+        co_return invalid_input("workspace_pay_permissions");
     auto &app = ctx.app;
     for (auto &user : wanted) {
         if (!user.password_hash)
@@ -129,7 +143,9 @@ net::awaitable<response> seed(request_context &ctx) {
         store::create_user_error error;
     };
     struct unknown_contact {};
+    struct unknown_pay_permission_target {};
     bool contact_unknown = false;
+    bool pay_permission_target_unknown = false;
     std::optional<store::create_user_error> refused;
     boost::json::array created;
     try {
@@ -156,18 +172,25 @@ net::awaitable<response> seed(request_context &ctx) {
                     throw unknown_contact{};
                 store::add_request(tx.db, first->id, second->id, app.now_ms());
             }
+            if (!seed_workspace_pay_permissions(app, tx, *pay_permissions))
+                throw unknown_pay_permission_target{};
         });
     } catch (const name_taken &taken) {
         refused = taken.error;
     } catch (const unknown_contact &) {
         contact_unknown = true;
+    } catch (const unknown_pay_permission_target &) {
+        pay_permission_target_unknown = true;
     }
+    if (pay_permission_target_unknown)
+        co_return error_response(http::status::not_found, "NOT_FOUND", "workspace_pay_permissions");
     if (contact_unknown)
         co_return error_response(http::status::not_found, "USER_NOT_FOUND");
     if (refused == store::create_user_error::username_taken)
         co_return error_response(http::status::conflict, "USERNAME_TAKEN");
     if (refused == store::create_user_error::email_taken)
         co_return error_response(http::status::conflict, "EMAIL_TAKEN", "Почта уже занята");
+    seed_integration_managers(app, integration_managers);
     co_return json_response(http::status::ok, object{{"ok", true}, {"users", std::move(created)}});
 }
 

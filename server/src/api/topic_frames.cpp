@@ -4,6 +4,7 @@
 #include "api/dm_records.h"
 #include "api/routes.h"
 #include "api/topic_message_records.h"
+#include "api/topic_relays.h"
 #include "api/workspace_rules.h"
 #include "auth/keys.h"
 #include "http/app.h"
@@ -71,46 +72,6 @@ std::variant<std::string, content_refusal> read_topic_body(const object &payload
     if (is_service_only_body(*body))
         return content_refusal{"FORBIDDEN_CONTENT_TYPE", "this content type is written by the service only"};
     return *body;
-}
-
-// Sends the frame, once the write commits, to every socket of the topic's viewers, leaving out
-// `skip` (the socket the change came from) when given.
-void relay_to_viewers(app_context &app, store::write_transaction &tx, const std::string &topic_id,
-                      std::string type, object payload, std::shared_ptr<realtime::ws_session> skip = nullptr) {
-    tx.after_commit([&app, viewers = store::topic_viewer_ids(tx.db, topic_id), type = std::move(type),
-                     payload = std::move(payload), skip = std::move(skip)] {
-        for (const auto &viewer : viewers) {
-            for (const auto &socket : realtime::sockets_of(app, viewer)) {
-                if (socket != skip)
-                    socket->send_frame(type, payload);
-            }
-        }
-    });
-}
-
-object edit_relay(const store::topic_message &m) {
-    return object{{"workspace_id", m.workspace_id},
-                  {"topic_id", m.topic_id},
-                  {"message_id", m.id},
-                  {"author_id", m.author_id},
-                  {"body", m.body},
-                  {"reply_to", m.reply_to ? boost::json::value(*m.reply_to) : boost::json::value(nullptr)},
-                  {"created_at", m.created_at}};
-}
-
-// Everybody but the author who may see the topic reads one more message; those it names by
-// user name get a mention.
-void count_unread(store::connection &db, const store::topic_message &message) {
-    std::vector<std::string> readers;
-    std::vector<std::string> mentioned;
-    for (auto &viewer : store::topic_viewer_ids(db, message.topic_id)) {
-        if (viewer == message.author_id)
-            continue;
-        if (const auto user = store::find_user_by_id(db, viewer); user && mentions_user(message.body, user->username))
-            mentioned.push_back(viewer);
-        readers.push_back(std::move(viewer));
-    }
-    store::note_new_topic_message(db, message, topic_list_preview(message.body), readers, mentioned);
 }
 
 void handle_send(frame_context &ctx, const object &payload) {

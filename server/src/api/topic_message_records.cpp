@@ -1,5 +1,6 @@
 #include "api/topic_message_records.h"
 
+#include "api/payment_rules.h"
 #include "http/response.h"
 
 #include <algorithm>
@@ -45,6 +46,15 @@ std::string text_member(const boost::json::object &object, std::string_view key)
     return value && value->is_string() ? trimmed(value->as_string()) : std::string();
 }
 
+// "Оплата 1 500 RUB", as the chat list shows a payment card.
+std::string payment_preview(const boost::json::object &envelope) {
+    const auto *meta = envelope.if_contains("meta");
+    const auto *amount = meta && meta->is_object() ? meta->as_object().if_contains("amount_minor") : nullptr;
+    if (!amount || !amount->is_int64())
+        return "Оплата";
+    return "Оплата " + russian_amount(amount->as_int64()) + " " + text_member(meta->as_object(), "currency");
+}
+
 std::string envelope_preview(const boost::json::object &envelope, std::string_view type) {
     const auto *attachments_value = envelope.if_contains("attachments");
     const auto *attachments = attachments_value && attachments_value->is_array() ? &attachments_value->as_array() : nullptr;
@@ -75,6 +85,12 @@ std::string envelope_preview(const boost::json::object &envelope, std::string_vi
         return "◌ " + text_member(envelope, "icon_key");
     if (type == "reaction")
         return "Реакция";
+    if (type == "payment")
+        return payment_preview(envelope);
+    if (type == "woocommerce_order") {
+        const auto first_line = caption.substr(0, caption.find('\n'));
+        return first_line.empty() ? "Заказ WooCommerce" : trimmed(first_line);
+    }
     return caption;
 }
 

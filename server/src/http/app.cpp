@@ -23,6 +23,10 @@ std::vector<unsigned char> signing_key(const server_config &config) {
     return auth::load_or_create_key(config.data_dir / "signing.key", 32);
 }
 
+std::vector<unsigned char> secrets_key(const server_config &config) {
+    return auth::load_or_create_key(config.data_dir / "secrets.key", 32);
+}
+
 std::string mail_log_file(const server_config &config) {
     return (config.data_dir / "mail.log").string();
 }
@@ -32,7 +36,7 @@ std::string mail_log_file(const server_config &config) {
 app_context::app_context(server_config cfg, net::any_io_executor executor)
     : config(std::move(cfg)), io(std::move(executor)), db(database_file(config)), tokens(token_key(config)),
       mail(mail_log_file(config)), blob_files(config.data_dir / "blobs"), url_signer(signing_key(config)),
-      settings_(config.settings), initial_settings_(config.settings),
+      secrets(secrets_key(config)), settings_(config.settings), initial_settings_(config.settings),
       bound_port_(config.port), bound_tls_port_(config.tls_port) {
     store::migrate(db);
 }
@@ -138,6 +142,15 @@ bool app_context::within_rate_limit(const std::string &key, int limit, std::chro
 bool app_context::is_administrator(const store::user_record &user) const {
     const auto &listed = config.admin_usernames;
     return user.is_admin || std::find(listed.begin(), listed.end(), user.username) != listed.end();
+}
+
+bool app_context::is_integration_manager(const store::user_record &user) const {
+    const auto &listed = config.integration_manager_usernames;
+    if (std::find(listed.begin(), listed.end(), user.username) != listed.end())
+        return true;
+    std::lock_guard lock(settings_mutex_);
+    const auto &seeded = settings_.seeded_integration_managers;
+    return std::find(seeded.begin(), seeded.end(), user.username) != seeded.end();
 }
 
 } // namespace zev::server

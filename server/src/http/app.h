@@ -2,6 +2,7 @@
 
 #include "auth/jwt.h"
 #include "auth/failure_throttle.h"
+#include "auth/secret_box.h"
 #include "blobs/blob_files.h"
 #include "blobs/url_signing.h"
 #include "http/config.h"
@@ -10,6 +11,8 @@
 #include "http/rate_limit.h"
 #include "http/request_context.h"
 #include "http/router.h"
+#include "standins/event_journal.h"
+#include "standins/fake_bank_ledger.h"
 #include "standins/mailbox.h"
 #include "store/database.h"
 #include "store/pins.h"
@@ -65,6 +68,12 @@ struct app_context {
     store::pin_lookups pin_lookups;
     // The WebSocket side's own state (hub, sessions); created by realtime::install.
     std::shared_ptr<realtime::realtime_state> realtime;
+    // Integration secrets and webhook secrets at rest, under secrets.key.
+    auth::secret_box secrets;
+    // What the fake bank takes payments for; each area registers its kind at start-up.
+    std::vector<standins::bank_payment_kind> bank_payment_kinds;
+    // What the stand-ins of outside services did, for GET /__test/log.
+    standins::event_journal journal;
 
     [[nodiscard]] std::int64_t now_ms() const;
     [[nodiscard]] std::int64_t now_s() const { return now_ms() / 1000; }
@@ -89,6 +98,8 @@ struct app_context {
     // deleted, and the token version it was issued for. Nothing when any of it fails.
     [[nodiscard]] std::optional<store::user_record> user_of_token(std::string_view token);
     [[nodiscard]] bool is_administrator(const store::user_record &user) const;
+    // The platform's integration manager: listed in the settings (tests may add names).
+    [[nodiscard]] bool is_integration_manager(const store::user_record &user) const;
 
     // Argon2id on the hash pool; the calling coroutine resumes on its own executor.
     [[nodiscard]] net::awaitable<std::optional<std::string>> hash_password(const std::string &password);

@@ -182,6 +182,13 @@ std::optional<std::string> apply_settings_file(server_config &config, const std:
             error = read_string_list(value, config.inviter_usernames);
         else if (key == "integration_manager_usernames")
             error = read_string_list(value, config.integration_manager_usernames);
+        else if (key == "webhook_public_key_url") {
+            if (!value.is_string())
+                error = "expected a text";
+            else
+                config.webhook_public_key_url = std::string(value.as_string());
+        } else if (key == "payments_test_mode")
+            error = read_bool(value, config.settings.payments_test_mode);
         else if (key == "oauth_client_ids")
             error = read_text_map(value, config.oauth_client_ids);
         // Settings of other areas are read by their owners; unknown keys are not an error.

@@ -36,6 +36,10 @@ struct desktop_release {
 // missing its checksum, or with a server error.
 enum class android_manifest_mode { ok, no_sha256, error_500 };
 
+// How the mail relay behind order outreach answers while a test switches it: it sends, it is
+// not configured, or it fails.
+enum class mail_relay_mode { ok, not_configured, fail };
+
 // Settings that the running service may change (through the test controls) without a restart.
 struct runtime_settings {
     std::optional<desktop_release> desktop_update;
@@ -53,6 +57,16 @@ struct runtime_settings {
     bool invites_signup_path_only = false; // answer invites with signup_path alone, as older services did
     bool presign_available = true;         // false: presign answers 404 PRESIGN_NOT_AVAILABLE
     std::int64_t signed_url_ttl_s = 600;   // lifetime of signed blob and storage URLs
+    // Payments: test payments and test receipts are allowed.
+    bool payments_test_mode = true;
+    // One-shot failures of the fake bank: the next payment it is asked to create, and the next
+    // credentials it is asked to check (bank or cash register).
+    bool fail_next_payment_create = false;
+    bool fail_next_credentials_check = false;
+    // How the mail relay of order outreach answers.
+    mail_relay_mode mail_relay = mail_relay_mode::ok;
+    // Integration managers that seeded test users add to those of the settings file.
+    std::vector<std::string> seeded_integration_managers;
 };
 
 struct server_config {
@@ -83,6 +97,9 @@ struct server_config {
     std::string admin_secret;
     std::vector<std::string> inviter_usernames;
     std::vector<std::string> integration_manager_usernames;
+    // The address of the bank's public key for its webhooks, offered as the default of the
+    // bank form; stored with the credentials, never fetched. Empty: the fake bank's own.
+    std::string webhook_public_key_url;
     // The client id each provider of the fake OAuth stand-in accepts, as the web build sends it.
     std::map<std::string, std::string, std::less<>> oauth_client_ids = {
         {"google", "zev-local-google"},

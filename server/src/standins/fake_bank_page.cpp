@@ -14,6 +14,8 @@ std::string status_text(std::string_view status) {
         return "отклонён";
     if (status == "expired")
         return "истёк";
+    if (status == "cancelled")
+        return "отменён";
     return std::string(status);
 }
 

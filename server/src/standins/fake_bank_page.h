@@ -11,7 +11,7 @@ struct bank_payment_view {
     std::string id;
     std::int64_t amount_minor = 0; // kopecks
     std::string purpose;
-    std::string status; // "pending", "paid", "failed" or "expired"
+    std::string status; // "pending", "paid", "failed", "expired" or "cancelled"
 };
 
 // The payment page: amount, purpose, status and, while it waits, "Оплатить" and "Отклонить". No

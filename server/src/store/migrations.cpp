@@ -454,6 +454,114 @@ INSERT INTO boards (id, workspace_id, topic_id, created_at)
     SELECT board_id, workspace_id, id, created_at FROM topics WHERE topic_type = 'kanban';
 INSERT INTO boards (id, vault_id, created_at) SELECT board_id, id, created_at FROM vaults WHERE vault_type = 'board';
 )sql"},
+    // Payments in topics and what they need: the bank and cash-register modules of each
+    // workspace (switched by the integration manager, configured by the owner, secrets sealed
+    // with secrets.key), who may create payments, the payments with their card messages,
+    // fiscal receipts, the shop and site-form webhook bindings (secrets sealed too) and the
+    // orders those brought in. Everything goes with its workspace.
+    migration{14, R"sql(
+CREATE TABLE payment_modules (
+    workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    module       TEXT NOT NULL CHECK (module IN ('tochka', 'cloudkassir')),
+    status       TEXT NOT NULL CHECK (status IN ('enabled', 'disabled')),
+    updated_at   INTEGER NOT NULL,
+    PRIMARY KEY (workspace_id, module)
+);
+CREATE TABLE bank_configs (
+    workspace_id           TEXT PRIMARY KEY REFERENCES workspaces(id) ON DELETE CASCADE,
+    merchant_id            TEXT NOT NULL,
+    account_id             TEXT NOT NULL,
+    sealed_token           TEXT NOT NULL,
+    callback_url           TEXT,
+    webhook_public_key_url TEXT NOT NULL,
+    customer_code          TEXT,
+    source_name            TEXT,
+    ttl_minutes            INTEGER NOT NULL,
+    default_topic_id       TEXT REFERENCES topics(id) ON DELETE SET NULL,
+    configured_at          INTEGER NOT NULL,
+    updated_at             INTEGER NOT NULL
+);
+CREATE TABLE kassa_configs (
+    workspace_id    TEXT PRIMARY KEY REFERENCES workspaces(id) ON DELETE CASCADE,
+    public_id       TEXT NOT NULL,
+    sealed_secret   TEXT NOT NULL,
+    inn             TEXT NOT NULL,
+    taxation_system INTEGER NOT NULL,
+    default_vat     INTEGER,
+    configured_at   INTEGER NOT NULL,
+    updated_at      INTEGER NOT NULL
+);
+-- topic_id NULL: the permission covers the whole workspace.
+CREATE TABLE payment_permissions (
+    workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    topic_id     TEXT REFERENCES topics(id) ON DELETE CASCADE,
+    user_id      TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    granted_by   TEXT,
+    created_at   INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX payment_permissions_topic ON payment_permissions (topic_id, user_id) WHERE topic_id IS NOT NULL;
+CREATE UNIQUE INDEX payment_permissions_workspace ON payment_permissions (workspace_id, user_id) WHERE topic_id IS NULL;
+CREATE TABLE topic_payments (
+    id               TEXT PRIMARY KEY,
+    workspace_id     TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    topic_id         TEXT NOT NULL REFERENCES topics(id) ON DELETE CASCADE,
+    message_id       TEXT NOT NULL,
+    qrc_id           TEXT NOT NULL,
+    amount_minor     INTEGER NOT NULL,
+    purpose          TEXT NOT NULL,
+    status           TEXT NOT NULL CHECK (status IN ('pending', 'paid', 'expired', 'failed', 'cancelled')),
+    created_by       TEXT NOT NULL,
+    customer_email   TEXT,
+    customer_phone   TEXT,
+    order_message_id TEXT,
+    test_mode        INTEGER NOT NULL DEFAULT 0,
+    created_at       INTEGER NOT NULL,
+    expires_at       INTEGER NOT NULL,
+    paid_at          INTEGER
+);
+CREATE INDEX topic_payments_pending ON topic_payments (expires_at) WHERE status = 'pending';
+CREATE TABLE fiscal_receipts (
+    id             TEXT PRIMARY KEY,
+    workspace_id   TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    topic_id       TEXT REFERENCES topics(id) ON DELETE SET NULL,
+    payment_id     TEXT UNIQUE REFERENCES topic_payments(id) ON DELETE SET NULL,
+    amount_minor   INTEGER NOT NULL,
+    item_label     TEXT NOT NULL,
+    customer_email TEXT,
+    customer_phone TEXT,
+    test_mode      INTEGER NOT NULL DEFAULT 0,
+    status         TEXT NOT NULL CHECK (status IN ('queued', 'processed')),
+    held           INTEGER NOT NULL DEFAULT 0,
+    process_at     INTEGER NOT NULL,
+    created_at     INTEGER NOT NULL,
+    updated_at     INTEGER NOT NULL
+);
+CREATE INDEX fiscal_receipts_queued ON fiscal_receipts (process_at) WHERE status = 'queued';
+CREATE TABLE webhook_bindings (
+    id            TEXT PRIMARY KEY,
+    kind          TEXT NOT NULL CHECK (kind IN ('woocommerce', 'contact_forms')),
+    workspace_id  TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    topic_id      TEXT NOT NULL REFERENCES topics(id) ON DELETE CASCADE,
+    site_url      TEXT,
+    path_token    TEXT NOT NULL UNIQUE,
+    sealed_secret TEXT NOT NULL,
+    created_at    INTEGER NOT NULL,
+    updated_at    INTEGER NOT NULL,
+    disabled_at   INTEGER
+);
+CREATE INDEX webhook_bindings_workspace ON webhook_bindings (workspace_id, kind, created_at);
+CREATE TABLE shop_orders (
+    message_id     TEXT PRIMARY KEY,
+    workspace_id   TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+    topic_id       TEXT NOT NULL REFERENCES topics(id) ON DELETE CASCADE,
+    wc_order_id    TEXT NOT NULL,
+    currency       TEXT NOT NULL,
+    amount_minor   INTEGER,
+    billing_email  TEXT,
+    billing_phone  TEXT,
+    created_at     INTEGER NOT NULL
+);
+)sql"},
 };
 
 int current_version(database &db) {

@@ -70,6 +70,10 @@ statement &statement::bind(int index, const std::optional<std::string> &text) {
     return text ? bind(index, std::string_view(*text)) : bind_null(index);
 }
 
+statement &statement::bind(int index, const std::optional<std::int64_t> &value) {
+    return value ? bind(index, *value) : bind_null(index);
+}
+
 statement &statement::bind_null(int index) {
     const int rc = sqlite3_bind_null(stmt_, index);
     if (rc != SQLITE_OK)
@@ -103,6 +107,12 @@ std::optional<std::string> statement::column_optional_text(int index) const {
     if (column_is_null(index))
         return std::nullopt;
     return column_text(index);
+}
+
+std::optional<std::int64_t> statement::column_optional_int64(int index) const {
+    if (column_is_null(index))
+        return std::nullopt;
+    return column_int64(index);
 }
 
 std::int64_t statement::column_int64(int index) const {

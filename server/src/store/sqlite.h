@@ -42,6 +42,7 @@ class statement {
     statement &bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
     statement &bind(int index, double value);
     statement &bind(int index, const std::optional<std::string> &text);
+    statement &bind(int index, const std::optional<std::int64_t> &value);
     statement &bind_null(int index);
 
     // Advances to the next row; false when done. Throws sqlite_error on failure.
@@ -51,6 +52,7 @@ class statement {
 
     [[nodiscard]] std::string column_text(int index) const;
     [[nodiscard]] std::optional<std::string> column_optional_text(int index) const;
+    [[nodiscard]] std::optional<std::int64_t> column_optional_int64(int index) const;
     [[nodiscard]] std::int64_t column_int64(int index) const;
     [[nodiscard]] double column_double(int index) const;
     [[nodiscard]] bool column_is_null(int index) const;
