@@ -2,11 +2,12 @@
 // real host, seen from a stand-in desktop on the host's private session bus: a message from a contact
 // raises the tray tooltip and the launcher count and shows one notification; reading the chat clears
 // the count; the page's window buttons reach the window; a notification's click brings the hidden
-// window back on the conversation it was showing.
+// window back on the conversation it was about: a direct chat, another contact's, or a topic.
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { loadBuildSettings } from '../../buildSettings';
 import { send_direct_message } from '../support/bareSocket';
+import { write_in_topics } from '../support/topicWriter';
 import { startFakeDesktop, type FakeDesktop } from '../support/dbusDesktop';
 import { host_binary, launchHost, type HostHandle } from '../support/host';
 import { startLocalService, type LocalService } from '../support/localService';
@@ -23,6 +24,9 @@ let host: HostHandle;
 let desktop: FakeDesktop;
 let anna: Seeded;
 let boris: Seeded;
+let cleo: Seeded;
+let workspaceId = '';
+let topicId = '';
 
 async function waitUntil(what: string, condition: () => Promise<boolean>, timeoutMs = 15_000): Promise<void> {
   const deadline = Date.now() + timeoutMs;
@@ -40,10 +44,25 @@ beforeAll(async () => {
     users: [
       { username: 'unread_anna', email: 'unread.anna@example.com', password: 'anna-pass-1', verified: true },
       { username: 'unread_boris', email: 'unread.boris@example.com', password: 'boris-pass-1', verified: true },
+      { username: 'unread_cleo', email: 'unread.cleo@example.com', password: 'cleo-pass-1', verified: true },
     ],
-    contacts: [['unread_anna', 'unread_boris']],
+    contacts: [
+      ['unread_anna', 'unread_boris'],
+      ['unread_anna', 'unread_cleo'],
+    ],
   });
-  [anna, boris] = seeded.users;
+  [anna, boris, cleo] = seeded.users;
+  const call = async (path: string, body?: unknown) =>
+    (await (
+      await fetch(`${service.origin}${path}`, {
+        method: body === undefined ? 'GET' : 'POST',
+        headers: { Authorization: `Bearer ${anna.token}`, 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      })
+    ).json()) as Record<string, unknown>;
+  workspaceId = ((await call('/api/workspaces', { name: 'Команда' })).workspace as { id: string }).id;
+  await call(`/api/workspaces/${workspaceId}/members`, { username: boris.username });
+  topicId = ((await call(`/api/workspaces/${workspaceId}/topics`)).topics as Array<{ id: string }>)[0].id;
   host = await launchHost({
     // Qt picks the D-Bus tray only when a watcher is on the bus at its start.
     beforeLaunch: async ({ busAddress, display }) => {
@@ -153,5 +172,33 @@ describe.skipIf(!hasHost)('unread messages inside the desktop host', () => {
       { args: [boris.user_id], timeoutMs: 15_000 },
     );
     expect(desktop.notifications.length).toBe(shownBefore + 1);
+  });
+
+  it('a click on the notification of another chat or of a topic opens that conversation', async () => {
+    // Boris's chat is on screen; the window goes to the tray.
+    expect(await clickWindowButton('Закрыть')).toBe(true);
+    await waitUntil('the window is hidden', async () => !(await isMapped()));
+    const shownBefore = desktop.notifications.length;
+    const newer = (n: (typeof desktop.notifications)[number]) => desktop.notifications.indexOf(n) >= shownBefore;
+
+    await send_direct_message(service.origin, cleo, anna, 'это Клео');
+    const fromCleo = await desktop.waitForNotification((n) => n.summary === '@unread_cleo' && newer(n));
+    await desktop.clickNotification(fromCleo.id);
+    await waitUntil('the window is shown', isMapped);
+    await host.page.waitFor(
+      (id: string) => document.querySelector(`.contact-row--selected[data-user-id="${id}"]`) !== null && document.body.innerText.includes('это Клео'),
+      { args: [cleo.user_id], timeoutMs: 15_000 },
+    );
+
+    expect(await clickWindowButton('Закрыть')).toBe(true);
+    await waitUntil('the window is hidden', async () => !(await isMapped()));
+    await write_in_topics(service.origin, boris, workspaceId, [{ topicId, text: 'в канале новости' }]);
+    const fromTopic = await desktop.waitForNotification((n) => n.body === 'Новое сообщение в канале' && newer(n));
+    expect(fromTopic.summary).toBe('@unread_boris');
+    await desktop.clickNotification(fromTopic.id);
+    await waitUntil('the window is shown', isMapped);
+    await host.page.waitFor(() => document.querySelector('.chat-head__title')?.textContent?.includes('#general') === true && document.body.innerText.includes('в канале новости'), {
+      timeoutMs: 15_000,
+    });
   });
 });

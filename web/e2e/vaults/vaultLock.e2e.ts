@@ -1,7 +1,8 @@
 // The vault lock as a user meets it in the whole app (web/dist from the local service, Debian's
 // Chromium): the lock button asks for a new PIN and locks, a locked vault asks for the PIN,
 // refuses a wrong one, opens with the right one, and locks itself again after the auto-lock
-// period. The period is a per-user setting in the user's database; a short one keeps it quick.
+// period, but not while the user types in it. The period is a per-user setting in the user's
+// database; a short one keeps it quick.
 // An open vault's header names it and shows its icon, and follows the menu's rename and icon.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -74,6 +75,52 @@ describe('a locked vault in the app', () => {
     // The period runs out: the vault closes again without anyone touching it.
     await row.getByRole('button', { name: 'Разблокировать', exact: true }).waitFor({ timeout: 15_000 });
     expect(await name.getAttribute('class')).toContain('vault-title-obscured');
+    await page.context().close();
+  });
+
+  it('stays open while the user types in it, and locks once the typing stops', async () => {
+    const seeded = await service.control<Seeded>('/__test/seed', {
+      users: [{ username: 'vault_tim', email: 'vault_tim@example.test', password: 'vault-pass-3' }],
+    });
+    const { user_id: userId, token } = seeded.users[0];
+    const created = await fetch(`${service.origin}/api/vaults`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ name: 'Черновики' }),
+    });
+    const vaultId = ((await created.json()) as { id: string }).id;
+    const page = await (await chromium.context({ viewport: { width: 1200, height: 800 } })).newPage();
+    await page.goto(`${service.origin}/`);
+    await signIn(page, { email: 'vault_tim@example.test', password: 'vault-pass-3' });
+    await page.locator('main.shell--main').waitFor();
+    await page.evaluate(set_vault_autolock, { database: `quen-user-${userId}`, minutes: 0.05 });
+    await page.reload();
+    await page.locator('main.shell--main').waitFor();
+
+    const row = page.locator(`.vault-row[data-vault-id="${vaultId}"]`);
+    await row.getByRole('button', { name: 'Заблокировать хранилище', exact: true }).click();
+    await row.locator('input.vault-pin__input').fill('13579');
+    await row.getByRole('button', { name: 'Разблокировать', exact: true }).waitFor();
+    await row.locator('.vault-row__main').click();
+    await row.locator('input.vault-pin__input').fill('13579');
+    await row.getByRole('button', { name: 'Заблокировать', exact: true }).waitFor();
+    await row.locator('.vault-row__main').click();
+    const input = page.locator('.chat-shell__composer-input');
+    await input.click();
+
+    // A keystroke every second for twice the three-second period: every one counts as activity.
+    const started = Date.now();
+    for (const letter of 'заметкадлинная') {
+      await page.keyboard.type(letter);
+      await page.waitForTimeout(450);
+    }
+    expect(Date.now() - started).toBeGreaterThan(6_000);
+    expect(await row.getByRole('button', { name: 'Заблокировать', exact: true }).count()).toBe(1);
+    expect(await input.textContent()).toBe('заметкадлинная');
+
+    // Left alone, it locks after the period and the open vault closes.
+    await row.getByRole('button', { name: 'Разблокировать', exact: true }).waitFor({ timeout: 15_000 });
+    await input.waitFor({ state: 'detached' });
     await page.context().close();
   });
 

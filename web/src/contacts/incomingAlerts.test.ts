@@ -10,12 +10,12 @@ function fake_env(overrides: Partial<AlertsEnv> & { shows?: boolean } = {}) {
     ownUserName: () => 'anna',
     isFocused: () => false,
     topicMode: () => 'all',
-    notifyDm: async (name, focused, viewing) => {
-      events.push(`dm @${name} focused=${focused} viewing=${viewing}`);
+    notifyDm: async (name, peerId, focused, viewing) => {
+      events.push(`dm @${name} of ${peerId} focused=${focused} viewing=${viewing}`);
       return overrides.shows ?? true;
     },
-    notifyTopic: async (label, focused, viewing) => {
-      events.push(`topic @${label} focused=${focused} viewing=${viewing}`);
+    notifyTopic: async (label, topic, focused, viewing) => {
+      events.push(`topic @${label} in ${topic.workspaceId}/${topic.topicId} focused=${focused} viewing=${viewing}`);
       return overrides.shows ?? true;
     },
     play: (sound) => void events.push(`sound ${sound}`),
@@ -30,8 +30,8 @@ const topic = { workspaceId: 'w1', topicId: 't1', authorId: 'u-anna', body: 'hi'
 
 describe('incoming direct messages', () => {
   it.each([
-    ['a contact, notification shown: no second sound', direct, true, ['dm @anna focused=false viewing=false']],
-    ['a contact, no notification: "messageIn"', direct, false, ['dm @anna focused=false viewing=false', 'sound messageIn']],
+    ['a contact, notification shown: no second sound', direct, true, ['dm @anna of u-anna focused=false viewing=false']],
+    ['a contact, no notification: "messageIn"', direct, false, ['dm @anna of u-anna focused=false viewing=false', 'sound messageIn']],
     ['a bot reply while its chat is open', { ...direct, fromId: 'bot', isContact: false, isBot: true, isShown: true }, true, ['sound messageIn']],
     ['a bot reply elsewhere: silence', { ...direct, fromId: 'bot', isContact: false, isBot: true }, true, []],
     ['a contact that vanished from the store', { ...direct, fromId: 'u-gone' }, true, ['sound messageIn']],
@@ -50,7 +50,7 @@ describe('incoming direct messages', () => {
     const second = fake_env({ isFocused: () => true });
     incoming_alerts(second.env).direct!({ ...direct, isShown: true });
     await settle();
-    expect(second.events).toEqual(['dm @anna focused=true viewing=true']);
+    expect(second.events).toEqual(['dm @anna of u-anna focused=true viewing=true']);
   });
 });
 
@@ -74,7 +74,7 @@ describe('incoming topic messages', () => {
     const { env, events } = fake_env({ shows: false });
     incoming_alerts(env).topic!({ ...topic, authorId: 'u-stranger' });
     await settle();
-    expect(events).toEqual(['topic @участник focused=false viewing=false', 'sound messageIn']);
+    expect(events).toEqual(['topic @участник in w1/t1 focused=false viewing=false', 'sound messageIn']);
   });
 
   it('stays silent for a topic set to "none"', async () => {
@@ -101,8 +101,8 @@ function through_host(screen: Screen, mode: TopicNotifyMode = 'all') {
     ownUserName: () => 'anna',
     isFocused: () => screen.focused,
     topicMode: () => mode,
-    notifyDm: (name, focused, viewing) => notify_new_dm(name, focused, viewing, host),
-    notifyTopic: (label, focused, viewing) => notify_new_topic_message(label, focused, viewing, host),
+    notifyDm: (name, peerId, focused, viewing) => notify_new_dm(name, peerId, focused, viewing, host),
+    notifyTopic: (label, topic, focused, viewing) => notify_new_topic_message(label, topic, focused, viewing, host),
     play: host.play,
   });
   return { alerts, events };
@@ -122,7 +122,7 @@ describe('when a new message notifies', () => {
     ['a browser tab', { focused: false, shown: false, desktop: false }, QUIET],
   ])('a direct message of a contact: %s', async (_name, screen, expected) => {
     const { alerts, events } = through_host(screen);
-    alerts.direct!({ ...direct, isShown: screen.shown });
+    alerts.direct({ ...direct, isShown: screen.shown });
     await settle();
     expect(events).toEqual(expected);
   });
@@ -142,7 +142,7 @@ describe('when a new message notifies', () => {
     ['none', '@anna, look', { focused: true, shown: true }, []],
   ])('a topic message in mode %s saying %j with %j', async (mode, body, screen, expected) => {
     const { alerts, events } = through_host(screen, mode);
-    alerts.topic!({ ...topic, authorId: 'u-boris', body, isShown: screen.shown });
+    alerts.topic({ ...topic, authorId: 'u-boris', body, isShown: screen.shown });
     await settle();
     expect(events).toEqual(expected);
   });

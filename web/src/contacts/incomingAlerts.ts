@@ -14,8 +14,8 @@ export type AlertsEnv = {
   ownUserName(): string;
   isFocused(): boolean;
   topicMode(workspaceId: string, topicId: string): TopicNotifyMode;
-  notifyDm(peerUserName: string, isFocused: boolean, isViewing: boolean): Promise<boolean>;
-  notifyTopic(authorLabel: string, isFocused: boolean, isViewing: boolean): Promise<boolean>;
+  notifyDm(peerUserName: string, peerId: string, isFocused: boolean, isViewing: boolean): Promise<boolean>;
+  notifyTopic(authorLabel: string, topic: { workspaceId: string; topicId: string }, isFocused: boolean, isViewing: boolean): Promise<boolean>;
   play(sound: UiSound): void;
 };
 
@@ -37,13 +37,13 @@ async function alert_direct(env: AlertsEnv, message: IncomingDirect): Promise<vo
     return;
   }
   // "On screen" is the selection: a chat hidden to the tray with the window unfocused still notifies.
-  await with_message_in_fallback(env.notifyDm(name, env.isFocused(), message.isShown), env);
+  await with_message_in_fallback(env.notifyDm(name, message.fromId, env.isFocused(), message.isShown), env);
 }
 
 async function alert_topic(env: AlertsEnv, message: IncomingTopic): Promise<void> {
   if (!topic_notifies(env.topicMode(message.workspaceId, message.topicId), env.ownUserName(), message.body)) return;
   const label = (await env.contactName(message.authorId)) ?? UNKNOWN_AUTHOR_LABEL;
-  await with_message_in_fallback(env.notifyTopic(label, env.isFocused(), message.isShown), env);
+  await with_message_in_fallback(env.notifyTopic(label, message, env.isFocused(), message.isShown), env);
 }
 
 export function incoming_alerts(env: AlertsEnv): IncomingAlerts {
@@ -68,8 +68,8 @@ export function page_alerts_env(ownUserName: () => string, topicMode: AlertsEnv[
     isFocused: () => typeof document !== 'undefined' && document.hasFocus(),
     // Read at the message's arrival: a mode changed a moment ago holds for the next message.
     topicMode,
-    notifyDm: (name, focused, viewing) => notify_new_dm(name, focused, viewing),
-    notifyTopic: (label, focused, viewing) => notify_new_topic_message(label, focused, viewing),
+    notifyDm: notify_new_dm,
+    notifyTopic: notify_new_topic_message,
     play: play_ui_sound,
   };
 }

@@ -81,6 +81,8 @@ export type VaultsSource = {
   rename(vaultId: string, name: string): Promise<void>;
   setIcon(vaultId: string, iconKey: string | null): Promise<void>;
   remove(vaultId: string): Promise<void>;
+  /** The user is working in a vault: its automatic lock starts counting again. */
+  touchActivity(): void;
 };
 
 /** A workspace or topic a message may be forwarded into. */

@@ -32,8 +32,11 @@ function vaults_source(vaults: readonly Vault[], changes: Omit<VaultsSource, 'va
 
 /** A new source with every new list (a rename, an icon), so the open vault's header follows it. */
 function useVaultsSource(): VaultsSource {
-  const { vaults, renameVault, setVaultIcon, deleteVault } = useVault();
-  return useMemo(() => vaults_source(vaults, { rename: renameVault, setIcon: setVaultIcon, remove: deleteVault }), [vaults, renameVault, setVaultIcon, deleteVault]);
+  const { vaults, renameVault, setVaultIcon, deleteVault, touchActivity } = useVault();
+  return useMemo(
+    () => vaults_source(vaults, { rename: renameVault, setIcon: setVaultIcon, remove: deleteVault, touchActivity }),
+    [vaults, renameVault, setVaultIcon, deleteVault, touchActivity],
+  );
 }
 
 export function ConversationSourcesFromPorts({ children }: { children: ReactNode }) {

@@ -47,3 +47,4 @@ export {
   UNKNOWN_AUTHOR_LABEL,
 } from './messageAlerts';
 export type { AlertEnv } from './messageAlerts';
+export { on_notification_opened, type NotificationTarget } from './notificationClicks';

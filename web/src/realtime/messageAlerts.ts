@@ -3,6 +3,7 @@
 // focused window plays "notification" and raises a system notification; otherwise only
 // "messageIn" plays. A message thus makes at most one of the two sounds.
 import { is_desktop_shell, play_ui_sound, type UiSound } from '../shell';
+import { remember_notification, type NotificationTarget } from './notificationClicks';
 import { has_notification_permission, show_os_notification } from './notifications';
 
 export const NEW_DM_BODY = 'Новое сообщение';
@@ -37,20 +38,28 @@ const pageEnv: AlertEnv = {
  * on screen in a focused window, and only with the permission; with it, the sound "notification".
  * Resolves with whether the notification was asked for; a failing notification call rejects.
  */
-async function notify_new_message(env: AlertEnv, note: { title: string; body: string }, isFocused: boolean, isViewing: boolean): Promise<boolean> {
+async function notify_new_message(env: AlertEnv, note: { title: string; body: string }, target: NotificationTarget, isFocused: boolean, isViewing: boolean): Promise<boolean> {
   if (!env.isDesktop() || (isViewing && isFocused)) return false;
   if (!(await env.hasPermission())) return false;
   env.play('notification');
+  // Remembered first: a click may come before the show call returns.
+  remember_notification(note, target);
   await env.show(note.title, note.body);
   return true;
 }
 
-export function notify_new_dm(peerUserName: string, isFocused: boolean, isViewing: boolean, env: AlertEnv = pageEnv): Promise<boolean> {
-  return notify_new_message(env, dm_notification(peerUserName), isFocused, isViewing);
+export function notify_new_dm(peerUserName: string, peerId: string, isFocused: boolean, isViewing: boolean, env: AlertEnv = pageEnv): Promise<boolean> {
+  return notify_new_message(env, dm_notification(peerUserName), { kind: 'dm', peerId }, isFocused, isViewing);
 }
 
-export function notify_new_topic_message(authorLabel: string, isFocused: boolean, isViewing: boolean, env: AlertEnv = pageEnv): Promise<boolean> {
-  return notify_new_message(env, topic_notification(authorLabel), isFocused, isViewing);
+export function notify_new_topic_message(
+  authorLabel: string,
+  topic: { workspaceId: string; topicId: string },
+  isFocused: boolean,
+  isViewing: boolean,
+  env: AlertEnv = pageEnv,
+): Promise<boolean> {
+  return notify_new_message(env, topic_notification(authorLabel), { kind: 'topic', workspaceId: topic.workspaceId, topicId: topic.topicId }, isFocused, isViewing);
 }
 
 /** The incoming message's one sound: "messageIn" exactly when no notification was shown. */

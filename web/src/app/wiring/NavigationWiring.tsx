@@ -1,8 +1,9 @@
 // The shell's navigation joined to the chat state and the workspaces: history entries of the
-// narrow layout, the way back from them, deep links, link capture, the edge swipe, pull to
-// reload and the keyboard inset. Draws nothing.
-import { useCallback, useMemo, useRef } from 'react';
+// narrow layout, the way back from them, deep links, the conversation of a clicked notification,
+// link capture, the edge swipe, pull to reload and the keyboard inset. Draws nothing.
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 import { MAIN_AI_BOT_USER_ID, select_selected_conversation, useChatDispatch, useChatSelector, type ConversationRef } from '../../messaging';
+import { on_notification_opened } from '../../realtime';
 import { useAuth } from '../../session/auth';
 import {
   is_ios_like,
@@ -64,6 +65,17 @@ export function NavigationWiring({ isNarrow, isSignedIn, view, navigate }: Props
     [actions, navigate, select],
   );
   useDeepLinks({ isSignedIn: isSignedIn && identityRow !== null, aiBotUserId: MAIN_AI_BOT_USER_ID, actions: deepLinkActions });
+
+  useEffect(() => {
+    if (!isSignedIn) return undefined;
+    return on_notification_opened((target) =>
+      actions.openEntry(
+        target.kind === 'dm'
+          ? { kind: 'chat', peerId: target.peerId }
+          : { kind: 'workspaceTopic', workspaceId: target.workspaceId, topicId: target.topicId, labels: {}, docPane: null },
+      ),
+    );
+  }, [isSignedIn, actions]);
 
   const goBackInHistory = useCallback(() => {
     if (navigation_mode(true, window.history.state) === 'history') window.history.back();

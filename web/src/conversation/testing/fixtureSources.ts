@@ -8,7 +8,7 @@ const nothing = () => null;
 export function fixture_sources(given: Pick<ConversationSources, 'session' | 'contacts'> & Partial<ConversationSources>): ConversationSources {
   return {
     pins: { isPinned: () => false, getPinnedAt: () => null, togglePin: () => undefined },
-    vaults: { vaultOf: () => null, rename: refused, setIcon: refused, remove: refused },
+    vaults: { vaultOf: () => null, rename: refused, setIcon: refused, remove: refused, touchActivity: () => undefined },
     loadTopicView: refused,
     topicActions: {
       notifyModeOf: () => 'all',

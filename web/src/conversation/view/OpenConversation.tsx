@@ -1,7 +1,7 @@
 // One open conversation: its header, banners, message list, composer and, on a wide pane, the
 // right rail. The view mounts it anew for every conversation, so every panel, menu and draft
 // starts afresh.
-import { Suspense, useCallback, useRef, useState } from 'react';
+import { Suspense, useCallback, useMemo, useRef, useState } from 'react';
 import { choose_capabilities, conversation_key_of, is_ai_bot, useChat, useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationKey, type ConversationRef } from '../core';
 import { MessageComposer } from '../composer/MessageComposer';
 import { ChatFilesPanel } from '../rail/ChatFilesPanel';
@@ -37,6 +37,7 @@ import { usePinnedBar } from './usePinnedBar';
 import { useProfileDialog } from './useProfileDialog';
 import { useRowPermissions } from './useRowPermissions';
 import { useSidePanels } from './useSidePanels';
+import { mention_context, mention_members } from './topicMentions';
 import { useTopicView } from './useTopicView';
 import '../styles/chatShell.css';
 
@@ -69,6 +70,8 @@ export function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopic
   const topicRef = selection.kind === 'workspace-topic' ? selection : null;
   const topicView = useTopicView(topicRef, sources);
   const topicInfo = topicView.info;
+  const mentionMembers = useMemo(() => mention_members(topicInfo), [topicInfo]);
+  const mentions = useMemo(() => mention_context(topicInfo, ownUserId || null), [topicInfo, ownUserId]);
 
   const { rows: messages, isDrawingOlder } = useOlderPageInBackground(chatState.messages);
   const rows = useConversationRows(messages, ownUserId, topicRef ? chatState.workspaceReactionsByMessageId : null);
@@ -147,6 +150,7 @@ export function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopic
     isNarrow,
     areActionsAllowed: capabilities.supportsMessageActions,
     areLinkPreviewsOff: !sources.session.isOnline,
+    mentions,
     services: chat,
     onJumpTo: scroll.scrollToMessage,
     onOpenProfile: isBot ? undefined : peerId ? profile.open : topicRef ? profile.openAuthorProfile : undefined,
@@ -176,6 +180,8 @@ export function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopic
     isNarrow,
     sendsTyping: selection.kind === 'dm' && !isBot && peerId !== NEWS_CHANNEL_USER_ID,
     session: sources.session,
+    mentionMembers,
+    onActivity: selection.kind === 'vault' ? sources.vaults.touchActivity : undefined,
   });
   const queue = useSendQueue(key, messages);
   const drop = useFileDrop(capabilities.supportsComposerAttachments && !isNarrow, chatState.chatUpload !== null, chat);

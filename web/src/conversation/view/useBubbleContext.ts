@@ -3,6 +3,7 @@
 import { useMemo, useRef } from 'react';
 import { envelope_list_preview, envelope_preview_text, parse_envelope, useChatDispatch, type ChatServices, type LocalMessageRow } from '../core';
 import type { BubbleContext, BubbleHandlers, RemoteAuthor } from '../display/bubbleTypes';
+import type { MentionContext } from '../display/textSegments';
 
 export type BubbleContextInputs = {
   kind: BubbleContext['kind'];
@@ -14,6 +15,8 @@ export type BubbleContextInputs = {
   isNarrow: boolean;
   areActionsAllowed: boolean;
   areLinkPreviewsOff: boolean;
+  /** Topics: the members whose "@name" the text marks. */
+  mentions: MentionContext | null;
   services: Partial<ChatServices>;
   onJumpTo: (messageId: string) => void;
   onOpenProfile?: (userId: string) => void;
@@ -61,7 +64,7 @@ export function useBubbleContext(inputs: BubbleContextInputs): BubbleContext {
     };
   }, [dispatch]);
 
-  const { kind, ownUserId, ownName, peerName, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, onForward, onTogglePin, onToTask, onOpenProfile, resolveAuthor } = inputs;
+  const { kind, ownUserId, ownName, peerName, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, mentions, onForward, onTogglePin, onToTask, onOpenProfile, resolveAuthor } = inputs;
   const hasForward = !!onForward;
   const hasPin = !!onTogglePin;
   const hasProfile = !!onOpenProfile;
@@ -76,7 +79,7 @@ export function useBubbleContext(inputs: BubbleContextInputs): BubbleContext {
       showsReadReceipts,
       isNarrow,
       areActionsAllowed,
-      mentions: null,
+      mentions,
       resolveAuthor,
       areLinkPreviewsOff,
       isLowBandwidth: false,
@@ -89,6 +92,6 @@ export function useBubbleContext(inputs: BubbleContextInputs): BubbleContext {
         onToTask: hasToTask ? handlers.onToTask : undefined,
       },
     }),
-    [ownUserId, ownName, peerName, kind, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, handlers, hasForward, hasPin, hasProfile, hasToTask, resolveAuthor],
+    [ownUserId, ownName, peerName, kind, vaultId, showsReadReceipts, isNarrow, areActionsAllowed, areLinkPreviewsOff, mentions, handlers, hasForward, hasPin, hasProfile, hasToTask, resolveAuthor],
   );
 }

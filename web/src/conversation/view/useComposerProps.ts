@@ -3,6 +3,7 @@
 import { useMemo, useRef } from 'react';
 import { useChatDispatch, type ChatServices, type ChatState, type LocalMessageRow } from '../core';
 import type { ComposerActions, ComposerSettings, ComposerState } from '../composer/composerTypes';
+import type { MemberLike } from '../composer/mentions';
 import { useTypingPresence } from '../composer/useTypingPresence';
 import type { SessionSource } from '../sources';
 import { reply_author_label } from './rowPermissions';
@@ -20,6 +21,10 @@ type Inputs = {
   /** Only a direct chat with a contact tells the peer about typing. */
   sendsTyping: boolean;
   session: SessionSource;
+  /** Topics: the members offered after "@". */
+  mentionMembers: readonly MemberLike[] | null;
+  /** Vaults: every keystroke counts as activity, so the vault does not lock under the user's hands. */
+  onActivity?: () => void;
 };
 
 export function useComposerProps(inputs: Inputs): { state: ComposerState; settings: ComposerSettings; actions: ComposerActions } {
@@ -33,6 +38,7 @@ export function useComposerProps(inputs: Inputs): { state: ComposerState; settin
     isSocketOpen: () => latest.current.session.isOnline,
     sendsTyping: inputs.sendsTyping,
     sendPresence: (status) => latest.current.session.sendPresence(status),
+    onActivity: () => latest.current.onActivity?.(),
   });
 
   const replyTo = chat.chatReplyTo;
@@ -55,8 +61,9 @@ export function useComposerProps(inputs: Inputs): { state: ComposerState; settin
       isInputDisabled: false,
       isNarrow: inputs.isNarrow,
       canRecordVoice: typeof MediaRecorder !== 'undefined',
+      mentionMembers: inputs.mentionMembers,
     }),
-    [inputs.conversationKey, inputs.supportsAttachments, inputs.isNarrow],
+    [inputs.conversationKey, inputs.supportsAttachments, inputs.isNarrow, inputs.mentionMembers],
   );
 
   const actions = useMemo<ComposerActions>(() => {

@@ -9,6 +9,7 @@ function setup(overrides: Partial<VaultMenuInputs> = {}, vaultCalls: Partial<Vau
     rename: vi.fn(async () => undefined),
     setIcon: vi.fn(async () => undefined),
     remove: vi.fn(async () => undefined),
+    touchActivity: vi.fn(),
     ...vaultCalls,
   };
   const inputs: VaultMenuInputs = {
