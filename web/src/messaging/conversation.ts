@@ -8,7 +8,16 @@ export type ConversationRef =
   | { kind: 'vault'; vaultId: string }
   | { kind: 'vault-board'; vaultId: string; boardId: string }
   | { kind: 'vault-doc'; vaultId: string }
-  | { kind: 'workspace-topic'; workspaceId: string; topicId: string };
+  /** `topicType` is known where the topic was chosen from its record; absent reads as a chat. */
+  | { kind: 'workspace-topic'; workspaceId: string; topicId: string; topicType?: TopicKind };
+
+/** What a workspace topic holds: messages, a board or a page library. */
+export type TopicKind = 'chat' | 'kanban' | 'documentation';
+
+/** A topic whose content is a board or a library holds no messages. */
+export function is_message_topic(ref: ConversationRef | null): boolean {
+  return ref?.kind === 'workspace-topic' && (ref.topicType ?? 'chat') === 'chat';
+}
 
 export const TOPIC_KEY_PREFIX = 'wt:';
 export const VAULT_KEY_PREFIX = 'vault:';
@@ -65,17 +74,21 @@ export function same_conversation(a: ConversationRef | null, b: ConversationRef 
     case 'vault-board':
       return a.vaultId === (b as typeof a).vaultId && a.boardId === (b as typeof a).boardId;
     case 'workspace-topic':
-      return a.workspaceId === (b as typeof a).workspaceId && a.topicId === (b as typeof a).topicId;
+      return (
+        a.workspaceId === (b as typeof a).workspaceId &&
+        a.topicId === (b as typeof a).topicId &&
+        (a.topicType ?? 'chat') === ((b as typeof a).topicType ?? 'chat')
+      );
   }
 }
 
-/** The message key of a ref; vault boards and documents hold no messages. */
+/** The message key of a ref; boards and documents (of vaults and of topics) hold no messages. */
 export function conversation_key_of(ref: ConversationRef | null): ConversationKey | null {
   switch (ref?.kind) {
     case 'dm':
       return ref.peerId;
     case 'workspace-topic':
-      return topic_conversation_key(ref.workspaceId, ref.topicId);
+      return is_message_topic(ref) ? topic_conversation_key(ref.workspaceId, ref.topicId) : null;
     case 'vault':
       return vault_conversation_key(ref.vaultId);
     default:
@@ -192,7 +205,7 @@ export function choose_capabilities(ref: ConversationRef | null): ConversationCa
     case 'vault':
       return VAULT_CAPABILITIES;
     case 'workspace-topic':
-      return TOPIC_CAPABILITIES;
+      return is_message_topic(ref) ? TOPIC_CAPABILITIES : NO_CAPABILITIES;
     default:
       return NO_CAPABILITIES;
   }

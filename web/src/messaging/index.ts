@@ -154,7 +154,7 @@ export {
   forget_identity_secret,
   clear_preview_caches,
 } from './db';
-export type { ConversationRef, ConversationCapabilities } from './conversation';
+export type { ConversationRef, ConversationCapabilities, TopicKind } from './conversation';
 export {
   TOPIC_KEY_PREFIX,
   VAULT_KEY_PREFIX,
@@ -168,6 +168,7 @@ export {
   parse_topic_key,
   parse_vault_key,
   same_conversation,
+  is_message_topic,
   conversation_key_of,
   ref_matches_key,
   ref_direct_peer,

@@ -106,6 +106,8 @@ export {
   useOverlayHistoryEntry,
   parse_deep_link,
   is_uuid_v4,
+  set_pending_entity,
+  usePendingEntity,
   is_in_app_link,
   link_target_for,
   useDeepLinks,

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import type { ConversationRef } from '../../messaging';
+import type { SelectionScreen } from './selectionScreen';
 import { AuthProvider } from '../../session/auth';
 import { ann, make_env } from '../../session/auth/fakeAuthEnvironment';
 import { SessionResetProvider, type AppFeature, type ShellSlot, type ShellSlotProps } from '../../shell';
@@ -43,14 +43,14 @@ const ALL: ShellSlot[] = ['topBar', 'sidebarWorkspaces', 'sidebarChats', 'settin
 
 type Setup = Parameters<typeof make_env>[0] & {
   connection?: ShellConnection;
-  selectionKind?: ConversationRef['kind'] | null;
+  selectionScreen?: SelectionScreen | null;
   slots?: ShellSlot[];
 };
 
 function mount(setup: Setup = {}) {
   const t = make_env(setup);
   const registry = registry_of([marker_feature(setup.slots ?? ALL)]);
-  const shell = (connection: ShellConnection, selectionKind: ConversationRef['kind'] | null) => (
+  const shell = (connection: ShellConnection, selectionScreen: SelectionScreen | null) => (
     <FeatureRegistryProvider registry={registry}>
       <SessionResetProvider>
         <AuthProvider environment={t.env}>
@@ -59,7 +59,7 @@ function mount(setup: Setup = {}) {
             chatBanners={<div data-testid="chat-banners" />}
             connection={connection}
             hasSessionToken={() => t.token() !== null}
-            selectionKind={selectionKind}
+            selectionScreen={selectionScreen}
             desktopHostName="Qt"
             onMeterComplete={() => {}}
             location={t.env.location}
@@ -68,11 +68,11 @@ function mount(setup: Setup = {}) {
       </SessionResetProvider>
     </FeatureRegistryProvider>
   );
-  const view = render(shell(setup.connection ?? { conn: 'disconnected', authenticated: false }, setup.selectionKind ?? null));
+  const view = render(shell(setup.connection ?? { conn: 'disconnected', authenticated: false }, setup.selectionScreen ?? null));
   return {
     ...t,
-    rerender: (connection: ShellConnection, selectionKind: ConversationRef['kind'] | null = null) =>
-      view.rerender(shell(connection, selectionKind)),
+    rerender: (connection: ShellConnection, selectionScreen: SelectionScreen | null = null) =>
+      view.rerender(shell(connection, selectionScreen)),
   };
 }
 
@@ -138,19 +138,19 @@ describe('app_shell', () => {
     // The narrow column shows the tab "chats": no workspaces list.
     expect(screen.queryByTestId('sidebarWorkspaces')).toBeNull();
     expect(screen.queryByTestId('conversation')).toBeNull();
-    t.rerender({ conn: 'open', authenticated: true }, 'dm');
+    t.rerender({ conn: 'open', authenticated: true }, 'conversation');
     expect(screen.queryByTestId('sidebarChats')).toBeNull();
     expect(screen.queryByTestId('topBar')).toBeNull();
     expect(screen.getByTestId('conversation')).toBeTruthy();
   });
 
   it.each([
-    ['a vault document', 'vault-doc', 'docs'],
-    ['a vault board', 'vault-board', 'board'],
-    ['a direct chat', 'dm', 'conversation'],
-  ] as const)('gives the content pane to the screen of %s', async (_name, kind, slot) => {
+    ['a library', 'docs', 'docs'],
+    ['a board', 'board', 'board'],
+    ['a conversation', 'conversation', 'conversation'],
+  ] as const)('gives the content pane to the screen of %s', async (_name, selected, slot) => {
     set_width(1200);
-    await signedIn({ selectionKind: kind });
+    await signedIn({ selectionScreen: selected });
     expect(screen.getByTestId(slot)).toBeTruthy();
   });
 
@@ -164,7 +164,7 @@ describe('app_shell', () => {
 
   it('lets settings, the topics screen and a claimed screen take the content pane, in that order', async () => {
     set_width(1200);
-    await signedIn({ selectionKind: 'dm' });
+    await signedIn({ selectionScreen: 'conversation' });
     act(() => lastProps!.navigate({ type: 'show-content', screen: 'studio' }));
     expect(screen.getByTestId('studio')).toBeTruthy();
     expect(screen.queryByTestId('conversation')).toBeNull();

@@ -2,7 +2,6 @@
 // the version-blocked screen, the sign-in screen or the signed-in shell. It owns the shell's
 // navigation and the pane widths; every screen in the panes comes from a feature's slot.
 import { lazy, Suspense, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
-import type { ConversationRef } from '../../messaging';
 import { HandoffConfirmation, auth_tab_from_query, useAuth } from '../../session/auth';
 import {
   BootOverlay,
@@ -15,6 +14,7 @@ import {
   type ShellSlotProps,
 } from '../../shell';
 import { RouteFallback } from './RouteFallback';
+import type { SelectionScreen } from './selectionScreen';
 import { useHasSlot } from './Slot';
 
 // The signed-in layout is not part of the first screen: it loads once someone is signed in (the
@@ -30,8 +30,8 @@ type Props = {
   connection: ShellConnection;
   /** Whether a bearer token is stored right now. */
   hasSessionToken: () => boolean;
-  /** The kind of the chat state's selected conversation, or null. */
-  selectionKind: ConversationRef['kind'] | null;
+  /** The screen of the chat state's selected conversation, or null when nothing is selected. */
+  selectionScreen: SelectionScreen | null;
   desktopHostName: string;
   onMeterComplete: () => void;
   /** The sign-in screen. */
@@ -73,7 +73,7 @@ function useAuthTabFromQuery(location: NonNullable<Props['location']>) {
 export function AppShell({
   connection,
   hasSessionToken,
-  selectionKind,
+  selectionScreen,
   desktopHostName,
   onMeterComplete,
   welcome,
@@ -93,7 +93,7 @@ export function AppShell({
   const hasSettingsPane = useHasSlot('settings');
   const view = useMemo(() => (storedView.settingsOpen && !hasSettingsPane ? { ...storedView, settingsOpen: false } : storedView), [storedView, hasSettingsPane]);
   const isSignedIn = auth.identityRow !== null && hasSessionToken();
-  const isContentOpen = selectionKind !== null || view.contentScreen !== null || view.selectedStudioId !== null;
+  const isContentOpen = selectionScreen !== null || view.contentScreen !== null || view.selectedStudioId !== null;
 
   // Registration just succeeded: the settings panel opens so the new user can set things up.
   const lastTick = useRef(auth.registerSuccessTick);
@@ -128,7 +128,7 @@ export function AppShell({
     const layout = (
       <MainShell
         slot={slot}
-        selectionKind={selectionKind}
+        selectionScreen={selectionScreen}
         // The channel's `authenticated` stays set through a dropped connection (it falls only with
         // the session or the socket's ownership), so before the first login a drop is not news.
         connection={{ conn: connection.conn, isOverlayEligible: isSignedIn && !auth.bootVisible && connection.authenticated }}

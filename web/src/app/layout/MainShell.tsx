@@ -1,8 +1,8 @@
 // The signed-in shell: top bar, banners, connection overlay, then the panes (sidebar, topic rail,
 // content pane) filled by the features' slot components, then what stands after the layout.
 import { useCallback, useLayoutEffect, useRef, type ReactNode } from 'react';
-import type { ConversationRef } from '../../messaging';
 import { ConnectionOverlay, PaneResizeHandle, type ConnState, type ShellSlot, type ShellSlotProps } from '../../shell';
+import type { SelectionScreen } from './selectionScreen';
 import { Slot } from './Slot';
 import './MainShell.css';
 
@@ -20,18 +20,16 @@ function useRememberedScroll(isVisible: boolean) {
 }
 
 /** The first screen that applies takes the content pane. */
-export function content_slot(view: ShellSlotProps['view'], selectionKind: ConversationRef['kind'] | null): ShellSlot {
+export function content_slot(view: ShellSlotProps['view'], selectionScreen: SelectionScreen | null): ShellSlot {
   if (view.settingsOpen) return 'settings';
   if (view.workspaceTopicsView) return 'workspaceTopics';
   if (view.contentScreen) return view.contentScreen;
-  if (selectionKind === 'vault-doc') return 'docs';
-  if (selectionKind === 'vault-board') return 'board';
-  return 'conversation';
+  return selectionScreen ?? 'conversation';
 }
 
 type Props = {
   slot: ShellSlotProps;
-  selectionKind: ConversationRef['kind'] | null;
+  selectionScreen: SelectionScreen | null;
   connection: { conn: ConnState; isOverlayEligible: boolean };
   /** The chat's error and decryption banners. */
   chatBanners?: ReactNode;
@@ -41,7 +39,7 @@ type Props = {
   topBar?: ReactNode;
 };
 
-export function MainShell({ slot, selectionKind, connection, chatBanners, notificationBanners, topBar }: Props) {
+export function MainShell({ slot, selectionScreen, connection, chatBanners, notificationBanners, topBar }: Props) {
   const { isNarrow, isSignedIn, isContentOpen, view, widths } = slot;
   const showSidebar = !isNarrow || (!isContentOpen && !view.workspaceTopicsView && !view.settingsOpen);
   const showContent = !isNarrow || isContentOpen || view.workspaceTopicsView !== null || view.settingsOpen;
@@ -110,7 +108,7 @@ export function MainShell({ slot, selectionKind, connection, chatBanners, notifi
         {!isNarrow && isSignedIn && view.sidebarWorkspace ? <Slot name="topicRail" props={slot} /> : null}
         {showContent ? (
           <section className="chat-pane">
-            <Slot name={content_slot(view, selectionKind)} props={slot} />
+            <Slot name={content_slot(view, selectionScreen)} props={slot} />
           </section>
         ) : null}
       </div>

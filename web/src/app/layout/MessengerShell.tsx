@@ -9,6 +9,7 @@ import { DESKTOP_HOST_NAME, boot_phase_store, is_desktop_shell } from '../../she
 import { FeaturePlace } from '../featureRegistry';
 import { NavigationWiring } from '../wiring/NavigationWiring';
 import { AppShell } from './AppShell';
+import { selection_screen } from './selectionScreen';
 
 // Drawn only in the signed-in layout, so they load with it rather than with the first screen.
 const AppTopBar = lazy(() => import('./signedInLayout').then((module) => ({ default: module.AppTopBar })));
@@ -31,7 +32,7 @@ export function MessengerShell() {
       frameMain={(main) => <FeaturePlace place="signedIn">{main}</FeaturePlace>}
       connection={{ conn: realtime.connState, authenticated: realtime.authenticated }}
       hasSessionToken={hasSessionToken}
-      selectionKind={selection?.kind ?? null}
+      selectionScreen={selection_screen(selection)}
       desktopHostName={DESKTOP_HOST_NAME}
       onMeterComplete={completeMeter}
     />

@@ -9,6 +9,7 @@ import {
   is_ios_like,
   is_native_shell,
   navigation_mode,
+  set_pending_entity,
   useDeepLinks,
   useEdgeSwipeBack,
   useKeyboardInset,
@@ -53,12 +54,14 @@ export function NavigationWiring({ isNarrow, isSignedIn, view, navigate }: Props
       openDirectChat: (peerId) => actions.openEntry({ kind: 'chat', peerId }),
       applyWorkspaceLink: (link, signal, removeFromAddress) =>
         apply_workspace_link(link, signal, {
-          openTopic: (workspace, topicId) => {
+          openTopic: (workspace, topic) => {
             navigate({ type: 'choose-workspace', workspace, isNarrow: false });
             removeFromAddress();
             navigate({ type: 'close-settings' });
             navigate({ type: 'leave-workspace-topics' });
-            select({ kind: 'workspace-topic', workspaceId: workspace.id, topicId });
+            // The page or card opens once its library or board has loaded.
+            set_pending_entity(link);
+            select({ kind: 'workspace-topic', workspaceId: workspace.id, topicId: topic.id, topicType: topic.topic_type });
           },
         }),
     }),

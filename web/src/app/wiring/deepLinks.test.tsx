@@ -134,7 +134,7 @@ describe('workspace links', () => {
       expect(openTopic).not.toHaveBeenCalled();
     } else {
       expect(listTopics).toHaveBeenCalledWith(W, { limit: 50, ensure_topic_id: T }, expect.any(AbortSignal));
-      expect(openTopic).toHaveBeenCalledWith(expect.objectContaining({ id: W, name: 'Команда', role: 'admin' }), T);
+      expect(openTopic).toHaveBeenCalledWith(expect.objectContaining({ id: W, name: 'Команда', role: 'admin' }), expect.objectContaining({ id: T }));
     }
   });
 

@@ -1,7 +1,12 @@
 // The shell's view and the chat's selection as a history target, and the way back from an entry
 // to a view: the joints between the shell's navigation and the messaging state.
-import type { ConversationRef } from '../../messaging';
-import type { NavEntry, NavTarget, ShellView, ShellViewAction, SidebarWorkspace } from '../../shell';
+import type { ConversationRef, TopicKind } from '../../messaging';
+import type { NavEntry, NavTarget, ShellView, ShellViewAction, SidebarWorkspace, TopicLabels } from '../../shell';
+
+/** The topic type an entry names; anything else reads as a chat. */
+function topic_kind(type: string | undefined): TopicKind {
+  return type === 'kanban' || type === 'documentation' ? type : 'chat';
+}
 
 /** The narrow topics screen first, else the selected conversation, else nothing. */
 export function nav_target_of(view: ShellView, selection: ConversationRef | null): NavTarget | null {
@@ -21,7 +26,9 @@ export function nav_target_of(view: ShellView, selection: ConversationRef | null
       return { kind: 'vault-doc', vaultId: selection.vaultId, vaultName: null };
     case 'workspace-topic': {
       const workspaceName = view.sidebarWorkspace?.id === selection.workspaceId ? view.sidebarWorkspace.name : undefined;
-      return { kind: 'workspace-topic', workspaceId: selection.workspaceId, topicId: selection.topicId, labels: workspaceName ? { workspaceName } : {} };
+      const labels: Partial<TopicLabels> = { topic_type: selection.topicType ?? 'chat' };
+      if (workspaceName) labels.workspaceName = workspaceName;
+      return { kind: 'workspace-topic', workspaceId: selection.workspaceId, topicId: selection.topicId, labels };
     }
   }
 }
@@ -74,7 +81,7 @@ export function view_step_for(entry: NavEntry | null, view: ShellView, aiBotUser
           { type: 'choose-workspace', workspace: workspace_record(view, entry.workspaceId, entry.labels.workspaceName ?? null), isNarrow: false },
           { type: 'leave-workspace-topics' },
         ],
-        selection: { kind: 'workspace-topic', workspaceId: entry.workspaceId, topicId: entry.topicId },
+        selection: { kind: 'workspace-topic', workspaceId: entry.workspaceId, topicId: entry.topicId, topicType: topic_kind(entry.labels.topic_type) },
       };
   }
 }

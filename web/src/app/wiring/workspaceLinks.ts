@@ -1,6 +1,7 @@
 // A workspace deep link: find the workspace and the topic the user can see, then open it.
 import type { DeepLinkTarget, SidebarWorkspace } from '../../shell';
 // The calls' own modules, not the workspaces index: the index also carries screens that load on demand.
+import type { TopicType } from '../../workspaces/records';
 import { list_topics } from '../../workspaces/topicApi';
 import { list_workspaces } from '../../workspaces/workspaceApi';
 
@@ -10,7 +11,7 @@ export const TOPIC_MISSING_WARNING = 'Диплинк: тема не найден
 type Api = { listWorkspaces: typeof list_workspaces; listTopics: typeof list_topics };
 
 export type WorkspaceLinkPort = {
-  openTopic(workspace: SidebarWorkspace, topicId: string): void;
+  openTopic(workspace: SidebarWorkspace, topic: { id: string; topic_type: TopicType }): void;
 };
 
 /** Opens the linked topic; an unknown workspace or topic only warns, and leaves the view alone. */
@@ -29,7 +30,8 @@ export async function apply_workspace_link(
   }
   const page = await api.listTopics(workspace.id, { limit: 50, ensure_topic_id: link.topicId }, signal);
   if (signal.aborted) return;
-  if (!page.topics.some((topic) => topic.id === link.topicId)) {
+  const topic = page.topics.find((candidate) => candidate.id === link.topicId);
+  if (!topic) {
     console.warn(TOPIC_MISSING_WARNING);
     return;
   }
@@ -43,6 +45,6 @@ export async function apply_workspace_link(
       unread_count: workspace.unread_count,
       mention_count: workspace.mention_count,
     },
-    link.topicId,
+    topic,
   );
 }

@@ -3,7 +3,7 @@
 // own rows that are still on their way. Every step after an await checks that the same
 // conversation (and user) is still selected, and quietly stops otherwise.
 import type { ChatAction } from '../chatTypes';
-import { same_conversation, topic_conversation_key, vault_conversation_key, type ConversationRef } from '../conversation';
+import { is_message_topic, same_conversation, topic_conversation_key, vault_conversation_key, type ConversationRef } from '../conversation';
 import { get_active_user, is_no_active_user_error } from '../db';
 import type { MessagingEnv } from '../messagingEnv';
 import { page_latest_messages, put_messages } from '../messageStore';
@@ -125,6 +125,10 @@ export async function load_conversation(env: MessagingEnv, ref: ConversationRef 
     case 'vault':
       return load_vault(env, ref.vaultId, still, tried);
     case 'workspace-topic':
+      if (!is_message_topic(ref)) {
+        show(env, still, { type: 'set-messages', messages: [], hasMoreOlder: false, conversationLoading: false });
+        return;
+      }
       return load_topic(env, ref.workspaceId, ref.topicId, still);
     case 'dm':
       return load_direct(env, ref.peerId, still, deps);

@@ -2,7 +2,7 @@
 // vaults per vault, direct chats per pair of users. Each kind builds its own references.
 import { download_attachment, upload_dm_blob, upload_vault_blob, upload_workspace_blob, type TransferRef } from '../attachments';
 import type { ProgressReporter } from '../attachments';
-import { topic_conversation_key, vault_conversation_key, type ConversationRef } from '../conversation';
+import { is_message_topic, topic_conversation_key, vault_conversation_key, type ConversationRef } from '../conversation';
 import type { FileRef, ImageRef, VoiceRef } from '../envelope';
 import type { ConversationKey } from '../types';
 
@@ -11,11 +11,11 @@ export type Destination =
   | { kind: 'vault'; vaultId: string }
   | { kind: 'dm'; peerId: string };
 
-/** The destination of a selected conversation; vault boards and documents take no messages. */
+/** The destination of a selected conversation; boards and documents take no messages. */
 export function destination_of(ref: ConversationRef | null): Destination | null {
   switch (ref?.kind) {
     case 'workspace-topic':
-      return { kind: 'topic', workspaceId: ref.workspaceId, topicId: ref.topicId };
+      return is_message_topic(ref) ? { kind: 'topic', workspaceId: ref.workspaceId, topicId: ref.topicId } : null;
     case 'vault':
       return { kind: 'vault', vaultId: ref.vaultId };
     case 'dm':

@@ -5,6 +5,7 @@ export { useNavigationBack } from './useNavigationBack';
 export { useOverlayHistoryEntry } from './useOverlayHistoryEntry';
 export type { DeepLinkTarget } from './deepLinks';
 export { parse_deep_link, is_uuid_v4 } from './deepLinks';
+export { set_pending_entity, usePendingEntity } from './pendingEntity';
 export { is_in_app_link, link_target_for } from './liveLinks';
 export { useDeepLinks, DEEP_LINK_FAILED_WARNING, type DeepLinkActions } from './useDeepLinks';
 export { useEdgeSwipeBack } from './useEdgeSwipeBack';

@@ -66,8 +66,8 @@ function TopicLeading({ topic, isCompact }: { topic: Topic; isCompact: boolean }
 
 const TopicRow = memo(function TopicRow({ topic, isSelected, isPinned, notifyMode, variant, canPin, ownUserId, nameOf, onOpen, onTogglePin, onMenu, onHover }: RowProps) {
   const press = useLongPress(variant === 'screen' && canPin ? (at) => onMenu(topic, at) : null);
-  // Boards and libraries open in views of their own, which topics do not have here yet.
-  const isOpenable = topic.topic_type === 'chat';
+  // Libraries open in a view of their own, which topics do not have here yet.
+  const isOpenable = topic.topic_type !== 'documentation';
   const open = () => {
     if (isOpenable) onOpen(topic);
   };

@@ -7,6 +7,7 @@ import { PaneResizeHandle, type ShellSlotProps, type SidebarWorkspace, useFeatur
 import { DropdownMenu, type DropdownMenuItem } from '../../ui';
 import { useWorkspaceAvatarPicker } from '../avatar/useWorkspaceAvatarPicker';
 import type { Topic } from '../records';
+import { topic_selection } from './topicSelection';
 import { can } from '../roles';
 import { member_count_label } from '../members/memberCount';
 import { MembersDialog } from '../members/MembersDialog';
@@ -98,7 +99,7 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
   );
   const open = useCallback(
     (topic: Topic) => {
-      if (workspaceId) dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: topic.id } });
+      if (workspaceId) dispatch({ type: 'set-selected-conversation', conversation: topic_selection(workspaceId, topic) });
     },
     [dispatch, workspaceId],
   );
@@ -112,9 +113,10 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
   // Not behind settings or another screen: the topic would be chosen where nobody sees it.
   const isPaneFree = !view.settingsOpen && !view.contentScreen;
   const autoTopicId = workspaceId && isPaneFree ? automatic_topic(pages, selectedTopicId, read_last_topic(workspaceId)) : null;
+  const autoTopic = autoTopicId ? pages.topics.find((topic) => topic.id === autoTopicId) : undefined;
   useEffect(() => {
-    if (workspaceId && autoTopicId) dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: autoTopicId } });
-  }, [dispatch, workspaceId, autoTopicId]);
+    if (workspaceId && autoTopic) dispatch({ type: 'set-selected-conversation', conversation: topic_selection(workspaceId, autoTopic) });
+  }, [dispatch, workspaceId, autoTopic]);
   if (!workspace) return null;
   const isCompact = widths.topicRailWidth < COMPACT_RAIL_BELOW_PX;
   return (

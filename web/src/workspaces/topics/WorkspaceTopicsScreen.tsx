@@ -8,6 +8,7 @@ import { useNavigationBack, type ShellSlotProps, useFeaturePorts } from '../../s
 import { DropdownMenu, type DropdownMenuItem } from '../../ui';
 import { usePins } from '../pins/PinsProvider';
 import type { Topic } from '../records';
+import { topic_selection } from './topicSelection';
 import { can } from '../roles';
 import { useWorkspaceAvatarPicker } from '../avatar/useWorkspaceAvatarPicker';
 import { MembersDialog } from '../members/MembersDialog';
@@ -44,7 +45,7 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
   const open = useCallback(
     (topic: Topic) => {
       if (!workspaceId) return;
-      dispatch({ type: 'set-selected-conversation', conversation: { kind: 'workspace-topic', workspaceId, topicId: topic.id } });
+      dispatch({ type: 'set-selected-conversation', conversation: topic_selection(workspaceId, topic) });
       navigate({ type: 'leave-workspace-topics' });
     },
     [dispatch, navigate, workspaceId],
