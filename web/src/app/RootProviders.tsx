@@ -30,7 +30,9 @@ export function RootProviders({ children }: { children: ReactNode }) {
                     <Place place="vault">
                       <ChatProvider useServices={useAppChatServices}>
                         <Place place="topics">
-                          <Place place="call">{children}</Place>
+                          <Place place="boards">
+                            <Place place="call">{children}</Place>
+                          </Place>
                         </Place>
                       </ChatProvider>
                     </Place>

@@ -20,4 +20,7 @@ export const PORT_NAMES = Object.keys({
   WorkspaceSearchPanel: true,
   requestSearchJump: true,
   useHotWorkspace: true,
+  MessageText: true,
+  CardImageViewer: true,
+  saveFileFromUrl: true,
 } satisfies Record<PortName, true>) as PortName[];

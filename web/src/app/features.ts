@@ -1,5 +1,6 @@
 // Every feature of the app. The order is the order in which features that share a layout slot
 // are drawn there (see AppFeature in shell/appFeature.ts for how a feature registers).
+import { boardsFeature } from '../boards';
 import { contactsFeature } from '../contacts';
 import { conversationFeature } from '../conversation/feature';
 import type { AppFeature } from '../shell';
@@ -18,5 +19,6 @@ export const APP_FEATURES: readonly AppFeature[] = [
   vaultsFeature,
   workspacesFeature,
   topicRailFeature,
+  boardsFeature,
   settingsFeature,
 ];

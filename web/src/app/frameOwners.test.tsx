@@ -12,7 +12,6 @@ const NOT_BUILT_YET: Record<string, string> = {
   'call.relay': 'calls',
   'call.unavailable': 'calls',
   'call.ended': 'calls',
-  'board.relay': 'boards',
   'workspace.docs.page.meta': 'documentation',
   'vault.docs.page.meta': 'documentation',
   'studio.job.queued': "the studio's jobs",

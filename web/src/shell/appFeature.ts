@@ -40,6 +40,8 @@ export const PROVIDER_PLACES = [
   'vault',
   /** Inside the chat state, around the layout: what follows the selected conversation. */
   'topics',
+  /** Inside the chat state: the board changes the service announces reach the open board. */
+  'boards',
   'call',
   /** Around the signed-in layout only, loaded with it (a `lazy_named` provider). */
   'signedIn',

@@ -32,6 +32,9 @@ export function quiet_ports(): FeaturePorts {
     WorkspaceSearchPanel: nothing,
     requestSearchJump: noop,
     useHotWorkspace: () => ({ hotWorkspaceId: null, setHotWorkspaceId: () => Promise.resolve() }),
+    MessageText: nothing,
+    CardImageViewer: nothing,
+    saveFileFromUrl: refused,
   };
 }
 

@@ -83,6 +83,8 @@ const EMOJI = [
   'phone-call', 'phone', 'pin-off', 'pin', 'play', 'plus', 'refresh-cw', 'reply', 'search', 'send-horizontal', 'settings',
   'shield-check', 'skull', 'smile', 'square-check', 'square-kanban', 'sticker', 'thumbs-down', 'thumbs-up', 'trash-2',
   'user-minus', 'user-plus', 'vault', 'x',
+  // Boards: due dates, and the handle that drags a checklist item.
+  'calendar', 'grip-vertical',
 ];
 
 const OWN_EMOJI = {

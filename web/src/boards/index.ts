@@ -1,0 +1,2 @@
+// Kanban boards of workspace topics and board vaults.
+export { boardsFeature } from './feature';
