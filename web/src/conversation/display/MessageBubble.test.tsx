@@ -62,6 +62,15 @@ describe('bubble_body', () => {
     expect(bubble_body(row({ from_id, plaintext: text }), text, inTopic).kind).toBe(kind);
   });
 
+  it.each([
+    ['the service confirmed', {}, 'premium-checkout'],
+    ['still on its way', { pending: true }, 'text'],
+    ['waiting in the outbox', { queued: true }, 'text'],
+    ['refused by the service', { failed: true }, 'text'],
+  ])('draws a server-only body in a topic as its card only once %s', (_name, flags, kind) => {
+    expect(bubble_body(row({ from_id: 'me', plaintext: checkout, ...flags }), checkout, true).kind).toBe(kind);
+  });
+
   it('shows an unknown sticker by its preview text', () => {
     const text = make_sticker_envelope('tavrick_Y2K', 'nope');
     expect(bubble_body(row(), text, false)).toEqual({ kind: 'text', text: 'Стикер' });

@@ -1,6 +1,8 @@
 // Which body a bubble draws for a message. Server-only content types (payments, top-ups, shop
-// orders, system lines) are believed in direct chats only when a system user sent them; from
-// anyone else they show their preview text as plain text.
+// orders, system lines) are believed in direct chats only when a system user sent them, and in
+// topics only once the service has taken the message (the service refuses such bodies from
+// clients, so a local copy that is not confirmed is the user's own text); otherwise they show
+// their preview text as plain text.
 import {
   envelope_preview_text,
   is_file_ref,
@@ -47,7 +49,8 @@ function plain(envelopeText: string): BubbleBody {
 export function bubble_body(row: LocalMessageRow, text: string, inTopic: boolean): BubbleBody {
   const envelope = parse_envelope(text);
   if (!envelope) return plain(text);
-  const isTrusted = inTopic || is_system_user(row.from_id);
+  const isUnconfirmed = row.pending === true || row.queued === true || row.failed === true;
+  const isTrusted = inTopic ? !isUnconfirmed : is_system_user(row.from_id);
   switch (envelope.content_type) {
     case 'deleted':
       return { kind: 'deleted' };
