@@ -41,6 +41,8 @@ export type BuildSettings = {
   operator_name: string;
   operator_tax_ids: string;
   operator_email: string;
+  /** The user name of the platform's integration manager, named when a workspace asks to connect one. */
+  integration_manager_handle: string;
 };
 
 const settingsPath = fileURLToPath(new URL('../config/build-settings.json', import.meta.url));

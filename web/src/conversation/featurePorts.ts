@@ -1,6 +1,8 @@
 // What the chat screens ask of the contacts and the workspaces, as ports (shell/featurePorts.ts).
 // The personal pins are the workspaces' port, which other features ask for too.
 import type { ComponentType } from 'react';
+import type { HintItem } from './composer/mentions';
+import type { MessageCardProps } from './display/specialCards';
 import type { SearchWorkspaceMessages } from './search/workspaceSearch';
 import type { ContactsSource } from './sidebar/sidebarTypes';
 import type { ForwardTargets, MembersDialogProps, TopicActions, TopicPrivacyDialogProps, TopicViewInfo } from './sources';
@@ -18,5 +20,15 @@ declare module '../shell/featurePorts' {
     TopicPrivacyDialog: ComponentType<TopicPrivacyDialogProps>;
     loadWorkspaceMembers(workspaceId: string, signal: AbortSignal): Promise<ReadonlyArray<{ userId: string; username: string }>>;
     forwardTargets: ForwardTargets;
+    /** The card of a payment inside a message (its receipt part only in a workspace topic). */
+    PaymentCard: ComponentType<MessageCardProps>;
+    /** The card of a shop order inside a workspace topic's message. */
+    OrderCard: ComponentType<MessageCardProps>;
+    /** The slash-command hints for the composer of the topic on screen; `role` is the user's in its workspace. */
+    useTopicSlashHints(
+      topic: { workspaceId: string; topicId: string } | null,
+      role: string | null,
+      composer: { text: string; isEditing: boolean; hasAttachment: boolean },
+    ): readonly HintItem[];
   }
 }

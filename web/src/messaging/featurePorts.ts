@@ -1,7 +1,8 @@
 // What the messaging core asks of the features, as ports (shell/featurePorts.ts): the contacts
 // count unread direct messages and know whom a notification names; the workspaces keep the topic
-// lists and their read marks.
+// lists and their read marks, and run the commands a composer text may be.
 import type { IncomingAlerts } from './messagingEnv';
+import type { ComposerCommand, ComposerCommandResult } from './sending/composerCommands';
 
 declare module '../shell/featurePorts' {
   interface FeaturePorts {
@@ -13,5 +14,7 @@ declare module '../shell/featurePorts' {
     refreshTopicList(workspaceId: string): void;
     /** Marks the topic on screen read up to its newest message, a moment later. */
     scheduleMarkTopicRead(workspaceId: string, topicId: string): void;
+    /** A composer text that is a command (slash commands, integrations) runs instead of being sent; null: send it. */
+    runComposerCommand(command: ComposerCommand): Promise<ComposerCommandResult | null>;
   }
 }

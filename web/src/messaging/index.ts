@@ -313,6 +313,7 @@ export { VaultProvider, useVault, useOptionalVault, default_vault_environment, P
 export type { VaultContextValue, VaultEnvironment, Vault, VaultType, VaultApi, VaultUnlockSession, SessionStore } from './vaults';
 
 // Sending, history and sync.
+export type { ComposerCommand, ComposerCommandResult } from './sending/composerCommands';
 export type { MessagingEnv, MessagingHooks, IncomingAlerts, IncomingDirect, IncomingTopic, FramePayload as MessagingFramePayload } from './messagingEnv';
 export { is_shown, patch_and_show, store_and_show, merge_and_show } from './rowUpdates';
 export { ai_reply_slot_time, clamp_reply_slot, reply_slot_after, expected_reply_tier } from './aiReplyPlacement';

@@ -5,6 +5,7 @@ import type { UiSound } from '../shell';
 import type { ChatAction, ChatState } from './chatTypes';
 import type { ConversationRef } from './conversation';
 import type { MessageCalls } from './rest/messageCalls';
+import type { ComposerCommand, ComposerCommandResult } from './sending/composerCommands';
 import type { MessagingBlobs } from './sending/destinations';
 import type { IdentityKeys } from './sodium';
 import type { ConversationKey } from './types';
@@ -63,6 +64,8 @@ export type MessagingHooks = {
   scheduleMarkTopicRead(workspaceId: string, topicId: string): void;
   /** The sound and system notification of an incoming message. */
   alerts: IncomingAlerts;
+  /** Runs a composer text that is a command instead of sending it; null when it is none. */
+  runComposerCommand(command: ComposerCommand): Promise<ComposerCommandResult | null>;
 };
 
 export function set_error(env: MessagingEnv, text: string | null): void {

@@ -46,6 +46,7 @@ export {
   REQUIREMENTS_CACHE_KEY,
 } from './versionGate';
 export { report_client_platform } from './clientPlatform';
+export { fetch_me_capabilities, normalize_me_capabilities, NO_CAPABILITIES, type MeCapabilities } from './meCapabilities';
 export type { SessionTimers } from './timers';
 export { set_session_timers } from './timers';
 export type { IdentityRow, AuthKeys } from './auth/authEnvironment';

@@ -2,8 +2,10 @@
 // in the provider tree, the remembered topic inside the chat state, the sidebar's workspaces
 // section, the narrow layout's bottom bar with its favourite picker, and what the others ask of
 // workspaces: topic lists and read marks, notification modes, personal pins, and the topic's
-// view, menu, dialogs and search for the chat screens.
+// view, menu, dialogs and search for the chat screens; and the payments in topics: the slash
+// commands and their hints, and the payment and order cards.
 import { lazy_named, lazy_slot, type AppFeature } from '../shell';
+import { run_composer_command, useTopicSlashHints } from './commerce/ports';
 import { forward_targets } from './forwardTargets';
 import { topic_notify_mode } from './pins/notifyModes';
 import { usePins } from './pins/PinsProvider';
@@ -31,6 +33,10 @@ export const workspacesFeature: AppFeature = {
     loadWorkspaceMembers: async (workspaceId, signal) =>
       (await list_members(workspaceId, signal)).members.map((member) => ({ userId: member.user_id, username: member.username })),
     forwardTargets: forward_targets,
+    runComposerCommand: run_composer_command,
+    useTopicSlashHints,
+    PaymentCard: lazy_named(() => import('./commerce/cards/PaymentCard'), 'PaymentCard'),
+    OrderCard: lazy_named(() => import('./commerce/cards/OrderCard'), 'OrderCard'),
   },
   slots: {
     sidebarWorkspaces: lazy_slot(() => import('./sidebar/WorkspacesSection'), 'WorkspacesSection'),

@@ -1,8 +1,8 @@
-// The chat state's two notice lines under the top bar: the error line and the decryption notice,
-// each closed with "×".
+// The chat state's two notice lines under the top bar: the error line (which also carries the
+// results of slash commands, drawn as a plain notice) and the decryption notice, each closed with "×".
 import { select_decrypt_error, select_last_error, useChatDispatch, useChatSelector } from '../../messaging';
 
-function Banner({ kind, text, onClose }: { kind: 'error' | 'decrypt'; text: string; onClose: () => void }) {
+function Banner({ kind, text, onClose }: { kind: 'error' | 'info' | 'decrypt'; text: string; onClose: () => void }) {
   return (
     <div className={`banner banner--${kind}`} role={kind === 'error' ? 'alert' : 'status'}>
       <span className="banner__text">{text}</span>
@@ -15,11 +15,12 @@ function Banner({ kind, text, onClose }: { kind: 'error' | 'decrypt'; text: stri
 
 export function ChatBanners() {
   const lastError = useChatSelector(select_last_error);
+  const isInfo = useChatSelector((state) => state.lastErrorIsInfo);
   const decryptError = useChatSelector(select_decrypt_error);
   const dispatchChat = useChatDispatch();
   return (
     <>
-      {lastError ? <Banner kind="error" text={lastError} onClose={() => dispatchChat({ type: 'set-error', error: null })} /> : null}
+      {lastError ? <Banner kind={isInfo ? 'info' : 'error'} text={lastError} onClose={() => dispatchChat({ type: 'set-error', error: null })} /> : null}
       {decryptError ? (
         <Banner kind="decrypt" text={decryptError} onClose={() => dispatchChat({ type: 'set-decrypt-error', error: null })} />
       ) : null}

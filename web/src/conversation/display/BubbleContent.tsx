@@ -1,5 +1,5 @@
-import type { ReactNode } from 'react';
-import { icon_emoji_picture_path, type LocalMessageRow } from '../core';
+import { Suspense, type ReactNode } from 'react';
+import { icon_emoji_picture_path, useFeaturePorts, type LocalMessageRow } from '../core';
 import { MaskIcon } from '../../ui';
 import type { AttachmentScope, CardRef } from '../cards/attachmentTransfer';
 import { FileCard } from '../cards/FileCard';
@@ -8,7 +8,7 @@ import { VoiceCard } from '../cards/VoiceCard';
 import type { BubbleBody } from './bubbleContentKind';
 import type { BubbleAi, BubbleContext } from './bubbleTypes';
 import { MessageText } from './MessageText';
-import { useSpecialCards } from './specialCards';
+import { useSpecialCards, type MessageCardProps } from './specialCards';
 import { emoji_only_kind, split_shortcodes } from './textSegments';
 
 type Props = {
@@ -38,11 +38,15 @@ export function BubbleContent({ body, row, context, ai, revealFrame }: Props): R
         </div>
       );
     case 'payment':
+    case 'woo-order':
+      // The card's code loads with the first card; until then the message reads as its preview.
+      return (
+        <Suspense fallback={<Caption text={body.fallbackText} context={context} hasLinks={false} />}>
+          <CommerceCard kind={body.kind} envelope={body.envelope} row={row} />
+        </Suspense>
+      );
     case 'premium-checkout':
-    case 'woo-order': {
-      const render = body.kind === 'payment' ? cards.payment : body.kind === 'premium-checkout' ? cards.premiumCheckout : cards.wooOrder;
-      return render ? render(body.envelope, row) : <Caption text={body.fallbackText} context={context} hasLinks />;
-    }
+      return cards.premiumCheckout ? cards.premiumCheckout(body.envelope, row) : <Caption text={body.fallbackText} context={context} hasLinks />;
     case 'pre-text':
       return (
         <div className="bubble__text bubble__text--pre" dir="auto">
@@ -105,6 +109,13 @@ export function BubbleContent({ body, row, context, ai, revealFrame }: Props): R
       return <Caption text={body.text} context={context} hasLinks />;
     }
   }
+}
+
+/** A payment or order card, drawn by the feature that provides it. */
+function CommerceCard({ kind, ...card }: MessageCardProps & { kind: 'payment' | 'woo-order' }) {
+  const ports = useFeaturePorts();
+  const Card = kind === 'payment' ? ports.PaymentCard : ports.OrderCard;
+  return <Card {...card} />;
 }
 
 function MessageTextOrMarkdown({ text, context, renderMarkdown }: { text: string; context: BubbleContext; renderMarkdown: (text: string) => ReactNode }) {

@@ -2,7 +2,7 @@
 // right rail. The view mounts it anew for every conversation, so every panel, menu and draft
 // starts afresh.
 import { Suspense, useCallback, useMemo, useRef, useState } from 'react';
-import { choose_capabilities, conversation_key_of, is_ai_bot, useChat, useChatDispatch, NEWS_CHANNEL_USER_ID, type ConversationKey, type ConversationRef } from '../core';
+import { choose_capabilities, conversation_key_of, is_ai_bot, useChat, useChatDispatch, useFeaturePorts, NEWS_CHANNEL_USER_ID, type ConversationKey, type ConversationRef } from '../core';
 import { MessageComposer } from '../composer/MessageComposer';
 import { ChatFilesPanel } from '../rail/ChatFilesPanel';
 import { RightRail } from '../rail/RightRail';
@@ -183,6 +183,13 @@ export function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopic
     mentionMembers,
     onActivity: selection.kind === 'vault' ? sources.vaults.touchActivity : undefined,
   });
+  // The slash commands a topic's composer offers, by the topic's flags and the user's role.
+  const slashHints = useFeaturePorts().useTopicSlashHints(topicRef, topicInfo?.role ?? null, {
+    text: chatState.chatInput,
+    isEditing: chatState.chatEditDraft !== null,
+    hasAttachment: chatState.chatAttachmentDraft !== null,
+  });
+  const composerSettings = useMemo(() => ({ ...composer.settings, slashHints }), [composer.settings, slashHints]);
   const queue = useSendQueue(key, messages);
   const drop = useFileDrop(capabilities.supportsComposerAttachments && !isNarrow, chatState.chatUpload !== null, chat);
   const menu = useHeaderMenu({
@@ -269,7 +276,7 @@ export function OpenConversation({ selection, isNarrow, onBack, onLeave, onTopic
           hasMoreOlder={chatState.chatHasMoreOlder}
         />
         {capabilities.supportsComposer ? (
-          <MessageComposer state={composer.state} settings={composer.settings} actions={composer.actions} />
+          <MessageComposer state={composer.state} settings={composerSettings} actions={composer.actions} />
         ) : (
           <div className="chat-shell__read-only">{READ_ONLY_TEXT}</div>
         )}

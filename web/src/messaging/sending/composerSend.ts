@@ -5,6 +5,7 @@ import type { ChatAttachmentDraft } from '../chatTypes';
 import { is_ai_bot } from '../conversation';
 import { make_file_envelope, make_image_envelope, make_text_envelope, type ImageRef } from '../envelope';
 import type { MessagingEnv } from '../messagingEnv';
+import { claimed_by_command } from './composerCommands';
 import { clear_draft, clear_reply, composer_reply_target, set_input } from './composerDraft';
 import { destination_of, file_ref, image_ref, type Destination } from './destinations';
 import { send_direct } from './directSend';
@@ -95,7 +96,7 @@ async function send_text(env: MessagingEnv, dest: Destination, text: string, rep
   set_input(env, '');
 }
 
-/** `sendChat`: sends the composer's text and attachment draft to the selected conversation. */
+/** `sendChat`: sends the composer's text and attachment draft to the selected conversation, unless a command claims the text. */
 export async function send_chat(env: MessagingEnv): Promise<void> {
   const state = env.getState();
   const ref = state.selectedConversation;
@@ -104,6 +105,7 @@ export async function send_chat(env: MessagingEnv): Promise<void> {
   const draft = state.chatAttachmentDraft;
   const text = state.chatInput.trim();
   if (!draft && text === '') return;
+  if (await claimed_by_command(env, { text, conversation: ref, hasAttachment: draft !== null, hasUser: env.ownUserId() !== null })) return;
   const reply = composer_reply_target(state);
   if (draft) await send_with_draft(env, dest, draft, text, reply);
   else await send_text(env, dest, text, reply);

@@ -26,7 +26,13 @@ function useMessagingHooks(): { current: MessagingHooks } {
   const ports = useFeaturePorts();
   const refreshUnreadCounts = ports.useUnreadCountsRefresh();
   const alerts = ports.useIncomingAlerts();
-  const latest: MessagingHooks = { refreshUnreadCounts, refreshTopicList: ports.refreshTopicList, scheduleMarkTopicRead: ports.scheduleMarkTopicRead, alerts };
+  const latest: MessagingHooks = {
+    refreshUnreadCounts,
+    refreshTopicList: ports.refreshTopicList,
+    scheduleMarkTopicRead: ports.scheduleMarkTopicRead,
+    alerts,
+    runComposerCommand: ports.runComposerCommand,
+  };
   const hooks = useRef(latest);
   hooks.current = latest;
   return hooks;

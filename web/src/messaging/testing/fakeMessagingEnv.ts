@@ -72,6 +72,7 @@ export function fake_messaging_env(calls: Partial<MessageCalls> = {}, userId = '
       refreshTopicList: (workspaceId) => hookCalls.topicListRefreshes.push(workspaceId),
       scheduleMarkTopicRead: (workspaceId, topicId) => hookCalls.readMarks.push(`${workspaceId}:${topicId}`),
       alerts: { direct: (message) => hookCalls.alerts.push(message), topic: (message) => hookCalls.alerts.push(message) },
+      runComposerCommand: () => Promise.resolve(null),
     },
   };
   return env;
