@@ -11,6 +11,7 @@ import { topic_selection } from './topicSelection';
 import { can } from '../roles';
 import { member_count_label } from '../members/memberCount';
 import { MembersDialog } from '../members/MembersDialog';
+import { IntegrationsDialog } from '../commerce/integrations';
 import { useWorkspaceMembers } from '../members/useWorkspaceMembers';
 import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
 import { read_last_topic } from '../lastTopic';
@@ -24,7 +25,7 @@ import { useWorkspaceActions } from './useWorkspaceActions';
 import { useMemberNames } from './useMemberNames';
 
 /** What the rail shows over or in place of its list; it belongs to one workspace. */
-type RailPanel = 'search' | 'members';
+type RailPanel = 'search' | 'members' | 'integrations';
 
 // The workspace's own actions, offered by role; the menu is left out when none is allowed.
 type MenuProps = {
@@ -44,6 +45,7 @@ function WorkspaceMenu({ workspace, userId, navigate, onCreateTopic, onOpen, onG
     'create-topic': onCreateTopic,
     search: () => onOpen('search'),
     members: () => onOpen('members'),
+    integrations: () => onOpen('integrations'),
     'change-avatar': picker.pick,
     'rename-workspace': actions.rename,
     'delete-workspace': actions.remove,
@@ -157,6 +159,7 @@ export function TopicRail({ view, widths, navigate }: ShellSlotProps) {
         onResize={widths.setTopicRailWidth}
       />
       {shownPanel === 'members' ? <MembersDialog workspaceId={workspace.id} workspaceRole={workspace.role} onClose={closePanel} /> : null}
+      {shownPanel === 'integrations' ? <IntegrationsDialog workspaceId={workspace.id} onClose={closePanel} /> : null}
       {createDialog.element}
     </nav>
   );

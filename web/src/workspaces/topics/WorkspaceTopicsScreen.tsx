@@ -12,6 +12,7 @@ import { topic_selection } from './topicSelection';
 import { can } from '../roles';
 import { useWorkspaceAvatarPicker } from '../avatar/useWorkspaceAvatarPicker';
 import { MembersDialog } from '../members/MembersDialog';
+import { IntegrationsDialog } from '../commerce/integrations';
 import { useWorkspaceMembers } from '../members/useWorkspaceMembers';
 import { WorkspaceAvatar } from '../sidebar/WorkspaceAvatar';
 import { useTopicPages } from '../useTopicPages';
@@ -34,7 +35,7 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
   const pages = useTopicPages(workspaceId, null);
   const nameOf = useMemberNames(useWorkspaceMembers(workspaceId));
   // Kept with the workspace it was opened for, so another workspace starts on its list.
-  const [panel, setPanel] = useState<{ workspaceId: string; kind: 'search' | 'members' } | null>(null);
+  const [panel, setPanel] = useState<{ workspaceId: string; kind: 'search' | 'members' | 'integrations' } | null>(null);
   const shownPanel = panel && panel.workspaceId === workspaceId ? panel.kind : null;
   const closePanel = useCallback(() => setPanel(null), []);
   const searchInputRef = useRef<HTMLInputElement>(null);
@@ -74,6 +75,7 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
         return;
       case 'search':
       case 'members':
+      case 'integrations':
         setPanel({ workspaceId: shown.id, kind: action });
         return;
       case 'change-avatar':
@@ -129,6 +131,7 @@ export function WorkspaceTopicsScreen({ view, navigate }: ShellSlotProps) {
         />
       )}
       {shownPanel === 'members' ? <MembersDialog workspaceId={shown.id} workspaceRole={role} onClose={closePanel} /> : null}
+      {shownPanel === 'integrations' ? <IntegrationsDialog workspaceId={shown.id} onClose={closePanel} /> : null}
       {createDialog.element}
     </section>
   );

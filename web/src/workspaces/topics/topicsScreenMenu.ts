@@ -6,6 +6,7 @@ export type TopicsScreenAction =
   | 'search'
   | 'create-topic'
   | 'members'
+  | 'integrations'
   | 'change-avatar'
   | 'rename-workspace'
   | 'toggle-workspace-pin'
@@ -19,6 +20,7 @@ export function topics_screen_menu(role: string | null | undefined, isPinned: bo
   if (can(role, 'search-workspace')) entries.push({ id: 'search', label: 'Поиск по пространству' });
   if (can(role, 'create-topic')) entries.push({ id: 'create-topic', label: 'Создать подпространство' });
   if (can(role, 'open-members')) entries.push({ id: 'members', label: 'Участники пространства' });
+  if (can(role, 'open-integrations')) entries.push({ id: 'integrations', label: 'Интеграции' });
   if (can(role, 'change-workspace-avatar')) entries.push({ id: 'change-avatar', label: 'Изменить аватар' });
   if (can(role, 'rename-workspace')) entries.push({ id: 'rename-workspace', label: 'Переименовать пространство' });
   entries.push({ id: 'toggle-workspace-pin', label: isPinned ? 'Открепить пространство' : 'Закрепить пространство' });
@@ -37,6 +39,7 @@ export function topic_rail_menu(role: string | null | undefined): TopicRailEntry
   if (can(role, 'create-topic')) entries.push({ id: 'create-topic', label: 'Создать подпространство' });
   if (can(role, 'search-workspace')) entries.push({ id: 'search', label: 'Поиск' });
   if (can(role, 'open-members')) entries.push({ id: 'members', label: 'Участники' });
+  if (can(role, 'open-integrations')) entries.push({ id: 'integrations', label: 'Интеграции' });
   if (can(role, 'change-workspace-avatar')) entries.push({ id: 'change-avatar', label: 'Изменить аватар' });
   if (can(role, 'rename-workspace')) entries.push({ id: 'rename-workspace', label: 'Переименовать пространство' });
   if (can(role, 'delete-workspace')) entries.push({ id: 'delete-workspace', label: 'Удалить пространство', danger: true });
