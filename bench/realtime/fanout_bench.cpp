@@ -9,12 +9,12 @@
 // rotating from round to round; ratios are paired by round. Prints figures; sets no goals.
 //   zev_realtime_fanout_bench [users=50] [sockets per user=4] [rounds=3]
 #include "api/routes.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
 #include "fanout_clients.h"
-#include "http/app.h"
-#include "http/listener.h"
 #include "realtime/frames.h"
 #include "realtime/hub.h"
+#include "service/listener.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/config.h"
 #include "http/io_threads.h"
-#include "http/listener.h"
-#include "http/tls_listener.h"
+#include "service/listener.h"
+#include "service/tls_listener.h"
 #include "startup_error.h"
 
 #include <csignal>

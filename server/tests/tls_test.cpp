@@ -1,5 +1,5 @@
 #include "http/tls_certificate.h"
-#include "http/tls_listener.h"
+#include "service/tls_listener.h"
 #include "support/service_fixture.h"
 
 #include <boost/asio/ssl/host_name_verification.hpp>

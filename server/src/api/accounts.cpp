@@ -2,8 +2,8 @@
 #include "api/account_rules.h"
 #include "api/registration_invites.h"
 #include "api/routes.h"
+#include "app/app_context.h"
 #include "auth/password.h"
-#include "http/app.h"
 #include "http/response.h"
 
 namespace zev::server::api {

@@ -4,7 +4,7 @@
 
 #include "api/admin_common.h"
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "realtime/hub.h"
 #include "realtime/realtime_state.h"

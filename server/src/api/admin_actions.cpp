@@ -5,7 +5,7 @@
 #include "api/registration_invites.h"
 #include "api/routes.h"
 #include "api/service_messages.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "store/admin.h"
 

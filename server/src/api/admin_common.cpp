@@ -1,7 +1,7 @@
 #include "api/admin_common.h"
 
 #include "api/account_rules.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 
 #include <algorithm>

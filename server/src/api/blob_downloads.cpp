@@ -4,9 +4,9 @@
 #include "api/blob_storage.h"
 #include "api/routes.h"
 #include "api/topic_message_records.h"
+#include "app/app_context.h"
 #include "blobs/blob_response.h"
 #include "blobs/content_types.h"
-#include "http/app.h"
 #include "http/response.h"
 #include "store/vaults.h"
 

@@ -1,8 +1,8 @@
 #include "api/blob_storage.h"
 
+#include "app/app_context.h"
 #include "auth/keys.h"
 #include "blobs/content_types.h"
-#include "http/app.h"
 
 namespace zev::server::api {
 

@@ -5,11 +5,11 @@
 #include "api/dm_records.h"
 #include "api/routes.h"
 #include "api/topic_message_records.h"
-#include "realtime/frames.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
 #include "blobs/content_types.h"
-#include "http/app.h"
 #include "http/response.h"
+#include "realtime/frames.h"
 #include "store/users.h"
 #include "store/vaults.h"
 

@@ -1,6 +1,6 @@
 #include "api/board_access.h"
 
-#include "http/app.h"
+#include "app/app_context.h"
 #include "realtime/hub.h"
 #include "store/topics.h"
 #include "store/vault_notes.h"

@@ -5,7 +5,7 @@
 // vault; everyone who sees it may change it. A board or card the caller does not see answers 404
 // like one that does not exist, so ids tell nothing.
 
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/request_context.h"
 #include "http/response.h"
 #include "store/boards.h"

@@ -1,6 +1,6 @@
 // The service's health and what it asks of clients.
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "store/admin.h"
 

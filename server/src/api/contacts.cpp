@@ -4,7 +4,7 @@
 // socket's or token's user, never a member of the payload.
 #include "api/account_rules.h"
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "realtime/hub.h"
 #include "realtime/realtime_state.h"

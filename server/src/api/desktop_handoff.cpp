@@ -3,8 +3,8 @@
 // hand-off with its session token; the desktop's next poll gets a token of its own, once.
 #include "api/oauth_rules.h"
 #include "api/routes.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "http/response.h"
 #include "store/desktop_handoffs.h"
 #include "store/users.h"

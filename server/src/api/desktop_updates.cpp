@@ -3,7 +3,7 @@
 // was replaced or signed by someone else never reaches a client through this feed.
 #include "api/release_files.h"
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "http/version_gate.h"
 #include "standins/minisign_check.h"

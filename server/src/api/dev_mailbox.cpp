@@ -1,7 +1,7 @@
 // The dev mailbox's page of mails with their links (while the listener is loopback-bound).
 #include "api/account_rules.h"
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 
 namespace zev::server::api {

@@ -3,7 +3,7 @@
 // the commit, carrying the receiving user's number.
 #include "api/dm_records.h"
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "realtime/frames.h"
 #include "realtime/hub.h"
 #include "realtime/realtime_state.h"

@@ -4,8 +4,8 @@
 
 #include "api/account_rules.h"
 #include "api/routes.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "http/response.h"
 #include "realtime/hub.h"
 #include "store/account_links.h"

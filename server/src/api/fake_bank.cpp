@@ -5,7 +5,7 @@
 #include "api/fake_bank.h"
 
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/request_context.h"
 #include "http/response.h"
 #include "standins/fake_bank_page.h"

@@ -7,7 +7,7 @@
 #include "api/payment_rules.h"
 #include "api/payment_states.h"
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "standins/fake_oauth_page.h"
 #include "store/payments.h"

@@ -6,7 +6,7 @@
 #include "api/payment_requests.h"
 #include "api/payment_rules.h"
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "store/integrations.h"
 #include "store/topics.h"

@@ -5,7 +5,7 @@
 #include "api/routes.h"
 #include "api/search_text.h"
 #include "api/workspace_records.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "store/message_search.h"
 

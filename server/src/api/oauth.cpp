@@ -6,8 +6,8 @@
 #include "api/account_rules.h"
 #include "api/oauth_rules.h"
 #include "api/routes.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "http/response.h"
 
 namespace zev::server::api {

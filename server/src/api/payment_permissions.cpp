@@ -7,7 +7,7 @@
 #include "api/payment_seed.h"
 #include "api/routes.h"
 #include "api/workspace_rules.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "store/integrations.h"
 #include "store/payments.h"

@@ -1,7 +1,7 @@
 #include "api/payment_records.h"
 
 #include "api/fake_bank.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "store/users.h"
 
 namespace zev::server::api {

@@ -3,8 +3,8 @@
 #include "api/payment_access.h"
 #include "api/payment_records.h"
 #include "api/topic_relays.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "store/topic_messages.h"
 
 #include <chrono>

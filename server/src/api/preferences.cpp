@@ -2,7 +2,7 @@
 // reads a record without `dm_preview_blur` as the defaults, favourite workspace included.
 #include "api/body_fields.h"
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "store/preferences.h"
 #include "store/workspaces.h"

@@ -3,8 +3,8 @@
 #include "api/account_rules.h"
 #include "api/email_links.h"
 #include "api/routes.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "http/response.h"
 #include "store/registration_invites.h"
 

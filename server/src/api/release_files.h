@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/net.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "api/routes.h"
 
-#include "http/app.h"
+#include "app/app_context.h"
 #include "realtime/ws_entry.h"
 
 namespace zev::server::api {

@@ -1,8 +1,8 @@
 #include "api/service_messages.h"
 
 #include "api/dm_records.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "realtime/hub.h"
 #include "store/direct_messages.h"
 

@@ -3,8 +3,8 @@
 #include "api/body_fields.h"
 #include "api/routes.h"
 #include "api/workspace_rules.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "http/response.h"
 #include "store/studios.h"
 

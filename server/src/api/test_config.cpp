@@ -1,7 +1,7 @@
 // The test controls that change how the service behaves: its settings (one switch per key, as
 // the contract lists them) and injected REST faults.
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 
 #include <functional>

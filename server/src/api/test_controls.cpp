@@ -5,7 +5,7 @@
 #include "api/payment_seed.h"
 #include "api/routes.h"
 #include "api/workspace_records.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "realtime/hub.h"
 #include "store/contacts.h"

@@ -4,7 +4,7 @@
 #include "api/history_query.h"
 #include "api/routes.h"
 #include "api/topic_message_records.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "store/pins.h"
 #include "store/users.h"

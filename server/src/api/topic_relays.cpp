@@ -1,8 +1,8 @@
 #include "api/topic_relays.h"
 
 #include "api/topic_message_records.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "realtime/hub.h"
 #include "realtime/ws_session.h"
 #include "store/topics.h"

@@ -5,8 +5,8 @@
 #include "api/routes.h"
 #include "api/workspace_records.h"
 #include "api/workspace_rules.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "http/response.h"
 #include "realtime/frames.h"
 

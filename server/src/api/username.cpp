@@ -1,7 +1,7 @@
 // Changing one's user name.
 #include "api/account_rules.h"
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 
 namespace zev::server::api {

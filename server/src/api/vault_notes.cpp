@@ -4,7 +4,7 @@
 #include "api/dm_records.h"
 #include "api/history_query.h"
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "realtime/frames.h"
 #include "store/pins.h"

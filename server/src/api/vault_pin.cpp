@@ -2,7 +2,7 @@
 // interface, so the service keeps it sound: hashed with Argon2id, and wrong PINs throttled
 // because five digits are quickly guessed.
 #include "api/routes.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "store/vaults.h"
 

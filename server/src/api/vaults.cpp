@@ -2,8 +2,8 @@
 // every route acts on the caller's own vaults, and another user's vault reads as not found.
 #include "api/blob_storage.h"
 #include "api/routes.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "http/response.h"
 #include "store/vaults.h"
 

@@ -5,8 +5,8 @@
 #include "api/routes.h"
 #include "api/webhook_records.h"
 #include "api/workspace_records.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "http/response.h"
 #include "store/topics.h"
 

@@ -5,7 +5,7 @@
 #include "api/payment_rules.h"
 #include "api/topic_relays.h"
 #include "api/webhook_records.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "store/topic_messages.h"
 
 #include <algorithm>

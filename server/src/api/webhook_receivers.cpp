@@ -4,8 +4,8 @@
 // controls sign and deliver sample orders and forms the same way.
 #include "api/routes.h"
 #include "api/webhook_records.h"
+#include "app/app_context.h"
 #include "auth/secret_box.h"
-#include "http/app.h"
 #include "http/response.h"
 
 namespace zev::server::api {

@@ -4,10 +4,10 @@
 #include "api/routes.h"
 #include "api/workspace_records.h"
 #include "api/workspace_rules.h"
+#include "app/app_context.h"
 #include "auth/keys.h"
 #include "blobs/blob_response.h"
 #include "blobs/content_types.h"
-#include "http/app.h"
 #include "http/response.h"
 
 #include <algorithm>

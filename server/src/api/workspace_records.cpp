@@ -1,7 +1,7 @@
 #include "api/workspace_records.h"
 
 #include "api/workspace_rules.h"
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/response.h"
 #include "realtime/hub.h"
 

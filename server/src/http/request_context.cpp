@@ -1,6 +1,5 @@
 #include "http/request_context.h"
 
-#include "http/app.h"
 #include "http/response.h"
 
 #include <algorithm>
@@ -58,7 +57,7 @@ std::variant<boost::json::object, response> read_json_object(const request_conte
     if (!is_json_content_type(ctx.req[http::field::content_type]))
         return error_response(http::status::unsupported_media_type, "UNSUPPORTED_MEDIA_TYPE",
                               "Тело запроса должно быть application/json");
-    if (ctx.req.body().size() > ctx.app.config.limits.max_json_body_bytes)
+    if (ctx.req.body().size() > ctx.max_json_body_bytes)
         return error_response(http::status::payload_too_large, "TOO_LARGE");
     boost::system::error_code ec;
     auto value = boost::json::parse(ctx.req.body(), ec);

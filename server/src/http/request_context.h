@@ -4,6 +4,7 @@
 #include "store/users.h"
 
 #include <boost/json.hpp>
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -17,13 +18,16 @@ struct app_context;
 
 // One request on its way through the pipeline, handed to the route's handler.
 struct request_context {
-    request_context(request &req, app_context &app, std::string path, std::string remote_address)
-        : req(req), app(app), path(std::move(path)), remote_address(std::move(remote_address)) {}
+    request_context(request &req, app_context &app, std::string path, std::string remote_address,
+                    std::size_t max_json_body_bytes)
+        : req(req), app(app), path(std::move(path)), remote_address(std::move(remote_address)),
+          max_json_body_bytes(max_json_body_bytes) {}
 
     request &req;
     app_context &app;
     std::string path;           // without the query
     std::string remote_address; // the peer's IP, for rate limits
+    std::size_t max_json_body_bytes; // the largest body read_json_object takes
     std::unordered_map<std::string, std::string> params;
     std::string log_user;      // the user id for the access log
     std::string_view route_pattern; // the matched pattern (the router's own), logged in place of the path

@@ -1,7 +1,7 @@
 #include "realtime/hub.h"
 
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "realtime/frames.h"
 #include "realtime/realtime_state.h"
 #include "realtime/ws_session.h"

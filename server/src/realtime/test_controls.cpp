@@ -1,7 +1,7 @@
 #include "realtime/test_controls.h"
 
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "http/response.h"
 #include "realtime/frames.h"
 #include "realtime/hub.h"

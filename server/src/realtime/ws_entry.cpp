@@ -1,6 +1,6 @@
 #include "realtime/ws_entry.h"
 
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/cors.h"
 #include "http/response.h"
 #include "realtime/hub.h"

@@ -1,7 +1,7 @@
 #include "realtime/ws_session.h"
 
+#include "app/app_context.h"
 #include "auth/keys.h"
-#include "http/app.h"
 #include "http/version_gate.h"
 #include "realtime/hub.h"
 #include "realtime/realtime_state.h"

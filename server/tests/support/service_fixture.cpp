@@ -1,8 +1,8 @@
 #include "service_fixture.h"
 
 #include "api/routes.h"
-#include "http/listener.h"
-#include "http/tls_listener.h"
+#include "service/listener.h"
+#include "service/tls_listener.h"
 
 #include <random>
 #include <sodium.h>

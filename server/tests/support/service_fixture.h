@@ -3,7 +3,7 @@
 // The service as itself for tests: a real listener on 127.0.0.1:0 running on several threads,
 // SQLite in a fresh temporary directory, and a Beast client over the socket.
 
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/config.h"
 #include "http/io_threads.h"
 #include "http/tls_certificate.h"

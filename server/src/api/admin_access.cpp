@@ -1,7 +1,7 @@
-#include "http/admin_access.h"
+#include "api/admin_access.h"
 
+#include "app/app_context.h"
 #include "auth/admin_credential.h"
-#include "http/app.h"
 #include "http/response.h"
 
 #include <iostream>

@@ -1,7 +1,7 @@
-#include "http/pipeline.h"
+#include "service/pipeline.h"
 
-#include "http/admin_access.h"
-#include "http/app.h"
+#include "api/admin_access.h"
+#include "app/app_context.h"
 #include "http/cors.h"
 #include "http/response.h"
 #include "http/static_files.h"
@@ -175,7 +175,7 @@ std::string path_of(const request &req) {
 
 net::awaitable<outcome> handle_request(request &req, app_context &app, std::string remote_address) {
     const auto started = std::chrono::steady_clock::now();
-    request_context ctx(req, app, path_of(req), std::move(remote_address));
+    request_context ctx(req, app, path_of(req), std::move(remote_address), app.config.limits.max_json_body_bytes);
     outcome out;
     try {
         out = co_await answer(ctx);

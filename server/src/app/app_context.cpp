@@ -1,4 +1,4 @@
-#include "http/app.h"
+#include "app/app_context.h"
 
 #include "auth/keys.h"
 #include "auth/password.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "auth/jwt.h"
 #include "auth/failure_throttle.h"
+#include "auth/jwt.h"
 #include "auth/secret_box.h"
 #include "blobs/blob_files.h"
 #include "blobs/url_signing.h"

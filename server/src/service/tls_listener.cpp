@@ -1,7 +1,7 @@
-#include "http/tls_listener.h"
+#include "service/tls_listener.h"
 
-#include "http/app.h"
-#include "http/listener.h"
+#include "app/app_context.h"
+#include "service/listener.h"
 
 #include <boost/beast/ssl.hpp>
 #include <stdexcept>

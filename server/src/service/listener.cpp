@@ -1,11 +1,11 @@
-#include "http/listener.h"
+#include "service/listener.h"
 
-#include "http/app.h"
+#include "app/app_context.h"
 #include "http/io_threads.h"
-#include "http/pipeline.h"
 #include "http/port_holder.h"
 #include "http/response.h"
 #include "realtime/ws_entry.h"
+#include "service/pipeline.h"
 #include "startup_error.h"
 
 #include <algorithm>
