@@ -1,6 +1,7 @@
 #pragma once
 
 #include "context/app_context.h"
+#include "framework/command_dispatcher.h"
 #include "framework/command_result.h"
 #include "framework/service.h"
 
@@ -15,11 +16,6 @@ namespace zev::framework {
 
 class App;
 
-// The host's own commands. Returns false when `command` is not one of them, so the bridge goes on
-// to the services or rejects it as unknown; when it returns true, `reply` is called exactly once,
-// now or later on the main thread.
-using CommandDispatcher =
-    std::function<bool(App &, const QString &command, const QJsonObject &args, const Service::Reply &reply)>;
 // An error text ends start-up fatally.
 using SetupHook = std::function<std::optional<QString>(App &)>;
 

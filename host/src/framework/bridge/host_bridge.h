@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/app_builder.h"
 #include "framework/bridge/call_guard.h"
+#include "framework/command_dispatcher.h"
 
 #include <QJsonValue>
 #include <QObject>
