@@ -2,7 +2,7 @@
 
 #include "framework/app.h"
 #include "framework/app_window.h"
-#include "framework/main_page.h"
+#include "framework/popup_catcher.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -72,9 +72,7 @@ class ViewerPage final : public QWebEnginePage {
         return false;
     }
 
-    QWebEnginePage *createWindow(WebWindowType) override {
-        return new PopupCatcher(app_, *profile(), nullptr, nullptr);
-    }
+    QWebEnginePage *createWindow(WebWindowType) override { return new PopupCatcher(app_, *profile(), {}); }
 
   private:
     App &app_;

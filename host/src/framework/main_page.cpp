@@ -1,35 +1,12 @@
 #include "framework/main_page.h"
 
-#include "framework/app.h"
 #include "framework/attachment_viewer.h"
 #include "framework/local_origin.h"
-#include "framework/service.h"
+#include "framework/popup_catcher.h"
 
-#include <QJsonObject>
-#include <QLoggingCategory>
 #include <QPointer>
-#include <QTimer>
-#include <QWebEngineSettings>
-
-Q_LOGGING_CATEGORY(lcPages, "zev.pages")
 
 namespace zev::framework {
-
-void open_externally(App &app, const QUrl &url) {
-    auto *opener = app.service(QStringLiteral("opener"));
-    const bool web = url.scheme() == u"http" || url.scheme() == u"https";
-    if (opener == nullptr || (!web && !is_local_origin(url))) {
-        qCInfo(lcPages) << "navigation cancelled:" << url.scheme();
-        return;
-    }
-    opener->handle(app, CallOrigin{QStringLiteral("main"), local_url(QStringLiteral("index.html"))},
-                   QStringLiteral("open_url"), QJsonObject{{QStringLiteral("url"), url.toString()}},
-                   [](const CommandResult &result) {
-                       if (!result.ok()) {
-                           qCWarning(lcPages) << "opening in the system browser failed:" << result.error;
-                       }
-                   });
-}
 
 MainPage::MainPage(App &app, QWebEngineProfile &profile, AttachmentViewer &viewer, QObject *parent)
     : QWebEnginePage(&profile, parent), app_(app), viewer_(viewer) {}
@@ -43,39 +20,13 @@ bool MainPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool is_
 }
 
 QWebEnginePage *MainPage::createWindow(WebWindowType) {
-    return new PopupCatcher(app_, *profile(), this, &viewer_);
-}
-
-PopupCatcher::PopupCatcher(App &app, QWebEngineProfile &profile, QWebEnginePage *opener,
-                           AttachmentViewer *viewer)
-    : QWebEnginePage(&profile), app_(app), opener_(opener), viewer_(viewer) {
-    // The pop-up's document would share the opener's origin; nothing of it is ever meant to run.
-    settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    QTimer::singleShot(kReleaseAfterMs, this, [this] {
-        if (!decided_) {
-            decided_ = true;
-            deleteLater();
-        }
-    });
-}
-
-bool PopupCatcher::acceptNavigationRequest(const QUrl &url, NavigationType, bool is_main_frame) {
-    if (decided_ || !is_main_frame) {
-        return false;
-    }
-    if (url.isEmpty() || url.toString() == u"about:blank") {
-        return true; // the pop-up's own empty start; its real navigation is still to come
-    }
-    decided_ = true;
-    if (url.scheme() == u"blob") {
-        if (opener_ && viewer_ != nullptr) {
-            viewer_->open(*opener_, url);
-        }
-    } else {
-        open_externally(app_, url);
-    }
-    deleteLater();
-    return false;
+    // Only this page's blob: documents are shown, and only while it is there.
+    return new PopupCatcher(app_, *profile(),
+                            [opener = QPointer<QWebEnginePage>(this), viewer = &viewer_](const QUrl &url) {
+                                if (opener) {
+                                    viewer->open(*opener, url);
+                                }
+                            });
 }
 
 } // namespace zev::framework
