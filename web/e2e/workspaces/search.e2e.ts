@@ -19,6 +19,8 @@ let service: LocalService;
 type Seeded = { username: string; user_id: string; token: string };
 let people: Record<'owner' | 'member' | 'outsider', Seeded>;
 let workspaceId: string;
+let archiveId: string;
+const ARCHIVE_SIZE = 130;
 
 async function call(who: Seeded, method: string, path: string, body?: unknown): Promise<{ status: number; json: Record<string, unknown> }> {
   const answer = await fetch(`${service.origin}${path}`, {
@@ -45,7 +47,11 @@ beforeAll(async () => {
   expect((await call(owner, 'POST', `/api/workspaces/${workspaceId}/members`, { username: member.username })).status).toBe(200);
   const general = ((await call(owner, 'GET', `/api/workspaces/${workspaceId}/topics`)).json.topics as Array<{ id: string }>)[0].id;
   const plans = ((await call(owner, 'POST', `/api/workspaces/${workspaceId}/topics`, { name: 'планы' })).json.topic as { id: string }).id;
+  archiveId = ((await call(owner, 'POST', `/api/workspaces/${workspaceId}/topics`, { name: 'архив' })).json.topic as { id: string }).id;
+  // Three pages of history: the first message lies two pages behind the one a topic opens with.
+  const archive = Array.from({ length: ARCHIVE_SIZE }, (_, i) => ({ topicId: archiveId, text: i === 0 ? 'самое первое решение' : `запись ${i}` }));
   await write_in_topics(service.origin, owner, workspaceId, [
+    ...archive,
     { topicId: plans, text: 'Бюджет на март утверждён' },
     { topicId: general, text: 'скидка 50 рублей' },
     { topicId: general, text: HOSTILE },
@@ -115,6 +121,44 @@ describe('the workspace search', () => {
     expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned ?? null)).toBeNull();
     await page.screenshot({ path: join(shotDir, 'workspace-search-wide-basalt.png') });
     await page.context().close();
+  });
+
+  it('pages a topic back to a hit three pages behind, and stops paging when a page fails', { timeout: 120_000 }, async () => {
+    const page = await open_topic('wide', null, 'general');
+    const warnings: string[] = [];
+    page.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
+    const pageRequests = () => {
+      let count = 0;
+      page.on('request', (request) => {
+        if (request.url().includes(`/topics/${archiveId}/messages`) && request.url().includes('before=')) count += 1;
+      });
+      return () => count;
+    };
+    const pagesAsked = pageRequests();
+    await open_search(page, 'wide');
+    await panel(page).locator('.search-panel__input').fill('самое первое');
+    await panel(page).locator('.search-panel__result', { hasText: '#архив' }).click();
+    await page.locator('.chat-head__title', { hasText: '#архив' }).waitFor();
+    await page.locator('.message-list__row', { hasText: 'самое первое решение' }).locator('.bubble--flash').waitFor({ timeout: 20_000 });
+    expect(await page.locator('.message-list__row').count()).toBe(ARCHIVE_SIZE);
+    // Two pages of 50 before the first one, each followed by its one-message probe while full.
+    expect(pagesAsked()).toBeLessThanOrEqual(4);
+    expect(warnings.filter((text) => text.includes('workspace search jump failed'))).toEqual([]);
+
+    // The history of another long topic fails to page: the jump gives up once instead of asking on.
+    const fresh = await open_topic('wide', null, 'general');
+    const freshWarnings: string[] = [];
+    fresh.on('console', (message) => message.type() === 'warning' && freshWarnings.push(message.text()));
+    await fresh.locator('.topic-row', { hasText: 'архив' }).click();
+    await fresh.locator('.message-list__row', { hasText: `запись ${ARCHIVE_SIZE - 1}` }).waitFor();
+    await service.control('/__test/faults', { method: 'GET', path_prefix: `/api/workspaces/${workspaceId}/topics/${archiveId}/messages`, status: 503 });
+    await open_search(fresh, 'wide');
+    await panel(fresh).locator('.search-panel__input').fill('самое первое');
+    await panel(fresh).locator('.search-panel__result', { hasText: 'самое первое' }).click();
+    await expect.poll(() => freshWarnings.some((text) => text.startsWith('[quen] workspace search jump failed:')), { timeout: 20_000 }).toBe(true);
+    expect(freshWarnings.filter((text) => text.startsWith('[quen] workspace search jump failed:'))).toHaveLength(1);
+    await service.control('/__test/faults', {}, 'DELETE');
+    await Promise.all([page.context().close(), fresh.context().close()]);
   });
 
   it('refuses someone outside the workspace who asks the service directly', async () => {

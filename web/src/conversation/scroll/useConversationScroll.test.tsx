@@ -78,3 +78,33 @@ describe('a jump to a shown row', () => {
     expect(row.scrollIntoView).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('a jump to a row not loaded yet', () => {
+  it('pages older history in, and gives up when a page brings nothing instead of asking again', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const loadOlder = vi.fn(async () => undefined);
+    const setPinnedJump = vi.fn();
+    const start = options({ pinnedJump: { id: 'm-old', keepAfterScroll: false, nonce: 1 }, setPinnedJump, loadOlder });
+    const { result, rerender } = renderHook((props: ConversationScrollOptions) => useConversationScroll(props), { initialProps: start });
+    result.current.listRef.current = document.createElement('div');
+    // The list exists from the next render on, as it does once the view has mounted.
+    rerender({ ...start, isLoadingOlder: true });
+    await act(async () => rerender({ ...start }));
+    expect(loadOlder).toHaveBeenCalledTimes(1);
+
+    // The page arrives with rows: the jump asks for the next one.
+    const grown = { ...start, visibleIds: ['m-0', ...start.visibleIds] };
+    rerender(grown);
+    await act(async () => run_frames());
+    expect(loadOlder).toHaveBeenCalledTimes(2);
+
+    // That one fails: nothing new, older ones still announced.
+    await act(async () => run_frames());
+    rerender({ ...grown });
+    await act(async () => run_frames());
+    expect(loadOlder).toHaveBeenCalledTimes(2);
+    expect(setPinnedJump).toHaveBeenCalledWith(null);
+    expect(warn).toHaveBeenCalledWith('[quen] workspace search jump failed:', 'm-old');
+    warn.mockRestore();
+  });
+});

@@ -92,17 +92,18 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
   const [olderSettled, setOlderSettled] = useState(0);
   const inNextFrame = useFrameCoalescer();
   const menuOpenedAt = useRef<number | null>(null);
-  /** The jump target that had to page older history in before it could be reached. */
-  const pagedForJump = useRef<string | null>(null);
+  /** The jump target that had to page older history in, and how many rows were shown when it last asked. */
+  const pagedForJump = useRef<{ id: string; rowCount: number } | null>(null);
 
   const toNewest = useCallback(() => {
     if (listRef.current) listRef.current.scrollTop = 0;
   }, []);
 
-  const requestOlder = useCallback(() => {
+  /** Asks for the next older page; false when none was asked for (no list yet, or one is on its way). */
+  const requestOlder = useCallback((): boolean => {
     const list = listRef.current;
     const { hasMoreOlder, isLoadingOlder, loadOlder, scrollId } = latest.current;
-    if (!list || !may_request_older(model.current, { hasMoreOlder, isLoadingOlder })) return;
+    if (!list || !may_request_older(model.current, { hasMoreOlder, isLoadingOlder })) return false;
     model.current = request_older(model.current, metrics_of(list));
     const settle = () =>
       // The page's rows are drawn in the frame after the load settles; the restore runs first.
@@ -116,6 +117,7 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
     Promise.resolve()
       .then(loadOlder)
       .then(settle, settle);
+    return true;
   }, []);
 
   // A new conversation starts at its newest end with nothing remembered.
@@ -253,8 +255,17 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
     if (!target) return;
     const step = jump_step(target, new Set(latest.current.visibleIds), model.current, { hasMoreOlder, isLoadingOlder });
     if (step === 'load-older') {
-      pagedForJump.current = target.id;
-      requestOlder();
+      const rowCount = latest.current.visibleIds.length;
+      // A page that brought nothing while older ones still exist has failed (offline, refused):
+      // asking again at once would only repeat it, frame after frame.
+      if (pagedForJump.current?.id === target.id && pagedForJump.current.rowCount === rowCount) {
+        pagedForJump.current = null;
+        console.warn('[quen] workspace search jump failed:', target.id);
+        if (pinnedJump && !pinnedJump.keepAfterScroll) latest.current.setPinnedJump(null);
+        else model.current = after_jump(model.current, target, pinnedJump);
+        return;
+      }
+      if (requestOlder()) pagedForJump.current = { id: target.id, rowCount };
     }
     if (step !== 'scroll') return;
     // The jump counts as done only once its frame runs: a re-render in between (the older page's
@@ -263,7 +274,7 @@ export function useConversationScroll(options: ConversationScrollOptions): Conve
       model.current = after_jump(model.current, target, pinnedJump);
       // A target paged in sits at the oldest end: a smooth scroll there asks for the next page on
       // its way, and putting back the position for that page stops it short of the target.
-      const behavior = pagedForJump.current === target.id ? 'auto' : 'smooth';
+      const behavior = pagedForJump.current?.id === target.id ? 'auto' : 'smooth';
       pagedForJump.current = null;
       rows.current.get(target.id)?.scrollIntoView({ behavior, block: 'nearest' });
       flash(target.id);
