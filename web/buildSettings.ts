@@ -43,6 +43,8 @@ export type BuildSettings = {
   operator_email: string;
   /** The user name of the platform's integration manager, named when a workspace asks to connect one. */
   integration_manager_handle: string;
+  /** The bank's published address of its webhook key: the integrations form's default when the service names none. */
+  bank_webhook_public_key_url: string;
 };
 
 const settingsPath = fileURLToPath(new URL('../config/build-settings.json', import.meta.url));

@@ -1,5 +1,6 @@
 // The records of the payment and integration calls, read field by field: a value of the wrong
 // type reads as its default, so a careless answer never reaches a screen as `undefined`.
+import { buildSettings } from '../../../buildSettings';
 import type { OutreachEmail } from '../../../messaging';
 import { as_record, number_or_null, type JsonRecord } from '../../../session';
 
@@ -85,7 +86,7 @@ export type BankStatus = {
 };
 
 /** The bank's published address of its webhook key, when the answer names none. */
-export const BANK_PUBLIC_KEY_URL = 'https://enter.tochka.com/doc/openapi/static/keys/public';
+export const BANK_PUBLIC_KEY_URL = buildSettings.bank_webhook_public_key_url;
 
 function bank_details(value: unknown, configTopic: string | null): BankDetails | null {
   const body = as_record(value);
