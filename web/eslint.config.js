@@ -61,31 +61,58 @@ const featureBoundaries = FEATURES.flatMap((feature) =>
   ),
 );
 
+// Any number of steps out of e2e/ and into web/ (the tests sit one to three folders deep).
+const OUT_OF_E2E = '^(\\.\\./)+';
+// Entries of src/ that stand in a subfolder: folders whose index.ts is their public face.
+const SUBFOLDER_ENTRIES = ['session/auth'];
+
+const SHARED_RULES = {
+  '@typescript-eslint/consistent-type-imports': ['error', { fixStyle: 'inline-type-imports', disallowTypeAnnotations: false }],
+  '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_', destructuredArrayIgnorePattern: '^_' }],
+  // The stores of IndexedDB are typed per database; a few generic helpers take any of them.
+  '@typescript-eslint/no-explicit-any': 'off',
+  'no-restricted-syntax': [
+    'error',
+    { selector: 'ExportAllDeclaration', message: 'Name what a module exports: no `export *`.' },
+    { selector: 'FunctionDeclaration[id.name=/^use_/]', message: 'Hooks are named useThing.' },
+    { selector: 'VariableDeclarator[id.name=/^use_/]', message: 'Hooks are named useThing.' },
+  ],
+};
+const BROWSER_GLOBALS = { ...globals.browser, __BUILD_SETTINGS__: 'readonly' };
+const REACT_HOOKS = {
+  plugins: { 'react-hooks': reactHooks },
+  rules: { 'react-hooks/rules-of-hooks': 'error', 'react-hooks/exhaustive-deps': 'error' },
+};
+
+// The benchmarks (bench/eslint.config.js takes this, so its paths are relative to bench/): the
+// same rules, their pages in the browser, their scripts in Node, and no import of app/'s code.
+export const benchConfig = tseslint.config(
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  { files: ['**/*.{ts,tsx,mjs}'], languageOptions: { globals: BROWSER_GLOBALS }, rules: SHARED_RULES },
+  { files: ['**/*.tsx'], ...REACT_HOOKS },
+  { files: ['**/*.mjs'], languageOptions: { globals: { ...globals.node } } },
+  boundary(['**/*.{ts,tsx,mjs}'], [{ regex: '^(\\.\\./)+web/src/app(/|$)(?!.*\\.css$)', message: 'Nothing imports app/ (its style sheets aside): it is the top floor.' }]),
+);
+
 export default tseslint.config(
   { ignores: ['dist/**', 'node_modules/**', 'src/shell/media/**'] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
-  {
-    files: ['src/**/*.{ts,tsx}'],
-    languageOptions: { globals: { ...globals.browser, __BUILD_SETTINGS__: 'readonly' } },
-    plugins: { 'react-hooks': reactHooks },
-    rules: {
-      'react-hooks/rules-of-hooks': 'error',
-      'react-hooks/exhaustive-deps': 'error',
-      '@typescript-eslint/consistent-type-imports': ['error', { fixStyle: 'inline-type-imports', disallowTypeAnnotations: false }],
-      '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_', destructuredArrayIgnorePattern: '^_' }],
-      // The stores of IndexedDB are typed per database; a few generic helpers take any of them.
-      '@typescript-eslint/no-explicit-any': 'off',
-      'no-restricted-syntax': [
-        'error',
-        { selector: 'ExportAllDeclaration', message: 'Name what a module exports: no `export *`.' },
-        { selector: 'FunctionDeclaration[id.name=/^use_/]', message: 'Hooks are named useThing.' },
-        { selector: 'VariableDeclarator[id.name=/^use_/]', message: 'Hooks are named useThing.' },
-      ],
-    },
-  },
+  { files: ['src/**/*.{ts,tsx}', 'e2e/**/*.{ts,tsx}'], languageOptions: { globals: BROWSER_GLOBALS }, rules: SHARED_RULES },
+  // React code: the app, and the pages the end-to-end tests build from it. The tests' own `use…`
+  // helpers set up vitest hooks, not React ones.
+  { files: ['src/**/*.{ts,tsx}', 'e2e/**/*.tsx'], ...REACT_HOOKS },
+  // The tests themselves run in Node.
+  { files: ['e2e/**/*.ts'], languageOptions: { globals: { ...globals.node } } },
   ...coreBoundaries,
   ...featureBoundaries,
+  boundary(['e2e/**/*.{ts,tsx}'], [
+    {
+      regex: `${OUT_OF_E2E}src/(?!buildSettings$)(?!(${SUBFOLDER_ENTRIES.join('|')})$)[^/]+/(?!testing/)(?!.*\\.css$)`,
+      message: 'End-to-end tests reach the app through a folder’s entry (src/<folder>), its testing/ helpers or its style sheets, not its internals.',
+    },
+  ]),
   {
     // Files that came in before these rules, each with its known finding; the owning feature
     // fixes them. New files are held to every rule.

@@ -39,7 +39,11 @@ try {
   for (const count of counts) {
     const f = { write: {}, first: {}, warm: {}, unread: {} };
     for (const v of WRITES) f.write[v] = [];
-    for (const r of READERS) (f.first[r] = []), (f.warm[r] = []), (f.unread[r] = []);
+    for (const r of READERS) {
+      f.first[r] = [];
+      f.warm[r] = [];
+      f.unread[r] = [];
+    }
     let pageRows = 0;
     for (let round = 0; round < rounds; round += 1) {
       const tag = `${count}-${round}-${Date.now()}`;

@@ -38,7 +38,7 @@ function cached_row(m: DmServerMessage): LocalMessageRow {
   return { id: m.id, peerId: PEER, from_id: m.from_id, to_id: m.to_id, created_at: m.created_at, plaintext: m.body, delivered: true, read: m.read, seenLocal: true, dmTransport: 'plain' };
 }
 
-async function use_user(userId: string): Promise<void> {
+async function sign_in_as(userId: string): Promise<void> {
   db.setActiveUserId(userId);
   await store.put_contact({ user_id: PEER, username: 'peer' });
 }
@@ -58,12 +58,12 @@ async function bare_walk(userId: string, pages: number): Promise<number> {
 const historyBench = {
   /** Fills the cache of one chat with `count` messages (bare writes: the fill is not measured). */
   async fill(userId: string, count: number): Promise<void> {
-    await use_user(userId);
+    await sign_in_as(userId);
     await bare_put_batches(userId, Array.from({ length: count }, (_, i) => cached_row(server_message(i))), BATCH);
   },
   /** The chat opened from the cache (newest page on screen), then `pages` pages back. */
   async open(userId: string, pages: number): Promise<{ open: number; older: number; shown: number }> {
-    await use_user(userId);
+    await sign_in_as(userId);
     const env = fake_messaging_env({}, ME);
     env.selection = { kind: 'dm', peerId: PEER };
     env.dispatch({ type: 'set-selected-conversation', conversation: env.selection });
@@ -77,7 +77,7 @@ const historyBench = {
   bareOpen: (userId: string, pages: number) => timed(() => bare_walk(userId, 1 + pages)),
   /** `count` sync events replayed in pages of 500, decoded and stored as the replay does. */
   async replay(userId: string, count: number): Promise<number> {
-    await use_user(userId);
+    await sign_in_as(userId);
     const ctx = { userId: ME, keys: null, contacts: new Map([[PEER, { user_id: PEER, username: 'peer' }]]), isViewing: () => false };
     const pages: SyncPage[] = [];
     for (let start = 0; start < count; start += SYNC_PAGE) {

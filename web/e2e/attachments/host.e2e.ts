@@ -70,7 +70,7 @@ const round_trip_to_vault = (data: string) => host.page.evaluate(round_trip, { d
 const put_from_app = (url: string) =>
   host.page.evaluate(async (target: string) => {
     try {
-      await window.zevAttachments.attachments.put_to_signed_url(target, new Uint8Array(5));
+      await window.zevAttachments.messaging.put_to_signed_url(target, new Uint8Array(5));
       return 'stored';
     } catch (error) {
       return (error as Error).message;

@@ -22,12 +22,12 @@ export type RoundTrip = { blobId: string; identical: boolean; phases: string[] }
 
 /** Uploads the bytes to the vault through presign, reads them back, and compares. */
 export async function round_trip({ data, vault }: { data: string; vault: string }): Promise<RoundTrip> {
-  const { attachments } = window.zevAttachments;
+  const { messaging } = window.zevAttachments;
   const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
   const phases: string[] = [];
-  const { blob_id } = await attachments.upload_vault_blob(vault, bytes, { report: (p) => phases.push(p.phase) });
-  const back = await attachments.download_vault_blob(blob_id);
-  const same = back.length === bytes.length && (await attachments.sha256_hex(back)) === (await attachments.sha256_hex(bytes));
+  const { blob_id } = await messaging.upload_vault_blob(vault, bytes, { report: (p) => phases.push(p.phase) });
+  const back = await messaging.download_vault_blob(blob_id);
+  const same = back.length === bytes.length && (await messaging.sha256_hex(back)) === (await messaging.sha256_hex(bytes));
   return { blobId: blob_id, identical: same, phases: [...new Set(phases)] };
 }
 
@@ -38,7 +38,7 @@ export async function prepared_picture(): Promise<string> {
   context.fillStyle = '#c33';
   context.fillRect(0, 0, 640, 480);
   const file = new File([await canvas.convertToBlob({ type: 'image/png' })], 'p.png', { type: 'image/png' });
-  const prepared = await window.zevAttachments.attachments.prepare_image_for_upload(file);
+  const prepared = await window.zevAttachments.messaging.prepare_image_for_upload(file);
   let binary = '';
   for (const byte of prepared.plainBytes) binary += String.fromCharCode(byte);
   return btoa(binary);
@@ -47,7 +47,7 @@ export async function prepared_picture(): Promise<string> {
 /** A WebM clip (base64) prepared as a picked file is: its type and bytes as they would go up. */
 export async function prepared_video({ clip }: { clip: string }): Promise<{ mime: string; data: string }> {
   const bytes = Uint8Array.from(atob(clip), (c) => c.charCodeAt(0));
-  const prepared = await window.zevAttachments.attachments.prepare_picked_file(new File([bytes], 'clip.webm', { type: 'video/webm' }));
+  const prepared = await window.zevAttachments.messaging.prepare_picked_file(new File([bytes], 'clip.webm', { type: 'video/webm' }));
   let binary = '';
   for (const byte of prepared.plainBytes) binary += String.fromCharCode(byte);
   return { mime: prepared.mime, data: btoa(binary) };
@@ -55,12 +55,12 @@ export async function prepared_video({ clip }: { clip: string }): Promise<{ mime
 
 /** The largest file the policy allows, made in the page (random, so nothing compresses it), there and back. */
 export async function largest_round_trip({ vault }: { vault: string }): Promise<{ size: number; same: boolean }> {
-  const { attachments } = window.zevAttachments;
-  const bytes = new Uint8Array(attachments.MAX_ATTACHMENT_BYTES);
+  const { messaging } = window.zevAttachments;
+  const bytes = new Uint8Array(messaging.MAX_ATTACHMENT_BYTES);
   for (let at = 0; at < bytes.length; at += 65_536) crypto.getRandomValues(bytes.subarray(at, at + 65_536));
-  const { blob_id } = await attachments.upload_vault_blob(vault, bytes);
-  const back = await attachments.download_vault_blob(blob_id);
-  return { size: back.length, same: (await attachments.sha256_hex(back)) === (await attachments.sha256_hex(bytes)) };
+  const { blob_id } = await messaging.upload_vault_blob(vault, bytes);
+  const back = await messaging.download_vault_blob(blob_id);
+  return { size: back.length, same: (await messaging.sha256_hex(back)) === (await messaging.sha256_hex(bytes)) };
 }
 
 /** A signed storage URL for five bytes in the vault, and that URL with its signature and its expiry altered. */

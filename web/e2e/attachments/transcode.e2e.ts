@@ -35,10 +35,10 @@ describe('preparing picked files in Chromium', () => {
         context.fillRect(0, 0, width, height);
         return new File([await canvas.convertToBlob({ type: 'image/png' })], 'picture.png', { type: 'image/png' });
       };
-      const small = await window.zevAttachments.attachments.prepare_image_for_upload(await draw(800, 600));
-      const wide = await window.zevAttachments.attachments.prepare_image_for_upload(await draw(4000, 1000));
-      const kept = await window.zevAttachments.attachments.downscale_image(await draw(800, 600), 1280);
-      const resized = await window.zevAttachments.attachments.downscale_image(await draw(4000, 1000), 1280);
+      const small = await window.zevAttachments.messaging.prepare_image_for_upload(await draw(800, 600));
+      const wide = await window.zevAttachments.messaging.prepare_image_for_upload(await draw(4000, 1000));
+      const kept = await window.zevAttachments.messaging.downscale_image(await draw(800, 600), 1280);
+      const resized = await window.zevAttachments.messaging.downscale_image(await draw(4000, 1000), 1280);
       return {
         small: [small.mime, small.width, small.height, small.plainBytes[0], small.plainBytes[1]],
         wide: [wide.width, wide.height],
@@ -56,7 +56,7 @@ describe('preparing picked files in Chromium', () => {
     const refused = await page.evaluate(async () => {
       const attempt = async (name: string, type: string) => {
         try {
-          await window.zevAttachments.attachments.prepare_picked_file(new File(['x'], name, { type }));
+          await window.zevAttachments.messaging.prepare_picked_file(new File(['x'], name, { type }));
           return 'allowed';
         } catch (error) {
           return (error as Error).message;
@@ -72,7 +72,7 @@ describe('preparing picked files in Chromium', () => {
     const outcome = await page.evaluate(async (base64) => {
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const progress: number[] = [];
-      const prepared = await window.zevAttachments.attachments.prepare_picked_file(new File([bytes], 'holiday.final.webm', { type: 'video/webm' }), (f) => progress.push(f));
+      const prepared = await window.zevAttachments.messaging.prepare_picked_file(new File([bytes], 'holiday.final.webm', { type: 'video/webm' }), (f) => progress.push(f));
       let binary = '';
       for (const byte of prepared.plainBytes) binary += String.fromCharCode(byte);
       return { mime: prepared.mime, filename: prepared.filename, mp4: btoa(binary), lastProgress: progress.at(-1) ?? null };
@@ -87,7 +87,7 @@ describe('preparing picked files in Chromium', () => {
 
   it('sends a file the library cannot read as it is', async () => {
     const outcome = await page.evaluate(async () => {
-      const prepared = await window.zevAttachments.attachments.prepare_picked_file(new File(['not a video at all'], 'broken.mp4', { type: 'video/mp4' }));
+      const prepared = await window.zevAttachments.messaging.prepare_picked_file(new File(['not a video at all'], 'broken.mp4', { type: 'video/mp4' }));
       return [prepared.mime, prepared.filename, prepared.plainBytes.length];
     });
     expect(outcome).toEqual(['video/mp4', 'broken.mp4', 18]);

@@ -30,7 +30,7 @@ beforeAll(async () => {
   await page.evaluate((token) => localStorage.setItem('quen_jwt', token), seeded.users[0].token);
   await page.reload();
   await page.waitForFunction(() => window.zevAttachmentsReady === true);
-  vaultId = await page.evaluate(async () => (await window.zevAttachments.vaults.vault_api.create('Файлы', 'notes'))!.id);
+  vaultId = await page.evaluate(async () => (await window.zevAttachments.messaging.vault_api.create('Файлы', 'notes'))!.id);
 }, 120_000);
 afterAll(async () => {
   await service?.stop();
@@ -81,10 +81,10 @@ describe('attachments through the local service in Chromium', () => {
 
   it('serves an uploaded HTML page as a download, never as a page of this origin', async () => {
     const served = await page.evaluate(async (vault) => {
-      const { attachments } = window.zevAttachments;
+      const { messaging } = window.zevAttachments;
       const html = new TextEncoder().encode('<html><script>window.parent.hacked = true</script></html>');
-      const { blob_id } = await attachments.upload_vault_blob(vault, html);
-      const url = await attachments.get_vault_blob_url(blob_id, 'text/html');
+      const { blob_id } = await messaging.upload_vault_blob(vault, html);
+      const url = await messaging.get_vault_blob_url(blob_id, 'text/html');
       const res = await fetch(url);
       return { type: res.headers.get('content-type'), disposition: res.headers.get('content-disposition'), sniff: res.headers.get('x-content-type-options') };
     }, vaultId);

@@ -36,12 +36,12 @@ describe('messaging databases in Chromium', () => {
     });
 
     const upgraded = await page.evaluate(async () => {
-      const { db, store, envelope } = window.zev;
-      db.setActiveUserId('u1');
-      const user = await db.open_user_db();
-      await store.put_message({ id: 'new', peerId: 'p', from_id: 'u1', to_id: 'p', created_at: 2, plaintext: envelope.make_text_envelope('hi'), pending: true });
-      await store.outbox_put({ id: 'new', kind: 'dm', peerId: 'p', created_at: 2, attempts: 0, dmPlaintext: { to: 'p', body: 'x' } });
-      await store.advance_sync_cursor(42);
+      const { messaging } = window.zev;
+      messaging.setActiveUserId('u1');
+      const user = await messaging.open_user_db();
+      await messaging.put_message({ id: 'new', peerId: 'p', from_id: 'u1', to_id: 'p', created_at: 2, plaintext: messaging.make_text_envelope('hi'), pending: true });
+      await messaging.outbox_put({ id: 'new', kind: 'dm', peerId: 'p', created_at: 2, attempts: 0, dmPlaintext: { to: 'p', body: 'x' } });
+      await messaging.advance_sync_cursor(42);
       return { version: user.version, stores: [...user.objectStoreNames].sort() };
     });
     expect(upgraded.version).toBe(7);
@@ -50,16 +50,16 @@ describe('messaging databases in Chromium', () => {
     await page.reload();
     await page.waitForFunction(() => window.zevReady === true);
     const after = await page.evaluate(async () => {
-      const { db, store } = window.zev;
-      db.setActiveUserId('u1');
-      const rows = await store.page_latest_messages('p', 10);
+      const { messaging } = window.zev;
+      messaging.setActiveUserId('u1');
+      const rows = await messaging.page_latest_messages('p', 10);
       return {
-        version: (await db.open_user_db()).version,
+        version: (await messaging.open_user_db()).version,
         ids: rows.map((r) => r.id),
         pending: rows[1]?.pending,
-        outbox: (await store.outbox_list()).map((e) => e.id),
-        cursor: await store.get_sync_cursor(),
-        migration: await store.get_dm_migration_progress(),
+        outbox: (await messaging.outbox_list()).map((e) => e.id),
+        cursor: await messaging.get_sync_cursor(),
+        migration: await messaging.get_dm_migration_progress(),
       };
     });
     expect(after).toEqual({ version: 7, ids: ['old', 'new'], pending: true, outbox: ['new'], cursor: 42, migration: 0 });
@@ -73,20 +73,20 @@ describe('messaging databases in Chromium', () => {
 
     // What the previous version left: every store, messages of each kind, no kept counts.
     await page.evaluate(async () => {
-      const { open_old_user_db, envelope, conversation } = window.zev;
-      const bot = conversation.MAIN_AI_BOT_USER_ID;
-      const topic = conversation.topic_conversation_key('w1', 't1');
+      const { open_old_user_db, messaging } = window.zev;
+      const bot = messaging.MAIN_AI_BOT_USER_ID;
+      const topic = messaging.topic_conversation_key('w1', 't1');
       const old = await open_old_user_db('quen-user-u6', 6);
-      const text = (t: string) => envelope.make_text_envelope(t);
+      const text = (t: string) => messaging.make_text_envelope(t);
       const row = (id: string, peerId: string, over: Record<string, unknown> = {}) => ({ id, peerId, from_id: peerId, to_id: 'u6', created_at: Number(id.slice(1)), plaintext: text(id), ...over });
       const tx = old.transaction(['messages', 'meta'], 'readwrite');
       // 300 unread from anna, of which every third was read on another device.
       for (let i = 1; i <= 300; i += 1) await tx.objectStore('messages').put(row(`a${i}`, 'anna', i % 3 === 0 ? { read: true } : {}));
       await tx.objectStore('messages').put(row('b1', 'bob', { seenLocal: true }));
-      await tx.objectStore('messages').put(row('b2', 'bob', { deleted: true, plaintext: envelope.tombstone_envelope() }));
+      await tx.objectStore('messages').put(row('b2', 'bob', { deleted: true, plaintext: messaging.tombstone_envelope() }));
       await tx.objectStore('messages').put(row('b3', 'bob', { from_id: 'u6', to_id: 'bob' }));
       await tx.objectStore('messages').put(row('b4', 'bob'));
-      await tx.objectStore('messages').put(row('c1', bot, { plaintext: envelope.make_text_envelope('p', null, { ai_surface: 'studio_vessa' }) }));
+      await tx.objectStore('messages').put(row('c1', bot, { plaintext: messaging.make_text_envelope('p', null, { ai_surface: 'studio_vessa' }) }));
       await tx.objectStore('messages').put(row('c2', bot));
       await tx.objectStore('messages').put(row('t1', topic, { from_id: 'someone', to_id: 't1' }));
       await tx.objectStore('messages').put(row('x1', 'mallory', { from_id: 'eve', to_id: 'zed' }));
@@ -96,20 +96,20 @@ describe('messaging databases in Chromium', () => {
     });
 
     const counts = await page.evaluate(async () => {
-      const { db, store } = window.zev;
-      db.setActiveUserId('u6');
-      const upgraded = Object.fromEntries(await store.count_unread_by_conversation());
-      await store.put_message({ id: 'b5', peerId: 'bob', from_id: 'bob', to_id: 'u6', created_at: 5, plaintext: 'x' });
-      await store.patch_message('a1', { read: true });
-      const afterWrites = Object.fromEntries(await store.count_unread_by_conversation());
-      const marked = (await store.mark_conversation_seen('anna')).length;
+      const { messaging } = window.zev;
+      messaging.setActiveUserId('u6');
+      const upgraded = Object.fromEntries(await messaging.count_unread_by_conversation());
+      await messaging.put_message({ id: 'b5', peerId: 'bob', from_id: 'bob', to_id: 'u6', created_at: 5, plaintext: 'x' });
+      await messaging.patch_message('a1', { read: true });
+      const afterWrites = Object.fromEntries(await messaging.count_unread_by_conversation());
+      const marked = (await messaging.mark_conversation_seen('anna')).length;
       return {
-        version: (await db.open_user_db()).version,
+        version: (await messaging.open_user_db()).version,
         upgraded,
         afterWrites,
         marked,
-        afterSeen: Object.fromEntries(await store.count_unread_by_conversation()),
-        cursor: await store.get_sync_cursor(),
+        afterSeen: Object.fromEntries(await messaging.count_unread_by_conversation()),
+        cursor: await messaging.get_sync_cursor(),
       };
     });
     const bot = '00000000-0000-4000-8000-000000000002';
@@ -131,16 +131,13 @@ describe('messaging databases in Chromium', () => {
     const secret = Buffer.from(Uint8Array.from({ length: 32 }, (_, i) => i)).toString('base64');
 
     const sealed = await page.evaluate(async (secretB64) => {
-      const { db, openDB } = window.zev;
-      await db.save_identity_row({ userId: 'u1', username: 'anna', email: 'a@x', publicKeyEdB64: 'cGs=', secretKeyEdB64: secretB64 });
-      const key = await db.get_device_key();
-      let exported = 'refused';
-      try {
-        await crypto.subtle.exportKey('raw', key);
-        exported = 'exported';
-      } catch (error) {
-        exported = `refused: ${(error as Error).name}`;
-      }
+      const { messaging, openDB } = window.zev;
+      await messaging.save_identity_row({ userId: 'u1', username: 'anna', email: 'a@x', publicKeyEdB64: 'cGs=', secretKeyEdB64: secretB64 });
+      const key = await messaging.get_device_key();
+      const exported = await crypto.subtle.exportKey('raw', key).then(
+        () => 'exported',
+        (error: Error) => `refused: ${error.name}`,
+      );
       const raw = await openDB('quen-global');
       const row = await raw.get('meta', 'identity');
       raw.close();
@@ -153,7 +150,7 @@ describe('messaging databases in Chromium', () => {
 
     await page.reload();
     await page.waitForFunction(() => window.zevReady === true);
-    const loaded = await page.evaluate(async () => window.zev.db.load_identity_row());
+    const loaded = await page.evaluate(async () => window.zev.messaging.load_identity_row());
     expect(loaded).toEqual({ userId: 'u1', username: 'anna', email: 'a@x', publicKeyEdB64: 'cGs=', secretKeyEdB64: secret });
     await context.close();
   });
@@ -164,12 +161,12 @@ describe('messaging databases in Chromium', () => {
     await Promise.all([open(first), open(second)]);
     const secret = Buffer.from(Uint8Array.from({ length: 64 }, (_, i) => 255 - i)).toString('base64');
     // Both tabs create their key at the same moment; only one may be kept.
-    await Promise.all([first.evaluate(() => window.zev.db.get_device_key().then(() => true)), second.evaluate(() => window.zev.db.get_device_key().then(() => true))]);
+    await Promise.all([first.evaluate(() => window.zev.messaging.get_device_key().then(() => true)), second.evaluate(() => window.zev.messaging.get_device_key().then(() => true))]);
     await first.evaluate(
-      (secretB64) => window.zev.db.save_identity_row({ userId: 'u2', username: 'b', email: 'b@x', publicKeyEdB64: 'cGs=', secretKeyEdB64: secretB64 }),
+      (secretB64) => window.zev.messaging.save_identity_row({ userId: 'u2', username: 'b', email: 'b@x', publicKeyEdB64: 'cGs=', secretKeyEdB64: secretB64 }),
       secret,
     );
-    const seenBySecond = await second.evaluate(async () => (await window.zev.db.load_identity_row())?.secretKeyEdB64);
+    const seenBySecond = await second.evaluate(async () => (await window.zev.messaging.load_identity_row())?.secretKeyEdB64);
     expect(seenBySecond).toBe(secret);
     await context.close();
   });
@@ -179,7 +176,7 @@ describe('messaging databases in Chromium', () => {
     const page = await context.newPage();
     await open(page);
     const result = await page.evaluate(async () => {
-      const { db, openDB } = window.zev;
+      const { messaging, openDB } = window.zev;
       const legacy = await openDB('quen-v1', 2, {
         upgrade(d) {
           d.createObjectStore('meta');
@@ -190,9 +187,9 @@ describe('messaging databases in Chromium', () => {
       await legacy.put('meta', { userId: 'u7', username: 'old', email: 'o@x', publicKeyEdB64: 'cGs=', secretKeyEdB64: '' }, 'identity');
       await legacy.put('messages', { id: 'm', peerId: 'c', from_id: 'c', to_id: 'u7', created_at: 1, plaintext: 'x' });
       legacy.close();
-      const identity = await db.load_identity_row();
+      const identity = await messaging.load_identity_row();
       const names = (await indexedDB.databases()).map((d) => d.name).sort();
-      const user = await db.open_user_db_for('u7');
+      const user = await messaging.open_user_db_for('u7');
       return { identity: identity?.userId, names, copied: await user.count('messages') };
     });
     expect(result).toEqual({ identity: 'u7', names: ['quen-global', 'quen-user-u7'], copied: 1 });
@@ -209,12 +206,12 @@ describe('messaging databases in Chromium', () => {
     await open(page);
     expect(scripts.some((path) => path.includes('/sodium-'))).toBe(false);
     const signature = await page.evaluate(async () => {
-      const { sodium } = window.zev;
-      await sodium.initSodium();
+      const { messaging } = window.zev;
+      await messaging.initSodium();
       // RFC 8032, test 1
       const seed = Uint8Array.from(atob('nWGxne/9WmC6hEr0kuwsxERJxWl7MmkZcDusAxyuf2A='), (c) => c.charCodeAt(0));
-      const keys = sodium.derive_identity_keys('u', 'n', '11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=', sodium.bytes_to_base64(seed));
-      return Array.from(sodium.sign_detached(new Uint8Array(0), keys.secretKeyEd), (b) => b.toString(16).padStart(2, '0')).join('');
+      const keys = messaging.derive_identity_keys('u', 'n', '11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=', messaging.bytes_to_base64(seed));
+      return Array.from(messaging.sign_detached(new Uint8Array(0), keys.secretKeyEd), (b) => b.toString(16).padStart(2, '0')).join('');
     });
     expect(signature).toBe(
       'e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b',

@@ -276,6 +276,7 @@ export {
   upload_workspace_blob,
   upload_vault_blob,
   upload_dm_blob,
+  sha256_hex,
   download_blob,
   download_workspace_blob,
   download_vault_blob,

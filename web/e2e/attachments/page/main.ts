@@ -1,8 +1,8 @@
-// A page built only from the attachment modules, so their browser tests need no app shell.
-import * as attachments from '../../../src/messaging/attachments';
-import * as vaults from '../../../src/messaging/vaults';
+// A page built only from the messaging modules (attachments and vaults among them), so the
+// attachment browser tests need no app shell.
+import * as messaging from '../../../src/messaging';
 
-const api = { attachments, vaults };
+const api = { messaging };
 export type AttachmentsTestApi = typeof api;
 
 declare global {

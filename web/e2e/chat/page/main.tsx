@@ -2,9 +2,8 @@
 // services exactly as the app wires them, served by the local service from its own origin. The
 // test drives `useChat` the way the conversation screens do and reads the state they draw.
 import { createRoot } from 'react-dom/client';
-import { RootProviders } from '../../../src/app/RootProviders';
-import { useChat, useChatDispatch, type ChatAction, type ChatContextValue } from '../../../src/messaging';
-import { save_identity_row } from '../../../src/messaging/db';
+import { RootProviders } from '../../../src/app/testing/appProviders';
+import { save_identity_row, useChat, useChatDispatch, type ChatAction, type ChatContextValue } from '../../../src/messaging';
 import { useRealtime } from '../../../src/realtime';
 import { useAuth, type AuthContextValue } from '../../../src/session/auth';
 

@@ -18,7 +18,7 @@ import {
 import { ChatProvider, NEWS_CHANNEL_USER_ID, initial_chat_state, put_messages, setActiveUserId, type ChatCoreApi, type ChatServices, type ChatState } from '../../../src/messaging';
 import { set_session_token } from '../../../src/session';
 import { SessionResetProvider, initial_shell_view, shell_view_reducer, type ShellSlotProps } from '../../../src/shell';
-import { apply_theme } from '../../../src/shell/theme/theme';
+import { apply_theme } from '../../../src/shell';
 import { fixture_sources } from '../../../src/conversation/testing/fixtureSources';
 import { fake_transfer } from '../fixture/fakeTransfer';
 import { long_conversation, ME, PEER } from './conversation';

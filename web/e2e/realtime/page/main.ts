@@ -1,12 +1,15 @@
 // A bare page that runs the real-time channel the way the app does, minus the screens: the
 // election, the socket, the tab relay and the router, against the local service.
-import { is_desktop_shell } from '../../../src/shell/platform';
-import { RealtimeChannel } from '../../../src/realtime/channel';
-import { browser_election_env } from '../../../src/realtime/election';
-import type { RealtimeFrame } from '../../../src/realtime/frames';
-import { install_frame_router_deps, route_frame } from '../../../src/realtime/router';
-import { realtime_socket_url } from '../../../src/realtime/socket';
-import { page_tab_channel } from '../../../src/realtime/tabChannel';
+import {
+  RealtimeChannel,
+  browser_election_env,
+  install_frame_router_deps,
+  page_tab_channel,
+  realtime_socket_url,
+  route_frame,
+  type RealtimeFrame,
+} from '../../../src/realtime';
+import { is_desktop_shell } from '../../../src/shell';
 import { fake_router_deps } from '../../../src/realtime/testing/fakeRouterDeps';
 
 declare global {

@@ -3,17 +3,12 @@
 // personal pins and the server-kept preferences, against the local service that serves this page.
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { createRoot } from 'react-dom/client';
-import { RealtimeChannel } from '../../../src/realtime/channel';
-import { browser_election_env } from '../../../src/realtime/election';
-import { install_frame_router_deps, route_frame } from '../../../src/realtime/router';
-import { realtime_socket_url } from '../../../src/realtime/socket';
-import { page_tab_channel } from '../../../src/realtime/tabChannel';
+import { RealtimeChannel, browser_election_env, install_frame_router_deps, page_tab_channel, realtime_socket_url, route_frame } from '../../../src/realtime';
 import { fake_router_deps } from '../../../src/realtime/testing/fakeRouterDeps';
 import { set_session_token } from '../../../src/session';
 import { PreferencesStateProvider, usePreferences } from '../../../src/settings';
 import * as workspaces from '../../../src/workspaces';
-import { PinsStateProvider } from '../../../src/workspaces/pins/PinsProvider';
-import { useWorkspaceListSync } from '../../../src/workspaces/useWorkspaceListSync';
+import { PinsStateProvider, useWorkspaceListSync } from '../../../src/workspaces/testing/workspaceClient';
 import type { PageApi } from './pageApi';
 
 const params = new URLSearchParams(location.search);
