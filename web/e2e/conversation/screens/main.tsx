@@ -17,8 +17,9 @@ import {
 } from '../../../src/conversation';
 import { ChatProvider, NEWS_CHANNEL_USER_ID, initial_chat_state, put_messages, setActiveUserId, type ChatCoreApi, type ChatServices, type ChatState } from '../../../src/messaging';
 import { set_session_token } from '../../../src/session';
-import { SessionResetProvider, initial_shell_view, shell_view_reducer, type ShellSlotProps } from '../../../src/shell';
+import { FeaturePortsProvider, SessionResetProvider, initial_shell_view, shell_view_reducer, type ShellSlotProps } from '../../../src/shell';
 import { apply_theme } from '../../../src/shell';
+import { quiet_ports } from '../../../src/app/testing/quietPorts';
 import { fixture_sources } from '../../../src/conversation/testing/fixtureSources';
 import { fake_transfer } from '../fixture/fakeTransfer';
 import { long_conversation, ME, PEER } from './conversation';
@@ -158,9 +159,12 @@ if (TOTAL <= 1_000) await put_messages(all);
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
     <SessionResetProvider>
-      <ChatProvider initialState={initialState} useServices={useFixtureServices}>
-        <Screens />
-      </ChatProvider>
+      {/* The conversation asks other features through ports; here no other feature is there. */}
+      <FeaturePortsProvider value={quiet_ports()}>
+        <ChatProvider initialState={initialState} useServices={useFixtureServices}>
+          <Screens />
+        </ChatProvider>
+      </FeaturePortsProvider>
     </SessionResetProvider>
   </StrictMode>,
 );
