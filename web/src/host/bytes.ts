@@ -28,7 +28,8 @@ export function bytes_to_base64(input: Uint8Array | ArrayBuffer): string {
   return new TextDecoder().decode(out);
 }
 
-export function base64_to_bytes(text: string): Uint8Array {
+// atob takes the standard alphabet, drops ASCII white space and throws on anything else.
+export function base64_to_bytes(text: string): Uint8Array<ArrayBuffer> {
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);

@@ -1,6 +1,7 @@
 // Thin layer over libsodium's web build. The build is large, so it is imported on demand and lands
 // in a chunk of its own; everything here that needs it runs only after `initSodium` resolved.
 
+import { base64_to_bytes } from '../host';
 import type { AuthKeys } from '../session';
 
 type Sodium = typeof import('libsodium-wrappers');
@@ -30,22 +31,8 @@ export function sodium(): Sodium {
   return instance;
 }
 
-// Standard alphabet with "=" fill; written without libsodium so that it works before it loads.
-export function bytes_to_base64(bytes: Uint8Array): string {
-  let binary = '';
-  const CHUNK = 0x8000;
-  for (let i = 0; i < bytes.length; i += CHUNK) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + CHUNK));
-  }
-  return btoa(binary);
-}
-
-export function base64_to_bytes(text: string): Uint8Array {
-  const binary = atob(text.trim());
-  const out = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
-  return out;
-}
+// Standard alphabet with "=" fill, without libsodium so that it works before it loads.
+export { base64_to_bytes, bytes_to_base64 } from '../host';
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8', { fatal: true });

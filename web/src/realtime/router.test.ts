@@ -3,7 +3,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { random_uuid_v4, type RealtimeFrame } from './frames';
 import { frame_owners, register_frame_handlers, type OwnedFrameType } from './frameOwners';
 import { register_login_steps } from './loginSteps';
-import { base64_encode, install_frame_router_deps, route_frame } from './router';
+import { bytes_to_base64 } from '../host';
+import { install_frame_router_deps, route_frame } from './router';
 import type { FrameRouterDeps } from './routerDeps';
 import { register_sync_cursor } from './syncCursor';
 import { fake_router_deps, memory_sync_cursor } from './testing/fakeRouterDeps';
@@ -217,7 +218,7 @@ describe('auth.challenge', () => {
         return new Uint8Array([9, 9]);
       },
     });
-    await route_frame(frame('auth.challenge', { nonce: base64_encode(new Uint8Array([10, 20, 30, 40])) }));
+    await route_frame(frame('auth.challenge', { nonce: bytes_to_base64(new Uint8Array([10, 20, 30, 40])) }));
     expect(signed).toEqual([[new Uint8Array([10, 20, 30, 40]), keys.edSecretKey]]);
     expect(callsOf(deps, 'sendRealtimeCommand')[0][1]).toEqual({
       user_id: 'u-self',

@@ -7,6 +7,7 @@ import { run_login_phase } from './loginSteps';
 import type { FrameRouterDeps } from './routerDeps';
 import { sync_cursor } from './syncCursor';
 // Narrow imports: the router also runs in bare test and benchmark pages without the app around it.
+import { base64_to_bytes, bytes_to_base64 } from '../host';
 import { is_version_code } from '../session/versionCodes';
 
 let installed: FrameRouterDeps | null = null;
@@ -116,9 +117,9 @@ async function answer_challenge(payload: ServerPayload<'auth.challenge'>, deps: 
       if (typeof payload.nonce !== 'string') return;
       const nonce = base64_decode(payload.nonce);
       const signature = await deps.signDetached(nonce, keys.edSecretKey);
-      answer.public_key_ed = base64_encode(keys.edPublicKey);
-      answer.public_key_x = base64_encode(keys.xPublicKey);
-      answer.signature = base64_encode(signature);
+      answer.public_key_ed = bytes_to_base64(keys.edPublicKey);
+      answer.public_key_x = bytes_to_base64(keys.xPublicKey);
+      answer.signature = bytes_to_base64(signature);
     }
     if (!deps.sendRealtimeCommand('auth.response', answer, random_uuid_v4())) {
       deps.setBoot('auth', 'error', AUTH_SEND_FAILED_TEXT);
@@ -159,19 +160,10 @@ function ends_session(payload: ServerPayload<'sys.error'>, deps: FrameRouterDeps
 
 // ---- helpers -----------------------------------------------------------------------------
 
-export function base64_encode(bytes: Uint8Array): string {
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 1) binary += String.fromCharCode(bytes[i]);
-  return btoa(binary);
-}
-
 /** Standard alphabet with padding; anything else throws. */
 export function base64_decode(text: string): Uint8Array {
   if (!/^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/.test(text)) {
     throw new Error('nonce is not Base64');
   }
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
+  return base64_to_bytes(text);
 }

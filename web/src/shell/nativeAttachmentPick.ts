@@ -2,6 +2,7 @@
 // Camera and FilePicker plugins are the mobile host's; this is the slice of them the client
 // calls, registered by name so the desktop and browser builds never touch them.
 import { Capacitor, registerPlugin } from '@capacitor/core';
+import { base64_to_bytes } from '../host';
 import { is_android_native, is_native_shell } from './platform';
 
 export type PickedEntry = {
@@ -39,19 +40,12 @@ export type PickerDeps = {
   now(): number;
 };
 
-function base64_bytes(text: string): Uint8Array<ArrayBuffer> {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
 export function create_native_pickers(deps: PickerDeps) {
   async function entry_to_file(entry: PickedEntry, index: number): Promise<File> {
     const name = entry.name || `file-${index + 1}`;
     if (entry.blob) return new File([entry.blob], name, { type: entry.mimeType || entry.blob.type || 'application/octet-stream' });
     if (entry.data) {
-      return new File([base64_bytes(entry.data)], name, { type: entry.mimeType || 'application/octet-stream' });
+      return new File([base64_to_bytes(entry.data)], name, { type: entry.mimeType || 'application/octet-stream' });
     }
     if (entry.path) {
       const response = await deps.fetch(deps.file_url(entry.path));
@@ -102,7 +96,7 @@ export function create_native_pickers(deps: PickerDeps) {
       });
       if (!photo.base64String) return null;
       const isPng = photo.format === 'png';
-      return new File([base64_bytes(photo.base64String)], `photo-${deps.now()}.${isPng ? 'png' : 'jpeg'}`, {
+      return new File([base64_to_bytes(photo.base64String)], `photo-${deps.now()}.${isPng ? 'png' : 'jpeg'}`, {
         type: isPng ? 'image/png' : 'image/jpeg',
       });
     } catch {

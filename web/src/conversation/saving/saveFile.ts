@@ -1,5 +1,6 @@
 // Saving a received file or a text to the user's disk, by platform: the desktop host's save
 // dialog and file service, a browser's share sheet or download, the mobile host's share sheet.
+import { bytes_to_base64 } from '../../host';
 import { current_platform, save_dialog, write_file } from '../core';
 import { mobile_plugins, type MobileFiles, type MobileShare } from './mobileShare';
 
@@ -56,10 +57,7 @@ function native_hint(platform: 'ios' | 'android', name: string): string {
 }
 
 async function blob_to_base64(blob: Blob): Promise<string> {
-  const bytes = new Uint8Array(await blob.arrayBuffer());
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary);
+  return bytes_to_base64(new Uint8Array(await blob.arrayBuffer()));
 }
 
 async function save_blob_in_browser(blob: Blob, name: string, deps: SaveDeps): Promise<SaveResult> {
