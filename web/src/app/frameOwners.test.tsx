@@ -14,11 +14,6 @@ const NOT_BUILT_YET: Record<string, string> = {
   'call.ended': 'calls',
   'workspace.docs.page.meta': 'documentation',
   'vault.docs.page.meta': 'documentation',
-  'studio.job.queued': "the studio's jobs",
-  'studio.job.running': "the studio's jobs",
-  'studio.job.done': "the studio's jobs",
-  'studio.job.failed': "the studio's jobs",
-  'studio.job.cancelled': "the studio's jobs",
 };
 
 afterEach(cleanup);

@@ -93,7 +93,8 @@ export async function rest_call(path: string, init: RestCallInit): Promise<RestA
   if (init.json !== undefined) {
     headers['Content-Type'] = 'application/json';
     body = JSON.stringify(init.json);
-  } else if (body !== undefined) {
+  } else if (body !== undefined && !(typeof FormData !== 'undefined' && body instanceof FormData)) {
+    // A form's type carries the boundary the browser picks, so the browser sets it.
     headers['Content-Type'] = init.contentType || 'application/octet-stream';
   }
   const res = await api_fetch(api_url(path + query_string(init.query)), {

@@ -1,40 +1,8 @@
 // The studio state that the chat provider keeps beside the conversation state: the mode, the
 // user's studios and the active one, and the active studio's jobs with their loading flags.
 import { assertNever } from '../shell';
+import { sorted_jobs, type StudioJob } from './studioJobs';
 import type { StudioSummary } from './studioRecords';
-
-export type StudioJobStatus = 'queued' | 'running' | 'done' | 'failed' | 'cancelled';
-export type StudioJobType = 'generate' | 'upscale' | 'bg_remove';
-
-export type StudioJob = {
-  id: string;
-  preset_id: string | null;
-  status: StudioJobStatus;
-  job_type: StudioJobType;
-  tier: string;
-  prompt: string;
-  negative_prompt: string;
-  aspect_ratio: string;
-  reference_blobs: string[];
-  result_message_id: string | null;
-  result_blob_id: string | null;
-  result_width: number | null;
-  result_height: number | null;
-  credits_reserved: number;
-  credits_charged: number;
-  error_message: string | null;
-  created_at: string;
-  started_at: string | null;
-  finished_at: string | null;
-  started_at_ms?: number;
-  upscale_source_job_id: string | null;
-  upscale_factor: number | null;
-  upscale_backend: string | null;
-  remove_bg: boolean;
-  transparent_bg_result: boolean;
-  is_favorite: boolean;
-  queue_position?: number;
-};
 
 export type StudioState = {
   studioMode: boolean;
@@ -62,7 +30,12 @@ export type StudioAction =
   | { type: 'studio-set-mode'; studioMode: boolean }
   | { type: 'studio-set-catalog'; studios: StudioSummary[]; activeStudioId: string | null }
   | { type: 'studio-set-active'; studioId: string | null }
-  | { type: 'studio-fetch-error'; message: string };
+  | { type: 'studio-fetch-start' }
+  | { type: 'studio-jobs-loaded'; jobs: StudioJob[]; hasMore: boolean; append?: boolean }
+  | { type: 'studio-fetch-error'; message: string }
+  | { type: 'studio-job-upsert'; job: StudioJob }
+  | { type: 'studio-job-remove'; jobId: string }
+  | { type: 'studio-patch-job'; jobId: string; patch: Partial<StudioJob> };
 
 /** The mode lived in local storage once; it is never stored now, and an old value is removed. */
 export const STUDIO_MODE_STORAGE_KEY = 'quen.studio.mode.v1';
@@ -95,8 +68,27 @@ export function studio_reducer(state: StudioState, action: StudioAction): Studio
       return { ...state, studios: action.studios, activeStudioId: action.activeStudioId };
     case 'studio-set-active':
       return state.activeStudioId === action.studioId ? state : { ...state, activeStudioId: action.studioId };
+    case 'studio-fetch-start':
+      return { ...state, loading: true, loadError: null };
+    case 'studio-jobs-loaded': {
+      // An older page only ever adds: one that comes back empty must not empty the gallery.
+      const jobs = action.append ? [...state.jobs, ...action.jobs.filter((job) => !state.jobs.some((held) => held.id === job.id))] : action.jobs;
+      return { ...state, jobs: sorted_jobs(jobs), hasMore: action.hasMore, loading: false, loadError: null };
+    }
     case 'studio-fetch-error':
       return { ...state, loading: false, loadError: action.message };
+    case 'studio-job-upsert': {
+      const index = state.jobs.findIndex((job) => job.id === action.job.id);
+      const jobs = index === -1 ? [action.job, ...state.jobs] : state.jobs.map((job, i) => (i === index ? { ...job, ...action.job } : job));
+      return { ...state, jobs: sorted_jobs(jobs) };
+    }
+    case 'studio-job-remove':
+      return state.jobs.some((job) => job.id === action.jobId) ? { ...state, jobs: state.jobs.filter((job) => job.id !== action.jobId) } : state;
+    case 'studio-patch-job': {
+      const index = state.jobs.findIndex((job) => job.id === action.jobId);
+      if (index === -1) return state;
+      return { ...state, jobs: state.jobs.map((job, i) => (i === index ? { ...job, ...action.patch } : job)) };
+    }
     default:
       return assertNever(action, state);
   }
