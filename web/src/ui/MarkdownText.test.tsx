@@ -57,6 +57,13 @@ describe('markdown of other people', () => {
     expect(root.querySelectorAll('blockquote, ul').length).toBe(0);
   });
 
+  it('keeps its markdown around deeply indented code in a fence', () => {
+    const code = Array.from({ length: 20 }, (_, i) => `${'    '.repeat(i)}{`).join('\n');
+    const { root } = draw(`**до**\n\n\`\`\`\n${code}\n\`\`\`\n\nпосле`);
+    expect(root.querySelector('strong')?.textContent).toBe('до');
+    expect(root.querySelector('pre code')?.textContent).toContain(`${'    '.repeat(19)}{`);
+  });
+
   it('survives long runs of emphasis and brackets', () => {
     expect(() => draw('*'.repeat(10_000) + '['.repeat(5_000) + '_'.repeat(5_000))).not.toThrow();
   });

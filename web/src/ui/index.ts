@@ -6,7 +6,7 @@ export { DropdownMenu, type DropdownMenuItem } from './DropdownMenu';
 export { IconPicker, type IconChoice, type PickerIcon } from './IconPicker';
 export { LazyImageCropDialog } from './LazyImageCropDialog';
 export { LongPressTracker, useLongPress, clamp_menu_position, LONG_PRESS_MS, LONG_PRESS_SLOP_PX, type Point } from './longPress';
-export { MarkdownText } from './MarkdownText';
+export { is_web_address, MarkdownText, WebImage, WebLink } from './MarkdownText';
 export { MaskIcon } from './MaskIcon';
 export { PinMenu } from './PinMenu';
 export { SidebarAvatarFrame, SidebarNameForm, SidebarSectionHead } from './SidebarSection';
