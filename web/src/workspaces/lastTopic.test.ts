@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
-import { LAST_TOPIC_KEY, read_last_topic, remember_last_topic } from './lastTopic';
+import { forget_last_topic, LAST_TOPIC_KEY, read_last_topic, remember_last_topic } from './lastTopic';
 
 beforeEach(() => localStorage.clear());
 
@@ -10,6 +10,14 @@ describe('the remembered topic of a workspace', () => {
     remember_last_topic('w2', 't2');
     remember_last_topic('w1', 't3');
     expect([read_last_topic('w1'), read_last_topic('w2'), read_last_topic('w3')]).toEqual(['t3', 't2', null]);
+  });
+
+  it('forgets a deleted topic, and only while it is the one remembered', () => {
+    remember_last_topic('w1', 't1');
+    remember_last_topic('w2', 't2');
+    forget_last_topic('w1', 't1');
+    forget_last_topic('w2', 'other');
+    expect([read_last_topic('w1'), read_last_topic('w2')]).toEqual([null, 't2']);
   });
 
   it.each([

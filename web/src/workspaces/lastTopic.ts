@@ -17,3 +17,11 @@ export function remember_last_topic(workspaceId: string, topicId: string): void 
   map[workspaceId] = topicId;
   write_stored_map(LAST_TOPIC_KEY, map);
 }
+
+/** A deleted topic is no longer one to come back to; another one last opened stays. */
+export function forget_last_topic(workspaceId: string, topicId: string): void {
+  const map = read_stored_map(LAST_TOPIC_KEY, is_topic_id);
+  if (map[workspaceId] !== topicId) return;
+  delete map[workspaceId];
+  write_stored_map(LAST_TOPIC_KEY, map);
+}

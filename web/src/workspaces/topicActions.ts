@@ -2,6 +2,7 @@
 // asks for the topic and workspace lists to reload, as a live relay would.
 import type { FeaturePorts } from '../shell';
 import { remove_topic, rename_topic } from './actions';
+import { forget_last_topic } from './lastTopic';
 import { general_topic_refusal } from './names';
 import { change_topic_notify_mode, on_topic_notify_prefs_changed, topic_notify_mode } from './pins/notifyModes';
 import { pin_topic, unpin_topic } from './pins/pinsApi';
@@ -35,6 +36,9 @@ export function topic_actions_for(ownUserId: string | null): TopicActions {
     },
     async remove({ workspaceId, topicId }, name) {
       await remove_topic(workspaceId, { id: topicId, name, topic_type: 'chat' });
+      // The rail opens the topic last opened by itself once the pane is free, and its list still
+      // holds this one until it reloads.
+      forget_last_topic(workspaceId, topicId);
       refresh_topic_list(workspaceId);
     },
     async setAiAllowed({ workspaceId, topicId }, allowed, isPrivate) {

@@ -94,7 +94,8 @@ function TopicBoard({ workspaceId, topicId, userId, slot }: { workspaceId: strin
     if (!window.confirm(DELETE_BOARD_QUESTION)) return;
     try {
       await ports.topicActionsFor(userId).remove({ workspaceId, topicId }, heading.name);
-      dispatch({ type: 'set-selected-conversation', conversation: null });
+      // As Back would: the pane empties, and a narrow window returns to the workspace's topics.
+      back(leave);
     } catch (error) {
       window.alert(error instanceof Error ? error.message : String(error));
     }
@@ -150,7 +151,7 @@ function VaultBoard({ vaultId, boardId, owner, slot }: { vaultId: string; boardI
     if (!window.confirm(DELETE_BOARD_QUESTION)) return;
     try {
       await vaults.deleteVault(vaultId);
-      dispatch({ type: 'set-selected-conversation', conversation: null });
+      back(leave);
     } catch (error) {
       window.alert(error instanceof Error ? error.message : String(error));
     }
