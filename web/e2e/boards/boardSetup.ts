@@ -33,7 +33,7 @@ export async function kanban_topic(service: LocalService, owner: Person, members
   return { workspaceId, topicId: made.topic.id, boardId: made.topic.board_id, columns: board.board.columns };
 }
 
-export type CardRecord = { id: string; column_id: string; title: string; position: number; created_at: number; description: string | null; labels: unknown[]; checklist: unknown[] };
+export type CardRecord = { id: string; column_id: string; title: string; position: number; created_at: number; is_done: boolean; description: string | null; labels: unknown[]; checklist: unknown[] };
 
 export async function board_cards(service: LocalService, person: Person, boardId: string): Promise<CardRecord[]> {
   return (await api<{ board: { cards: CardRecord[] } }>(service, person, `/api/boards/${boardId}`)).board.cards;
