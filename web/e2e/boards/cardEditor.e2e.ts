@@ -1,9 +1,10 @@
 // The card editor in the built app against the local service: every field saves by itself
 // (title, completion, assignee, labels, due date, description) and the checklist, comments and
 // files have their own calls; a card edited at both ends ends as the last save left it; hostile
-// text stays text; a card link opens the board with that card's editor; a board vault's board
-// adds its owner to every new card. Screens of the board and the editor in both themes, wide and
-// narrow, go to ZEV_SCREENSHOT_DIR.
+// text stays text, hostile file names are cleaned before saving and the longest texts show whole;
+// a card link opens the board with that card's editor; a board vault's board adds its owner to
+// every new card. Screens of the board and the editor in both themes, wide and narrow, go to
+// ZEV_SCREENSHOT_DIR.
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -11,7 +12,7 @@ import { useBrowser } from '../support/browser';
 import type { LocalService } from '../support/localService';
 import { openSignedIn, startAppService } from '../support/webApp';
 import { api, board_cards, kanban_topic, seed_people, type BoardPlace, type Person } from './boardSetup';
-import { add_card, card, open_board_from_rail, shown_titles } from './boardPage';
+import { add_card, card, column, open_board_from_rail, shown_titles } from './boardPage';
 
 const shotDir = process.env.ZEV_SCREENSHOT_DIR ?? join(process.env.TMPDIR ?? '/tmp', 'zev-board-screens');
 const wide = { width: 1280, height: 800 };
@@ -167,14 +168,81 @@ describe('the card editor', () => {
     await second.context().close();
   });
 
-  it('shows markup in names as text', { timeout: 90_000 }, async () => {
-    const hostile = '<img src=x onerror="window.__owned=1">';
-    await api(service, olga, `/api/boards/${place.boardId}/columns`, { name: `${hostile} колонка` });
-    await api(service, olga, `/api/boards/${place.boardId}/cards`, { column_id: place.columns[2].id, title: hostile });
+  it('hostile texts stay text and run nothing, hostile file names are cleaned, and the longest texts show whole', { timeout: 150_000 }, async () => {
+    const markup = '<img src=x onerror="window.__owned=1">';
+    const scriptLink = '[ссылка](javascript:window.__owned=1)';
+    const done = place.columns[2];
+    await api(service, olga, `/api/boards/${place.boardId}/columns`, { name: `${markup} колонка` });
+    await api(service, olga, `/api/boards/${place.boardId}/cards`, { column_id: done.id, title: markup });
+    // A description at the service's limit of 20,000 characters, opening with markup and script links.
+    const opening = `${markup} ${scriptLink} <script>window.__owned=1</script> javascript:window.__owned=1\n`;
+    const description = opening + 'Длинный текст без конца. '.repeat(800).slice(0, 20_000 - opening.length);
+    const made = await api<{ card: { id: string } }>(service, olga, `/api/boards/${place.boardId}/cards`, { column_id: done.id, title: 'Опасное описание' });
+    const cardPath = `/api/boards/${place.boardId}/cards/${made.card.id}`;
+    await api(service, olga, cardPath, { description }, 'PATCH');
+    await api(service, mia, `${cardPath}/comments`, { body: `${'>'.repeat(3000)} глубоко` });
+    await api(service, mia, `${cardPath}/comments`, { body: `<a href="javascript:window.__owned=1">жми</a> ${scriptLink} ![x](javascript:window.__owned=1)` });
+    // A file whose name climbs out of the downloads folder and carries markup, served as HTML.
+    const bytes = Buffer.from('<script>window.__owned=1</script>');
+    const stored = await fetch(`${service.origin}/api/workspaces/${place.workspaceId}/topics/${place.topicId}/blobs`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${mia.token}`, 'Content-Type': 'application/octet-stream' },
+      body: bytes,
+    }).then((res) => res.json() as Promise<{ blob_id: string }>);
+    const fileName = `../../${markup}.sh`;
+    await api(service, mia, `${cardPath}/attachments`, {
+      blob_id: stored.blob_id,
+      storage_kind: 'workspace',
+      storage_owner_id: place.workspaceId,
+      file_name: fileName,
+      mime: 'text/html',
+      byte_size: bytes.length,
+    });
+
     const page = await signed_in(olga);
     await open_board_from_rail(page, 'Бюро', 'Доска бюро');
-    await card(page, hostile).waitFor();
-    expect(await page.locator('.kanban-board img').count()).toBe(0);
+    await card(page, markup).waitFor();
+    // A column's name is cut on its head and whole in its tooltip.
+    const names = await page.locator('.board-column__name').evaluateAll((heads) => heads.map((head) => head.getAttribute('title')));
+    expect(names).toContain(`${markup} колонка`);
+    expect(await card(page, 'Опасное описание').locator('.board-card__snippet').textContent()).toContain(opening.trim().slice(0, 40));
+    expect(await page.locator('.kanban-board img, .kanban-board a').count()).toBe(0);
+
+    const editor = await open_editor(page, 'Опасное описание');
+    const shown = editor.locator('.card-description__shown');
+    await expect.poll(async () => (await shown.textContent())?.length ?? 0).toBeGreaterThan(19_000);
+    expect(await shown.textContent()).toContain('<script>window.__owned=1</script>');
+    expect(await shown.locator('img, script').count()).toBe(0);
+    expect(await shown.locator('a[href^="javascript"]').count()).toBe(0);
+    // A quote nested three thousand deep is shown as written; script links in comments are no links.
+    const comments = editor.locator('.card-comments__item');
+    await expect.poll(() => comments.count()).toBe(2);
+    expect(await comments.nth(0).textContent()).toContain('>>> глубоко');
+    expect(await comments.nth(1).locator('img, a').count()).toBe(0);
+    expect(await comments.nth(1).textContent()).toContain('<a href="javascript:window.__owned=1">жми</a>');
+    expect(await comments.nth(0).locator('.card-comments__author').textContent()).toBe(mia.username);
+
+    // The file is a file row, not a picture, and saves under a name that stays in the folder.
+    const row = editor.locator('.card-attachments__file', { hasText: fileName });
+    expect(await editor.locator('.card-attachments__preview').count()).toBe(0);
+    const [download] = await Promise.all([page.waitForEvent('download'), row.locator('.card-attachments__file-open').click()]);
+    expect(download.suggestedFilename()).not.toMatch(/[\\/<>]/);
+    expect(download.suggestedFilename()).toMatch(/\.sh$/);
+
+    // A title longer than a card's 512 characters is cut where it is typed.
+    await page.keyboard.press('Escape');
+    await editor.waitFor({ state: 'detached' });
+    await column(page, place.columns[0].name).getByRole('button', { name: 'Добавить карточку' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Новая карточка' });
+    await dialog.getByLabel('Название карточки').click();
+    await page.keyboard.insertText('я'.repeat(600));
+    expect((await dialog.getByLabel('Название карточки').inputValue()).length).toBe(512);
+    await dialog.getByRole('button', { name: 'Создать' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await expect.poll(async () => (await board_cards(service, olga, place.boardId)).some((c) => c.title === 'я'.repeat(512))).toBe(true);
+    const longest = (await board_cards(service, olga, place.boardId)).find((c) => c.title === 'я'.repeat(512))!;
+    await api(service, olga, `/api/boards/${place.boardId}/cards/${longest.id}`, undefined, 'DELETE');
+
     expect(await page.evaluate(() => (window as unknown as { __owned?: number }).__owned)).toBeUndefined();
     await page.context().close();
   });

@@ -132,6 +132,7 @@ describe('router table', () => {
     ['call.relay', { from_id: 'a', call_id: 'c', signal: { type: 'offer' } }],
     ['call.unavailable', { call_id: 'c' }],
     ['call.ended', { from_id: 'a', call_id: 'c' }],
+    ['board.relay', { board_id: 'b', event: 'card.moved', payload: { card_id: 'c' } }],
   ];
 
   it.each(samples)('delivers %s to its owner with extra members kept', async (type, payload) => {
