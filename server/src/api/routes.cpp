@@ -43,6 +43,10 @@ void add_all_routes(app_context &app) {
     add_board_card_routes(app);
     add_card_thread_routes(app);
     add_payment_routes(app);
+    add_doc_page_routes(app);
+    add_doc_search_routes(app);
+    add_doc_publish_routes(app);
+    add_doc_asset_routes(app);
 }
 
 } // namespace zev::server::api

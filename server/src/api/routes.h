@@ -59,5 +59,10 @@ void add_fiscal_receipt_routes(app_context &app);
 void add_webhook_binding_routes(app_context &app);
 void add_webhook_receiver_routes(app_context &app);
 void add_order_outreach_routes(app_context &app);
+// Documentation libraries; saves announce page meta on the sockets.
+void add_doc_page_routes(app_context &app);
+void add_doc_search_routes(app_context &app);
+void add_doc_publish_routes(app_context &app);
+void add_doc_asset_routes(app_context &app);
 
 } // namespace zev::server::api

@@ -89,6 +89,7 @@ const std::map<std::string, setting_writer, std::less<>> &config_keys() {
         {"android_manifest", android_manifest_of()},
         {"payments_test_mode", switch_of(&runtime_settings::payments_test_mode)},
         {"mail_relay", mail_relay_of()},
+        {"docs_asset_id_only", switch_of(&runtime_settings::docs_asset_id_only)},
     };
     return keys;
 }

@@ -67,6 +67,7 @@ struct runtime_settings {
     mail_relay_mode mail_relay = mail_relay_mode::ok;
     // Integration managers that seeded test users add to those of the settings file.
     std::vector<std::string> seeded_integration_managers;
+    bool docs_asset_id_only = false;       // page uploads answer with asset_id alone, without url
 };
 
 struct server_config {

@@ -105,6 +105,10 @@ void record_received_bytes(connection &db, std::string_view id, std::string_view
         .run();
 }
 
+void delete_blob(connection &db, std::string_view id) {
+    db.prepare("DELETE FROM blobs WHERE id = ?1").bind(1, id).run();
+}
+
 void confirm_blob(connection &db, std::string_view id, std::string_view file_id) {
     db.prepare("UPDATE blobs SET confirmed = 1, file_id = ?2, upload_expires_at = NULL WHERE id = ?1")
         .bind(1, id)

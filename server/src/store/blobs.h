@@ -45,6 +45,8 @@ void insert_blob(connection &db, const blob_record &blob);
 // What a storage PUT received for a pending blob.
 void record_received_bytes(connection &db, std::string_view id, std::string_view sha256, std::string_view content_type);
 void confirm_blob(connection &db, std::string_view id, std::string_view file_id);
+// Removes the blob's row; its file may still serve other blobs (drop_unused_files decides).
+void delete_blob(connection &db, std::string_view id);
 // Pending blobs whose upload time ended before `now_s`: removed, their ids returned (their own
 // files go too).
 [[nodiscard]] std::vector<std::string> delete_expired_uploads(connection &db, std::int64_t now_s);

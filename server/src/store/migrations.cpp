@@ -562,6 +562,50 @@ CREATE TABLE shop_orders (
     created_at     INTEGER NOT NULL
 );
 )sql"},
+    // Documentation libraries: the pages of a documentation topic or vault (`library_id` is that
+    // topic's or vault's id), their public links and the uploaded files they show (blobs of the
+    // library's topic or vault). A parent is not deleted by cascade: a deep tree would exceed
+    // SQLite's trigger depth, so a page and its descendants go in one statement.
+    migration{16, R"sql(
+CREATE TABLE doc_pages (
+    id                TEXT PRIMARY KEY,
+    workspace_id      TEXT REFERENCES workspaces(id) ON DELETE CASCADE,
+    topic_id          TEXT REFERENCES topics(id) ON DELETE CASCADE,
+    vault_id          TEXT REFERENCES vaults(id) ON DELETE CASCADE,
+    library_id        TEXT NOT NULL,
+    parent_id         TEXT REFERENCES doc_pages(id),
+    title             TEXT NOT NULL DEFAULT '',
+    icon_key          TEXT,
+    position          REAL NOT NULL,
+    revision          INTEGER NOT NULL DEFAULT 1,
+    content_json      TEXT NOT NULL DEFAULT '[]',
+    body_text         TEXT NOT NULL DEFAULT '',
+    last_edit_snippet TEXT,
+    created_by        TEXT NOT NULL,
+    last_editor_id    TEXT,
+    created_at        INTEGER NOT NULL,
+    updated_at        INTEGER NOT NULL,
+    CHECK ((topic_id IS NULL) <> (vault_id IS NULL)),
+    CHECK (library_id = COALESCE(topic_id, vault_id))
+);
+CREATE INDEX doc_pages_library ON doc_pages (library_id, parent_id, position, id);
+CREATE INDEX doc_pages_parent ON doc_pages (parent_id);
+CREATE INDEX doc_pages_recent ON doc_pages (library_id, updated_at);
+CREATE TABLE doc_publish_links (
+    id                  TEXT PRIMARY KEY,
+    page_id             TEXT NOT NULL REFERENCES doc_pages(id) ON DELETE CASCADE,
+    public_token        TEXT NOT NULL UNIQUE,
+    include_descendants INTEGER NOT NULL,
+    created_at          INTEGER NOT NULL
+);
+CREATE INDEX doc_publish_links_page ON doc_publish_links (page_id, created_at);
+CREATE TABLE doc_assets (
+    blob_id    TEXT PRIMARY KEY REFERENCES blobs(id) ON DELETE CASCADE,
+    page_id    TEXT NOT NULL REFERENCES doc_pages(id) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX doc_assets_page ON doc_assets (page_id);
+)sql"},
 };
 
 int current_version(database &db) {

@@ -16,6 +16,7 @@ class workspace_client {
 
     [[nodiscard]] const std::string &id() const { return user_.id; }
     [[nodiscard]] const std::string &token() const { return user_.token; }
+    [[nodiscard]] running_service &service() const { return *service_; }
 
     [[nodiscard]] reply call(http::verb method, const std::string &target,
                              const boost::json::value &body = nullptr) const;

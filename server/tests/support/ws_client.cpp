@@ -55,6 +55,17 @@ received ws_client::expect(const std::string &type) {
     }
 }
 
+std::vector<received> ws_client::frames_before_pong() {
+    send_frame("sys.ping", {{"nonce", "before-pong"}});
+    std::vector<received> frames;
+    for (;;) {
+        auto frame = next();
+        if (!frame || frame->type() == "sys.pong")
+            return frames;
+        frames.push_back(std::move(*frame));
+    }
+}
+
 std::uint16_t ws_client::expect_close() {
     for (;;) {
         auto frame = next();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zev::server::testing {
 
@@ -30,6 +31,9 @@ class ws_client {
     std::optional<received> next(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Reads frames until one of this type arrives.
     received expect(const std::string &type);
+    // Sends a ping and returns the frames that arrive before its answer: everything the server
+    // sent before the ping was read.
+    std::vector<received> frames_before_pong();
     // Reads until the server closes; returns its close code.
     std::uint16_t expect_close();
     // The reason the server gave with its close frame.
