@@ -16,7 +16,7 @@ web_inputs_hash() {
   (
     cd "$root"
     printf 'profile=%s\n' "${ZEV_PROFILE:-}"
-    find web/src web/public web/index.html web/package.json web/package-lock.json web/tsconfig.json \
+    find web/src web/public web/index.html web/test.html web/public.html web/package.json web/package-lock.json web/tsconfig.json \
       web/vite.config.ts web/buildSettings.ts config/build-settings.json \
       -type f ! -name '*.test.ts' ! -name '*.test.tsx' -print0 | sort -z | xargs -0 sha256sum
   ) | sha256sum | cut -d' ' -f1

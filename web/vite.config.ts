@@ -25,6 +25,8 @@ export default defineConfig({
         app: fileURLToPath(new URL('./index.html', import.meta.url)),
         // The OAuth test page: an entry of its own, linked from nowhere.
         test: fileURLToPath(new URL('./test.html', import.meta.url)),
+        // The public viewer of published pages ("/p/<token>"): no account and no app around it.
+        public: fileURLToPath(new URL('./public.html', import.meta.url)),
       },
       output: {
         entryFileNames: 'assets/[name]-[hash].js',

@@ -31,7 +31,9 @@ export function RootProviders({ children }: { children: ReactNode }) {
                       <ChatProvider useServices={useAppChatServices}>
                         <Place place="topics">
                           <Place place="boards">
-                            <Place place="call">{children}</Place>
+                            <Place place="call">
+                              <Place place="docs">{children}</Place>
+                            </Place>
                           </Place>
                         </Place>
                       </ChatProvider>

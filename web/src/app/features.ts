@@ -2,6 +2,7 @@
 // are drawn there (see AppFeature in shell/appFeature.ts for how a feature registers).
 import { boardsFeature } from '../boards';
 import { contactsFeature } from '../contacts';
+import { docsFeature } from '../docs';
 import { conversationFeature } from '../conversation/feature';
 import type { AppFeature } from '../shell';
 import { settingsFeature } from '../settings';
@@ -20,5 +21,6 @@ export const APP_FEATURES: readonly AppFeature[] = [
   workspacesFeature,
   topicRailFeature,
   boardsFeature,
+  docsFeature,
   settingsFeature,
 ];

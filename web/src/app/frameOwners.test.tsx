@@ -12,8 +12,6 @@ const NOT_BUILT_YET: Record<string, string> = {
   'call.relay': 'calls',
   'call.unavailable': 'calls',
   'call.ended': 'calls',
-  'workspace.docs.page.meta': 'documentation',
-  'vault.docs.page.meta': 'documentation',
 };
 
 afterEach(cleanup);

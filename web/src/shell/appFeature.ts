@@ -43,6 +43,8 @@ export const PROVIDER_PLACES = [
   /** Inside the chat state: the board changes the service announces reach the open board. */
   'boards',
   'call',
+  /** The page changes of documentation libraries. */
+  'docs',
   /** Around the signed-in layout only, loaded with it (a `lazy_named` provider). */
   'signedIn',
 ] as const;

@@ -66,11 +66,7 @@ function TopicLeading({ topic, isCompact }: { topic: Topic; isCompact: boolean }
 
 const TopicRow = memo(function TopicRow({ topic, isSelected, isPinned, notifyMode, variant, canPin, ownUserId, nameOf, onOpen, onTogglePin, onMenu, onHover }: RowProps) {
   const press = useLongPress(variant === 'screen' && canPin ? (at) => onMenu(topic, at) : null);
-  // Libraries open in a view of their own, which topics do not have here yet.
-  const isOpenable = topic.topic_type !== 'documentation';
-  const open = () => {
-    if (isOpenable) onOpen(topic);
-  };
+  const open = () => onOpen(topic);
   const preview = topic_preview_line(topic, ownUserId, nameOf);
   const pinLabel = isPinned ? 'Открепить подпространство' : 'Закрепить подпространство';
   const handleKey = (event: KeyboardEvent) => {
@@ -82,7 +78,6 @@ const TopicRow = memo(function TopicRow({ topic, isSelected, isPinned, notifyMod
       role="button"
       tabIndex={0}
       aria-current={isSelected ? 'true' : undefined}
-      aria-disabled={isOpenable ? undefined : 'true'}
       data-topic-id={topic.id}
       title={`Открыть подпространство «${topic.name}»`}
       onClick={open}

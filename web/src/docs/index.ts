@@ -1,0 +1,2 @@
+// Documentation libraries of documentation topics and vaults.
+export { docsFeature } from './feature';
