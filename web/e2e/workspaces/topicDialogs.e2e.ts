@@ -1,5 +1,5 @@
 // The topic dialogs in Debian's Chromium against the local service, three people in one workspace:
-// the owner creates a private board for one member, who sees it arrive while the other does not;
+// the owner creates a private chat topic for one member, who sees it arrive while the other does not;
 // opening it to everyone shows it to the other member too, and a new icon reaches them live. A
 // member is offered none of these items and is refused by the service. The create dialog keeps
 // blank names from being sent, cuts long ones and shows markup as text; on a narrow window it is
@@ -74,7 +74,7 @@ async function menu_labels(page: Page, button: Locator): Promise<string[]> {
 }
 
 describe('topic dialogs', () => {
-  it('a private board reaches the chosen member only, opens to all, and its new icon shows live', { timeout: 150_000 }, async () => {
+  it('a private chat topic reaches the chosen member only, opens to all, and its new icon shows live', { timeout: 150_000 }, async () => {
     const [ownerPage, chosenPage, otherPage] = await Promise.all([open_workspace(owner, 'wide'), open_workspace(chosen, 'wide'), open_workspace(other, 'wide')]);
 
     await ownerPage.locator('.topic-rail').getByRole('button', { name: 'Меню пространства' }).click();
@@ -91,7 +91,8 @@ describe('topic dialogs', () => {
     expect((await name.inputValue()).length).toBe(128);
 
     await name.fill(MARKUP);
-    await dialog.getByText('Доска', { exact: true }).click();
+    // A chat topic, so that its header is the chat's; a board opens its own view with its own menu.
+    await dialog.getByText('Чат', { exact: true }).click();
     await dialog.getByText('Только выбранным', { exact: true }).click();
     await dialog.getByText('Участники пространства, которые увидят подпространство. Вы будете добавлены автоматически.').waitFor();
     const choices = dialog.locator('.workspace-subspace-dialog__member');
@@ -114,7 +115,7 @@ describe('topic dialogs', () => {
     const created = ((await call(owner, 'GET', `/api/workspaces/${workspaceId}/topics`)).json.topics as Array<{ id: string; name: string; topic_type: string }>).find(
       (topic) => topic.name === MARKUP,
     )!;
-    expect(created.topic_type).toBe('kanban');
+    expect(created.topic_type).toBe('chat');
     for (const page of [ownerPage, chosenPage]) {
       expect(await page.locator('.topic-list b, .topic-list img, .chat-head b').count()).toBe(0);
       expect(await page.evaluate(() => (window as { __pwned?: number }).__pwned)).toBeUndefined();
